@@ -1,0 +1,211 @@
+#include "net/CallManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "net/PacketHeader.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageTarget.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextCodec.h"
+#include "platform/WindowMessages.h"
+
+namespace {
+const char* const kErrorCaption = "에러";
+const char* const kAlreadyTrying = "현재 연결 시도중입니다.";
+const char* const kAlreadyConnected = "현재 연결 중입니다.";
+}  // namespace
+
+CallManager::CallManager() : controlChannel_(this) {
+    SetLineSpeed(SettingsStore::LineSpeed());
+    PictureSize size = SettingsStore::ReadPictureSize();
+    SetPictureSize(size.width, size.height);
+}
+
+CallManager::~CallManager() { controlChannel_.Close(); }
+
+std::int32_t CallManager::SmallerVideoBudget() const {
+    std::lock_guard<std::mutex> guard(recordLock_);
+    return std::min(peerRecord_.videoBudget, ownRecord_.videoBudget);
+}
+
+void CallManager::SendBandwidth() {
+    unsigned char bytes[BandwidthRecord::kSize];
+    ownRecord_.Encode(bytes);
+    controlChannel_.SendPacket(msg::kBandwidth, bytes, sizeof bytes);
+}
+
+void CallManager::SetLineSpeed(int bitsPerSecond) {
+    {
+        std::lock_guard<std::mutex> guard(recordLock_);
+        ownRecord_.SetLineSpeed(bitsPerSecond);
+    }
+    if (connected_) {
+        SendBandwidth();
+        videoChannel_.SetBudget(SmallerVideoBudget());
+    } else {
+        videoChannel_.SetBudget(ownRecord_.videoBudget);
+    }
+}
+
+void CallManager::SetPictureSize(int width, int height) {
+    ownRecord_.pictureWidth = width;
+    ownRecord_.pictureHeight = height;
+}
+
+void CallManager::SetNotifyTargets(MessageTarget* mainWindow) {
+    audioChannel_.SetNotifyTarget(mainWindow, wm::kVoiceSocket);
+    videoChannel_.SetNotify(mainWindow, wm::kVideoSocket);
+}
+
+int CallManager::Connect(const std::string& address, MessageTarget* mainWindow) {
+    SetNotifyTargets(mainWindow);
+    if (connecting_) {
+        ShowMessageBox(kAlreadyTrying, kErrorCaption, MessageIcon::Error);
+        return 0;
+    }
+    if (connected_) {
+        ShowMessageBox(kAlreadyConnected, kErrorCaption, MessageIcon::Error);
+        return 0;
+    }
+    isCallee_ = 0;
+    peerAddress_ = address;
+    mainWindow_ = mainWindow;
+    if (controlChannel_.IsListening()) controlChannel_.Close();
+    connecting_ = controlChannel_.Connect(address, mainWindow);
+    return connecting_;
+}
+
+int CallManager::Listen(MessageTarget* mainWindow) {
+    SetNotifyTargets(mainWindow);
+    if (connected_) {
+        ShowMessageBox(kAlreadyConnected, kErrorCaption, MessageIcon::Error);
+        return 0;
+    }
+    autoMode_.store(0);
+    isCallee_ = 1;
+    mainWindow_ = mainWindow;
+    return controlChannel_.Listen(mainWindow);
+}
+
+void CallManager::CancelConnect() {
+    if (!connecting_) return;
+    controlChannel_.Close();
+    connecting_ = 0;
+}
+
+void CallManager::EndCall() {
+    connected_ = 0;
+    connecting_ = 0;
+    controlChannel_.Close();
+    PostMessageTo(mainWindow_, wm::kControlEvent, wm::kCallEnded, 0);
+}
+
+void CallManager::StartCall(const CaptureFormat& format, std::int32_t extra4, std::int32_t extra5,
+                            int withVideo) {
+    connecting_ = 0;
+    connected_ = 1;
+    ownRecord_.captureReady = format.captureReady;
+    ownRecord_.captureWidth = format.width;
+    ownRecord_.captureHeight = format.height;
+    ownRecord_.compression = format.compression;
+    ownRecord_.word4 = extra4;
+    ownRecord_.word5 = extra5;
+    SendBandwidth();
+    withVideo_ = withVideo;
+    if (withVideo_) OpenMediaReceiver(mediakind::kVideo);
+    OpenMediaReceiver(mediakind::kVoice);
+}
+
+int CallManager::OpenMediaReceiver(int kind) {
+    peerAddress_ = controlChannel_.PeerAddress();
+    if (kind == mediakind::kVideo) {
+        videoChannel_.ListenVideo(port::kVideo);
+        controlChannel_.SendPacket(msg::kVideoReady, nullptr, 0);
+    } else {
+        audioChannel_.OpenReceiver(port::kVoice + isCallee_, peerAddress_);
+        controlChannel_.SendPacket(msg::kVoiceReady, nullptr, 0);
+    }
+    return 1;
+}
+
+int CallManager::ConnectMediaSender(int kind) {
+    peerAddress_ = controlChannel_.PeerAddress();
+    if (kind == mediakind::kVideo) {
+        videoChannel_.ConnectVideo(peerAddress_, port::kVideo);
+    } else {
+        audioChannel_.ConnectSender(peerAddress_, port::kVoice + (1 - isCallee_));
+    }
+    return 1;
+}
+
+void CallManager::CloseMediaReceiver(int kind) {
+    if (kind == mediakind::kVideo) {
+        videoChannel_.StopListening();
+    } else {
+        audioChannel_.CloseReceiver();
+    }
+}
+
+void CallManager::CloseMediaSender(int kind) {
+    if (kind == mediakind::kVideo) {
+        videoChannel_.DisconnectVideo();
+    } else {
+        audioChannel_.CloseSender();
+    }
+}
+
+void CallManager::StopMedia() {
+    if (withVideo_) {
+        CloseMediaSender(mediakind::kVideo);
+        CloseMediaReceiver(mediakind::kVideo);
+    }
+    CloseMediaSender(mediakind::kVoice);
+    CloseMediaReceiver(mediakind::kVoice);
+}
+
+void CallManager::SendIfConnected(std::uint32_t type, const void* data, std::uint32_t count) {
+    if (controlChannel_.IsConnected()) controlChannel_.SendPacket(type, data, count);
+}
+
+std::string CallManager::PeerName() const {
+    std::lock_guard<std::mutex> guard(recordLock_);
+    return text::FromWire(peerName_, std::strlen(peerName_));
+}
+
+BandwidthRecord CallManager::PeerRecord() const {
+    std::lock_guard<std::mutex> guard(recordLock_);
+    return peerRecord_;
+}
+
+void CallManager::OnControlMessage(const PacketBuffer& buffer) {
+    // Stores what the message carries before posting, so the main window's
+    // handler sees it.
+    auto storeName = [this](const unsigned char* bytes, std::size_t count) {
+        count = std::min(count, kPeerNameSize - 1);
+        std::lock_guard<std::mutex> guard(recordLock_);
+        std::memcpy(peerName_, bytes, count);
+        peerName_[count] = '\0';
+    };
+    switch (buffer.type) {
+    case msg::kCallRequest:
+        if (buffer.length == 0) return;  // no digit, no name: not a request
+        autoMode_.store(buffer.payload[0] - '0');
+        storeName(buffer.payload + 1, buffer.length - 1);
+        break;
+    case msg::kCallAccept:
+        storeName(buffer.payload, buffer.length);
+        break;
+    case msg::kBandwidth:
+        if (buffer.length < BandwidthRecord::kSize) return;  // too short to hold a record
+        {
+            std::lock_guard<std::mutex> guard(recordLock_);
+            peerRecord_ = BandwidthRecord::Decode(buffer.payload);
+        }
+        videoChannel_.SetBudget(SmallerVideoBudget());
+        return;
+    default:
+        break;
+    }
+    PostMessageTo(mainWindow_, wm::kControlMessage, buffer.type, 0);
+}

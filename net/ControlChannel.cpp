@@ -1,0 +1,127 @@
+#include "net/ControlChannel.h"
+
+#include <sys/socket.h>
+
+#include "net/PacketHeader.h"
+#include "net/StreamIo.h"
+#include "platform/MessageTarget.h"
+#include "platform/WindowMessages.h"
+
+namespace {
+constexpr int kIdlePollMs = 100;
+constexpr int kListenBacklog = 5;
+// A vanished peer is noticed after 10 s idle plus three probes 5 s apart.
+constexpr int kKeepAliveIdleSeconds = 10;
+constexpr int kKeepAliveIntervalSeconds = 5;
+constexpr int kKeepAliveProbes = 3;
+}  // namespace
+
+ControlChannel::ControlChannel(ControlMessageHandler* handler) : handler_(handler) {
+    receiveBuffer_.Allocate(kStorageSize);
+}
+
+ControlChannel::~ControlChannel() { Close(); }
+
+void ControlChannel::PostCode(int code) { PostMessageTo(owner_, wm::kControlEvent, code, 0); }
+
+int ControlChannel::Connect(const std::string& address, MessageTarget* owner) {
+    if (connected_.load() || listening_) return 0;
+    owner_ = owner;
+    if (!Create(Kind::Stream)) {
+        PostCode(wm::kSocketCreateFailed);
+        return 0;
+    }
+    if (AsyncSocket::Connect(address, port::kControl)) return 1;
+    Close();
+    PostCode(wm::kOutgoingFailed);
+    return 0;
+}
+
+int ControlChannel::Listen(MessageTarget* owner) {
+    if (connected_.load()) return 0;
+    if (listening_) return 1;
+    owner_ = owner;
+    if (!Create(Kind::Stream, port::kControl)) {
+        PostCode(wm::kSocketCreateFailed);
+        return 0;
+    }
+    if (!AsyncSocket::Listen(kListenBacklog)) {
+        Close();
+        PostCode(wm::kListenFailed);
+        return 0;
+    }
+    listening_ = 1;
+    return 1;
+}
+
+void ControlChannel::OnConnect(int error) {
+    if (error != 0) {
+        PostCode(wm::kOutgoingFailed);
+        return;
+    }
+    connected_.store(1);
+    PostCode(wm::kOutgoingConnected);
+    BeginReceiving();
+}
+
+void ControlChannel::OnAccept(int error) {
+    if (error != 0) {
+        PostCode(wm::kListenFailed);
+        return;
+    }
+    AsyncSocket accepted;
+    if (!Accept(accepted)) return;  // keep listening
+    TakeOver(accepted);             // closes the listening socket
+    listening_ = 0;
+    connected_.store(1);
+    PostCode(wm::kIncomingAccepted);
+    BeginReceiving();
+}
+
+void ControlChannel::BeginReceiving() {
+    EnableKeepAlive(kKeepAliveIdleSeconds, kKeepAliveIntervalSeconds, kKeepAliveProbes);
+    receiveThread_.Start(&ControlChannel::ReceiveProcedure, this);
+}
+
+void ControlChannel::OnClose(int /*error*/) { PostCode(wm::kPeerClosed); }
+
+void ControlChannel::Close() {
+    if (connected_.load()) {
+        connected_.store(0);
+        receiveThread_.Stop();
+    }
+    listening_ = 0;
+    AsyncSocket::Close();
+}
+
+int ControlChannel::SendPacket(std::uint32_t type, const void* data, std::uint32_t count) {
+    if (!connected_.load()) return 0;
+    unsigned char header[kPacketHeaderSize];
+    PacketHeader{count, type, 0}.Encode(header);
+    auto send = [this](const void* bytes, std::size_t n) { return Send(bytes, n); };
+    if (!stream::SendAll(send, header, sizeof header)) return 0;
+    if (count > 0 && !stream::SendAll(send, data, count)) return 0;
+    return 1;
+}
+
+int ControlChannel::ReceiveProcedure(WorkerThread* thread) {
+    auto* self = static_cast<ControlChannel*>(thread->Context());
+    while (thread->Running()) {
+        stream::ReadResult result =
+            stream::ReadWholeMessage(*self, self->receiveBuffer_, kStorageSize);
+        if (result == stream::ReadResult::Message) {
+            self->handler_->OnControlMessage(self->receiveBuffer_);
+            continue;
+        }
+        if (result == stream::ReadResult::Oversized || self->PeerGone()) {
+            // Nothing more can be read from this connection: end it as if
+            // the peer had closed it, and wait to be stopped.
+            ::shutdown(self->Handle(), SHUT_RDWR);
+            self->NotifyClosed(0);
+            thread->StopEvent().Wait();
+            break;
+        }
+        thread->Pause(kIdlePollMs);
+    }
+    return 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The one TCP connection between the two sides that carries call signalling
+// (port 6100). While waiting for calls it listens; accepting a call replaces
+// the listening socket by the accepted connection, so nobody else reaches
+// this side until the call is over. A receive thread polls the connection
+// for whole messages and hands each to the handler. Socket events go to the
+// owner window as kControlEvent with these codes: 1 connected, 2 connect
+// failed, 3 accepted, 4 listen or accept failed, 5 peer closed, 11 socket
+// not created.
+//
+// A message longer than the 1,024-byte storage is never read: the channel
+// shuts the connection down and reports it as closed by the peer. Keepalive
+// probes end a connection whose peer vanished without closing in about 30 s.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "net/PacketBuffer.h"
+#include "platform/AsyncSocket.h"
+#include "platform/WorkerThread.h"
+
+class MessageTarget;
+
+class ControlMessageHandler {
+public:
+    virtual ~ControlMessageHandler() = default;
+    // Runs on the control receive thread; the buffer is valid until it returns.
+    virtual void OnControlMessage(const PacketBuffer& buffer) = 0;
+};
+
+class ControlChannel : public AsyncSocket {
+public:
+    static constexpr int kStorageSize = 1024;
+
+    explicit ControlChannel(ControlMessageHandler* handler);
+    ~ControlChannel() override;
+
+    int Connect(const std::string& address, MessageTarget* owner);
+    int Listen(MessageTarget* owner);
+    void Close() override;
+    int SendPacket(std::uint32_t type, const void* data, std::uint32_t count);
+
+    bool IsConnected() const { return connected_.load() != 0; }
+    bool IsListening() const { return listening_ != 0; }
+
+protected:
+    void OnConnect(int error) override;
+    void OnAccept(int error) override;
+    void OnClose(int error) override;
+
+private:
+    static int ReceiveProcedure(WorkerThread* thread);
+    void PostCode(int code);
+    void BeginReceiving();
+
+    std::atomic<int> connected_{0};  // written on the UI thread, read by the receive thread
+    int listening_ = 0;              // UI thread
+    MessageTarget* owner_ = nullptr; // UI thread; set before the receive thread starts
+    ControlMessageHandler* handler_;
+    PacketBuffer receiveBuffer_;     // receive thread only
+    WorkerThread receiveThread_;
+};

@@ -1,0 +1,87 @@
+#pragma once
+// A non-blocking POSIX socket whose connect and accept notifications arrive
+// on the UI thread (Qt socket notifiers), and whose close notification is
+// raised by whichever worker reads the connection (NotifyClosed), so that no
+// level-triggered read notifier competes with that worker.
+//
+// Every socket binds to NETWORKINFO "LocalAddress" when that setting is not
+// empty, so that two copies can share one machine on 127.0.0.2 and 127.0.0.3.
+// Host names are resolved on a helper thread; the UI thread never blocks.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class AsyncSocket {
+public:
+    enum class Kind { Stream, Datagram };
+
+    AsyncSocket();
+    virtual ~AsyncSocket();
+    AsyncSocket(const AsyncSocket&) = delete;
+    AsyncSocket& operator=(const AsyncSocket&) = delete;
+
+    // Creates the socket bound to port (0: any) on the local address.
+    // Returns false and leaves errno set on failure.
+    bool Create(Kind kind, std::uint16_t port = 0);
+    bool IsOpen() const { return fd_ >= 0; }
+    int Handle() const { return fd_; }
+
+    // Starts connecting to host (dotted IPv4 or a host name) and port.
+    // Returns true when the attempt is under way: OnConnect tells its outcome.
+    // A datagram socket is connected at once and gets no OnConnect.
+    bool Connect(const std::string& host, std::uint16_t port);
+    bool Listen(int backlog);
+    // Accepts a pending connection into `into` (which must be closed). The
+    // next OnAccept comes only after this has been called.
+    bool Accept(AsyncSocket& into);
+    // Takes over the connection of another socket; this socket's own handle
+    // is closed first.
+    void TakeOver(AsyncSocket& from);
+    virtual void Close();
+
+    // Plain I/O for workers; results as recv/send (-1 with errno on error).
+    long Send(const void* data, std::size_t count);
+    long Receive(void* data, std::size_t count, bool peek = false);
+    long SendTo(const void* data, std::size_t count, const std::string& host, std::uint16_t port);
+    long ReceiveFrom(void* data, std::size_t count, std::string* fromAddress, bool peek = false);
+    // Bytes readable at once (FIONREAD): for a datagram socket, the size of
+    // the first queued datagram. -1 on error.
+    long ReadableBytes() const;
+    // Waits up to timeoutMs for data to read (or an error); bounded waits for workers.
+    bool WaitReadable(int timeoutMs) const;
+    // True when the peer has closed or reset the connection.
+    bool PeerGone() const;
+
+    std::string PeerAddress() const;  // dotted IPv4, empty when unknown
+    bool SetBufferSize(bool send, int bytes);
+    // Lets the kernel probe an idle connection, so a peer that vanished
+    // without closing ends the connection after idle + interval * count seconds.
+    bool EnableKeepAlive(int idleSeconds, int intervalSeconds, int count);
+
+    // Raises OnClose(error) on the UI thread, from any thread, if this
+    // connection is still the open one by then.
+    void NotifyClosed(int error);
+
+    static std::string ErrorText(int error);
+
+protected:
+    virtual void OnConnect(int /*error*/) {}
+    virtual void OnAccept(int /*error*/) {}
+    virtual void OnClose(int /*error*/) {}
+
+private:
+    struct Notifiers;
+    void ConnectResolved(std::uint32_t address, std::uint16_t port);
+    void ConnectWritable();
+    void AcceptReadable();
+    void ReleaseHandle();
+
+    int fd_ = -1;                     // UI thread; workers use it between Create and Close
+    Kind kind_ = Kind::Stream;
+    std::atomic<unsigned> generation_{0};  // written on the UI thread: counts handles, so late notices are dropped
+    std::unique_ptr<Notifiers> notifiers_;
+    std::shared_ptr<AsyncSocket*> alive_;  // lets queued notices find out the socket is gone
+};

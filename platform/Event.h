@@ -1,0 +1,32 @@
+#pragma once
+// A manual-reset event: once Set, it stays signalled until Reset, and every
+// waiter sees it. Workers wait on one or several events at once (a data event
+// and their stop event), so all events share one process-wide lock and
+// condition variable; there are only a handful of threads, and a Set wakes
+// them all to re-check their own events.
+
+#include <chrono>
+#include <initializer_list>
+
+class Event {
+public:
+    explicit Event(bool signalled = false);
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    void Set();
+    void Reset();
+    bool IsSet() const;
+
+    // Waits until this event is signalled or timeoutMs passes (negative: no
+    // limit). Returns whether it is signalled.
+    bool Wait(int timeoutMs = -1) const;
+
+    // Waits until any of the events is signalled or timeoutMs passes
+    // (negative: no limit). Returns the index of the first signalled event in
+    // the list, or -1 on time-out.
+    static int WaitAny(std::initializer_list<const Event*> events, int timeoutMs = -1);
+
+private:
+    bool signalled_;  // guarded by the shared event lock
+};

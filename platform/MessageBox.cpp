@@ -1,0 +1,46 @@
+#include "platform/MessageBox.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+MessageBoxAnswerer& Answerer() {
+    static MessageBoxAnswerer answerer;
+    return answerer;
+}
+
+MessageAnswer AnswerUnattended(const MessageBoxRequest& request, bool yes) {
+    std::fprintf(stderr, "kovany-phone: message box [%s] %s\n", request.caption.c_str(),
+                 request.text.c_str());
+    if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+    return yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+MessageAnswer ShowReal(const MessageBoxRequest& request) {
+    QMessageBox box(request.icon == MessageIcon::Error ? QMessageBox::Critical
+                                                       : QMessageBox::Information,
+                    QString::fromStdString(request.caption), QString::fromStdString(request.text),
+                    request.buttons == MessageButtons::Ok ? QMessageBox::Ok
+                                                          : (QMessageBox::Yes | QMessageBox::No));
+    int result = box.exec();
+    if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+    return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+}  // namespace
+
+MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon,
+                             MessageButtons buttons) {
+    MessageBoxRequest request{text, caption, icon, buttons};
+    if (Answerer()) return Answerer()(request);
+    if (const char* answer = std::getenv("KOVANY_MESSAGE_ANSWER"); answer && *answer) {
+        return AnswerUnattended(request, std::strcmp(answer, "no") != 0);
+    }
+    return ShowReal(request);
+}
+
+void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) { Answerer() = std::move(answerer); }

@@ -1,0 +1,61 @@
+#include "tests/fakes/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <cstdlib>
+#include <thread>
+
+namespace testing_support {
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void PumpFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TempConfigHome::TempConfigHome() {
+    if (const char* previous = std::getenv("XDG_CONFIG_HOME")) {
+        previous_ = previous;
+        hadPrevious_ = true;
+    }
+    setenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit().constData(), 1);
+}
+
+TempConfigHome::~TempConfigHome() {
+    if (hadPrevious_) {
+        setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+long RecordingTarget::OnMessage(unsigned message, WParam wParam, LParam lParam) {
+    messages.push_back({message, wParam, lParam});
+    if (onMessage) onMessage(messages.back());
+    return 0;
+}
+
+std::vector<WParam> RecordingTarget::Codes(unsigned message) const {
+    std::vector<WParam> codes;
+    for (const auto& m : messages) {
+        if (m.message == message) codes.push_back(m.wParam);
+    }
+    return codes;
+}
+
+}  // namespace testing_support

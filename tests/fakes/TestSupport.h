@@ -1,0 +1,51 @@
+#pragma once
+// Shared helpers of the test binaries: a Qt application for the message
+// layer, event pumping with a bound, a private settings location, and a
+// message target that records what reaches it.
+
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/MessageTarget.h"
+
+namespace testing_support {
+
+// Runs the UI thread's events until done() or timeoutMs passes; returns done().
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Runs the UI thread's events for ms milliseconds.
+void PumpFor(int ms);
+
+// Points XDG_CONFIG_HOME at a fresh temporary folder for its lifetime.
+class TempConfigHome {
+public:
+    TempConfigHome();
+    ~TempConfigHome();
+    std::string Path() const { return dir_.path().toStdString(); }
+
+private:
+    QTemporaryDir dir_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+struct RecordedMessage {
+    unsigned message;
+    WParam wParam;
+    LParam lParam;
+    bool operator==(const RecordedMessage& o) const {
+        return message == o.message && wParam == o.wParam && lParam == o.lParam;
+    }
+};
+
+class RecordingTarget : public MessageTarget {
+public:
+    long OnMessage(unsigned message, WParam wParam, LParam lParam) override;
+    std::vector<RecordedMessage> messages;
+    // Messages with this number, in arrival order (their wParam values).
+    std::vector<WParam> Codes(unsigned message) const;
+    std::function<void(const RecordedMessage&)> onMessage;
+};
+
+}  // namespace testing_support

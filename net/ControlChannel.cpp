@@ -5,6 +5,7 @@
 #include "net/PacketHeader.h"
 #include "net/StreamIo.h"
 #include "platform/MessageTarget.h"
+#include "platform/Trace.h"
 #include "platform/WindowMessages.h"
 
 namespace {
@@ -101,6 +102,7 @@ int ControlChannel::SendPacket(std::uint32_t type, const void* data, std::uint32
     auto send = [this](const void* bytes, std::size_t n) { return Send(bytes, n); };
     if (!stream::SendAll(send, header, sizeof header)) return 0;
     if (count > 0 && !stream::SendAll(send, data, count)) return 0;
+    trace::Line("control sent 0x%04x %u", type, count);
     return 1;
 }
 
@@ -110,6 +112,8 @@ int ControlChannel::ReceiveProcedure(WorkerThread* thread) {
         stream::ReadResult result =
             stream::ReadWholeMessage(*self, self->receiveBuffer_, kStorageSize);
         if (result == stream::ReadResult::Message) {
+            trace::Line("control received 0x%04x %u", self->receiveBuffer_.type,
+                        self->receiveBuffer_.length);
             self->handler_->OnControlMessage(self->receiveBuffer_);
             continue;
         }

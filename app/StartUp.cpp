@@ -1,0 +1,67 @@
+#include "app/StartUp.h"
+
+#include <QApplication>
+#include <cstdio>
+
+#include "app/InstanceServer.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/TerminationSignals.h"
+#include "platform/WindowMessages.h"
+#include "ui/MainDialog.h"
+
+namespace {
+
+const char* const kFirstRunQuestion = "처음 실행 하시기전에 환경설정을 먼저 해주세요.";
+const char* const kNoticeCaption = "알림";
+
+// The settings dialog comes with the user interface; until then there is
+// nothing to show, and the dialog counts as cancelled.
+bool RunSettingsDialog() { return false; }
+
+}  // namespace
+
+namespace startup {
+
+bool IsSetupWord(const std::string& commandLine) {
+    return QString::fromStdString(commandLine).compare(QLatin1String("setup"), Qt::CaseInsensitive) == 0;
+}
+
+int Run(const std::string& commandLine) {
+    InstanceServer instance;
+    if (!instance.Claim()) {
+        InstanceServer::Request("raise");
+        return 0;
+    }
+    if (IsSetupWord(commandLine)) {
+        RunSettingsDialog();
+        return 0;
+    }
+    if (SettingsStore::ReadNumber(settings::kUserInfo, "RunCount") == 0) {
+        if (ShowMessageBox(kFirstRunQuestion, kNoticeCaption, MessageIcon::Information,
+                           MessageButtons::YesNo) == MessageAnswer::Yes) {
+            RunSettingsDialog();
+            SettingsStore::WriteNumber(settings::kUserInfo, "RunCount", 1);
+        }
+    }
+    auto mainDialog = std::make_unique<MainDialog>(commandLine);
+    MainDialog* dialog = mainDialog.get();
+    dialog->SetSettingsDialog(RunSettingsDialog);
+    termination::Install([dialog] { dialog->Post(wm::kClose, 0, 0); });
+    instance.SetHandlers({
+        [dialog] {
+            dialog->raise();
+            dialog->activateWindow();
+        },
+        [dialog](int id, const std::string& address) -> std::string {
+            if (!address.empty()) dialog->SetAddressToCall(address);
+            dialog->Post(wm::kCommand, static_cast<WParam>(id), 0);
+            return {};
+        },
+    });
+    dialog->exec();
+    mainDialog.reset();
+    return 0;
+}
+
+}  // namespace startup

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/Event.h"
+#include "platform/WorkerThread.h"
+
+namespace {
+
+std::atomic<int> g_started{0};
+
+int CountAndWaitForStop(WorkerThread* thread) {
+    ++g_started;
+    thread->StopEvent().Wait();
+    return 0;
+}
+
+int PollEvery100Ms(WorkerThread* thread) {
+    while (thread->Pause(100)) {
+    }
+    return 0;
+}
+
+TEST(WorkerThread, StartTwiceRunsOneThreadAndStopEndsIt) {
+    g_started = 0;
+    WorkerThread worker;
+    int context = 0;
+    EXPECT_EQ(worker.Start(&CountAndWaitForStop, &context), 1);
+    EXPECT_EQ(worker.Start(&CountAndWaitForStop, nullptr), 1);
+    EXPECT_EQ(worker.Context(), &context);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(g_started.load(), 1);
+    worker.Stop();
+    EXPECT_FALSE(worker.Running());
+    worker.Stop();  // stopping a stopped thread does nothing
+}
+
+TEST(WorkerThread, RestartsAfterStopWithAFreshStopEvent) {
+    WorkerThread worker;
+    ASSERT_EQ(worker.Start(&PollEvery100Ms, nullptr), 1);
+    worker.Stop();
+    EXPECT_TRUE(worker.StopEvent().IsSet());
+    ASSERT_EQ(worker.Start(&PollEvery100Ms, nullptr), 1);
+    EXPECT_FALSE(worker.StopEvent().IsSet());
+}
+
+TEST(WorkerThread, DestroyingARunningThreadStopsIt) {
+    auto worker = std::make_unique<WorkerThread>();
+    ASSERT_EQ(worker->Start(&PollEvery100Ms, nullptr), 1);
+    worker.reset();  // must join, not hang or crash
+    SUCCEED();
+}
+
+TEST(Event, WaitAnyReportsTheFirstSignalledEventOrTimeOut) {
+    Event data;
+    Event stop;
+    EXPECT_EQ(Event::WaitAny({&data, &stop}, 10), -1);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop.Set();
+    });
+    EXPECT_EQ(Event::WaitAny({&data, &stop}), 1);
+    setter.join();
+    data.Set();
+    EXPECT_EQ(Event::WaitAny({&data, &stop}, 0), 0);  // manual reset: both stay set
+    data.Reset();
+    EXPECT_EQ(Event::WaitAny({&data, &stop}, 0), 1);
+}
+
+}  // namespace

@@ -1,0 +1,460 @@
+#include "ui/MainDialog.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include "net/CallStatus.h"
+#include "net/PacketHeader.h"
+#include "platform/LauncherLink.h"
+#include "platform/MessageBox.h"
+#include "platform/TextCodec.h"
+#include "platform/Trace.h"
+#include "platform/WindowMessages.h"
+#include "ui/CommandLine.h"
+#include "ui/LocalVideoWindow.h"
+#include "ui/PeerVideoWindow.h"
+
+namespace {
+
+const char* const kTitle = "Kovany Video Phone";
+const char* const kErrorCaption = "에러";
+const char* const kNoticeCaption = "알림";
+const char* const kPeerHungUp = "상대방이 연결을 끊었읍니다.";
+const char* const kConnectFailed = "연결에 실패했습니다.";
+const char* const kCallRefused = "상대방이 통화를 거부했습니다.";
+const char* const kAudioDeviceFailed = "Audio Device를 열수 없읍니다.";
+const char* const kRequestCaption = "통화 요청";
+const char* const kRequestQuestion = "%s님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?";
+
+// Margins of the main window around the peer video window.
+constexpr int kExtraWidth = 40;
+constexpr int kExtraHeight = 110;
+constexpr int kPeerTop = 25;
+
+const char* StateText(int state) {
+    switch (state) {
+    case display::kWaiting: return "대기중...";
+    case display::kTrying: return "연결 시도중...";
+    case display::kConfirming: return "연결 확인중...";
+    case display::kConnected: return "연결되었습니다.";
+    default: return "";
+    }
+}
+
+std::string FormatQuestion(const std::string& peerName) {
+    std::string question = kRequestQuestion;
+    question.replace(question.find("%s"), 2, peerName);
+    return question;
+}
+
+}  // namespace
+
+MainDialog::MainDialog(std::string commandLine)
+    : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint), commandLine_(std::move(commandLine)),
+      localVideo_(std::make_unique<LocalVideoWindow>()) {
+    Initialise();
+}
+
+MainDialog::~MainDialog() {
+    // The channels' threads use the two windows: stop them before the
+    // windows go, and leave no dangling window in the call status.
+    callManager_.StopMedia();
+    callManager_.Control().Close();
+    localVideo_->CloseCapture();
+    CallStatus::Instance().RegisterVideoWindows(nullptr, nullptr);
+    CallStatus::Instance().RegisterNotifyWindows(nullptr, nullptr, nullptr);
+}
+
+void MainDialog::Initialise() {
+    CallStatus& status = CallStatus::Instance();
+    peerVideo_ = new PeerVideoWindow();
+    status.RegisterVideoWindows(localVideo_.get(), peerVideo_);
+    status.RegisterNotifyWindows(this, this, this);
+
+    setWindowTitle(QString::fromUtf8(kTitle));
+
+    peerVideo_->Create(this);
+    localVideo_->Create(this, this);
+
+    statusText_ = new QLabel(this);
+    exitButton_ = new QPushButton(QStringLiteral("×"), this);
+    exitButton_->setFixedSize(16, 15);
+    exitButton_->setToolTip(QString::fromUtf8("프로그램을 종료합니다"));
+    connect(exitButton_, &QPushButton::clicked, [this] { OnMessage(wm::kCommand, cmd::kExit, 0); });
+
+    move(300, 200);
+    SizeToPeerWindow();
+    show();
+
+    Send(wm::kDisplayState, display::kWaiting, 0);
+    status.SetVideoFlags(0, true);
+    status.SetAudioFlags(0, true);
+
+    Post(wm::kCommand, cmd::kApplyVideoSwitch, 0);
+
+    callManager_.Audio().SetNotifyTarget(this, wm::kVoiceSocket);
+    ApplyVoiceSwitch();
+    InterpretCommandLine();
+}
+
+void MainDialog::SizeToPeerWindow() {
+    resize(peerVideo_->OuterWidth() + kExtraWidth, peerVideo_->OuterHeight() + kExtraHeight);
+}
+
+void MainDialog::InterpretCommandLine() {
+    if (commandLine_.empty()) {
+        callManager_.Listen(this);
+        return;
+    }
+    CommandLine line = CommandLine::Parse(commandLine_);
+    launcher_ = LauncherLink::Find(line.launcher);
+    if (launcher_) launcher_->Notify(wm::kLauncherOpened, static_cast<std::intptr_t>(winId()));
+    if (line.address.empty()) {
+        callManager_.Listen(this);
+        return;
+    }
+    addressToCall_ = line.address;
+    callManager_.SetAutoMode(1);
+    Post(wm::kCommand, cmd::kCallAddress, 0);
+}
+
+void MainDialog::ApplyVoiceSwitch() {
+    bool wanted = SettingsStore::ReadNumber(settings::kUserInfo, "UseAudio") == 0;
+    if (wanted && !voiceOn_) {
+        if (callManager_.Audio().VoiceOn()) {
+            voiceOn_ = 1;
+        } else {
+            ShowMessageBox(kAudioDeviceFailed, kErrorCaption, MessageIcon::Error);
+        }
+    } else if (!wanted && voiceOn_) {
+        voiceOn_ = 0;
+        callManager_.Audio().VoiceOff();
+    }
+}
+
+// The camera's own state (open or not) is kept apart from the window's
+// visibility: command 1001 only hides or shows the window, and the switch
+// never opens a camera that is already open.
+void MainDialog::ApplyVideoSwitch() {
+    bool wanted = SettingsStore::ReadNumber(settings::kUserInfo, "UseVideo") == 0;
+    PictureSize size = SettingsStore::ReadPictureSize();
+    if (wanted) {
+        if (localVideo_->CaptureReady() && lastCapture_ != size) CloseLocalVideo();
+        if (!localVideo_->CaptureReady()) OpenLocalVideo(size);
+        if (!localVideo_->CaptureReady()) {
+            SettingsStore::WriteNumber(settings::kUserInfo, "UseVideo", 1);
+            wanted = false;
+        }
+    }
+    if (!wanted && localVideo_->CaptureReady()) {
+        if (callManager_.Video().IsActive()) {
+            callManager_.SendIfConnected(msg::kPeerVideoOff);
+            CallStatus::Instance().SetVideoFlags(media::kOwnSent, false);
+        }
+        CloseLocalVideo();
+    }
+    if (wanted) callManager_.Video().UpdateQuality();
+    BringToFront();
+}
+
+void MainDialog::OpenLocalVideo(const PictureSize& size) {
+    localVideo_->OpenCapture();
+    if (!localVideo_->CaptureReady()) return;
+    lastCapture_ = size;
+    localVideoShown_ = 1;
+    QRect main = frameGeometry();
+    localVideo_->Send(wm::kCaptureLayout, 0, 0);
+    int localWidth = localVideo_->frameGeometry().width();
+    int x = main.left() > localWidth ? main.left() - localWidth : main.right() + 1;
+    localVideo_->move(x, main.top());
+    localVideo_->show();
+    PictureSize requested{localVideo_->RequestedWidth(), localVideo_->RequestedHeight()};
+    if (requested != lastCapture_) lastCapture_ = requested;
+    SettingsStore::WriteNumber(settings::kSizeInfo, "ImageSize", lastCapture_.width > 176 ? 1 : 0);
+    callManager_.Video().ResumeVideo();
+    if (callManager_.IsConnected()) CallStatus::Instance().SetVideoFlags(media::kOwnSent, true);
+}
+
+void MainDialog::CloseLocalVideo() {
+    callManager_.Video().PauseVideo();
+    localVideo_->CloseCapture();
+    localVideo_->hide();
+    localVideoShown_ = 0;
+}
+
+void MainDialog::BringToFront() {
+    raise();
+    activateWindow();
+}
+
+void MainDialog::FitToPeerPicture(int width, int height) {
+    if (fittedPicture_ == PictureSize{width, height}) return;
+    fittedPicture_ = {width, height};
+    SizeToPeerWindow();
+}
+
+void MainDialog::ListenOrClose() {
+    if (callManager_.AutoMode() == 0) {
+        callManager_.Listen(this);
+    } else {
+        Post(wm::kClose, 0, 0);
+    }
+}
+
+long MainDialog::OnMessage(unsigned message, WParam wParam, LParam lParam) {
+    switch (message) {
+    case wm::kCommand: return OnCommand(static_cast<int>(wParam));
+    case wm::kClose: OnClose(); return 0;
+    case wm::kDisplayState: return OnDisplayState(static_cast<int>(wParam));
+    case wm::kControlMessage: return OnControlMessage(static_cast<std::uint32_t>(wParam));
+    case wm::kControlEvent: return OnControlEvent(static_cast<int>(wParam));
+    case wm::kVideoNotice: return OnVideoNotice(static_cast<int>(wParam));
+    case wm::kAudioNotice: return OnAudioNotice(static_cast<int>(wParam));
+    case wm::kVoiceSocket: return callManager_.Audio().OnSocketNotify(wParam, lParam);
+    case wm::kVideoSocket: callManager_.Video().OnSocketEvent(wParam, lParam); return 0;
+    case wm::kStateChanged:
+        statusText_->setText(QString::fromUtf8(StateText(CallStatus::Instance().State())));
+        return 0;
+    default: return 0;
+    }
+}
+
+long MainDialog::OnCommand(int id) {
+    switch (id) {
+    case cmd::kToggleLocalVideo:
+        if (localVideoShown_) {
+            localVideoShown_ = 0;
+            localVideo_->hide();
+        } else if (localVideo_->CaptureReady()) {
+            localVideoShown_ = 1;
+            localVideo_->show();
+        }
+        break;
+    case cmd::kTogglePeerVideo:
+        if (peerVideo_->isVisible()) {
+            peerVideo_->hide();
+        } else {
+            peerVideo_->move((width() - peerVideo_->OuterWidth()) / 2, kPeerTop);
+            peerVideo_->show();
+        }
+        break;
+    case cmd::kCallAddress:
+        if (addressToCall_.empty()) break;
+        callManager_.Connect(addressToCall_, this);
+        Send(wm::kDisplayState, display::kTrying, 0);
+        break;
+    case cmd::kHangUp:
+        callManager_.SendIfConnected(msg::kHangUp);
+        callManager_.StopMedia();
+        callManager_.EndCall();
+        break;
+    case cmd::kSettings: {
+        int state = CallStatus::Instance().State();
+        if (state == display::kTrying || state == display::kConfirming || !runSettings_) break;
+        if (!runSettings_()) break;
+        callManager_.SetLineSpeed(SettingsStore::LineSpeed());
+        PictureSize size = SettingsStore::ReadPictureSize();
+        callManager_.SetPictureSize(size.width, size.height);
+        ApplyVideoSwitch();
+        ApplyVoiceSwitch();
+        break;
+    }
+    case cmd::kExit: Post(wm::kClose, 0, 0); break;
+    case cmd::kConnectDialog:
+        // Until the connect dialog exists, an address given with the command
+        // (through the local command socket) is called as the dialog would.
+        callManager_.SetAutoMode(0);
+        Post(wm::kCommand, cmd::kCallAddress, 0);
+        break;
+    case cmd::kApplyVideoSwitch: ApplyVideoSwitch(); break;
+    default: break;
+    }
+    return 0;
+}
+
+void MainDialog::SetDisplayState(int state) {
+    if (state != CallStatus::Instance().State()) trace::Line("display state %d", state);
+    CallStatus::Instance().SetState(state);
+}
+
+long MainDialog::OnDisplayState(int state) {
+    if (state < display::kWaiting || state > display::kConnected) return 0;
+    SetDisplayState(state);
+    if (state == display::kConnected && launcher_) launcher_->Notify(wm::kLauncherConnected, 0);
+    return 0;
+}
+
+long MainDialog::OnControlEvent(int code) {
+    switch (code) {
+    case wm::kOutgoingConnected: {
+        Send(wm::kDisplayState, display::kTrying, 0);
+        std::string request = std::to_string(callManager_.AutoMode()) + text::ToWire(userName_);
+        callManager_.SendIfConnected(msg::kCallRequest, request.data(),
+                                     static_cast<std::uint32_t>(request.size()));
+        break;
+    }
+    case wm::kOutgoingFailed:
+        ShowMessageBox(kConnectFailed, kErrorCaption, MessageIcon::Error);
+        callManager_.CancelConnect();
+        Send(wm::kDisplayState, display::kWaiting, 0);
+        ListenOrClose();
+        break;
+    case wm::kIncomingAccepted: Send(wm::kDisplayState, display::kConfirming, 0); break;
+    case wm::kPeerClosed:
+        callManager_.StopMedia();
+        callManager_.EndCall();
+        break;
+    case wm::kCallEnded:
+        if (requestOpen_) {
+            Post(wm::kDisplayState, display::kWaiting, 0);
+            break;
+        }
+        Send(wm::kDisplayState, display::kWaiting, 0);
+        ListenOrClose();
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+long MainDialog::OnControlMessage(std::uint32_t type) {
+    CallStatus& status = CallStatus::Instance();
+    switch (type) {
+    case msg::kHangUp:
+        ShowMessageBox(kPeerHungUp, kNoticeCaption, MessageIcon::Information);
+        callManager_.StopMedia();
+        callManager_.EndCall();
+        break;
+    case msg::kCallRequest: OnCallRequest(); break;
+    case msg::kCallAccept: OnCallAccept(); break;
+    case msg::kCallReject:
+        ShowMessageBox(kCallRefused, kErrorCaption, MessageIcon::Error);
+        callManager_.EndCall();
+        break;
+    case msg::kVideoReady: callManager_.ConnectMediaSender(mediakind::kVideo); break;
+    case msg::kVideoStop: callManager_.CloseMediaSender(mediakind::kVideo); break;
+    case msg::kVoiceReady: callManager_.ConnectMediaSender(mediakind::kVoice); break;
+    case msg::kVoiceStop: callManager_.CloseMediaSender(mediakind::kVoice); break;
+    case msg::kPeerVideoOn: status.SetVideoFlags(media::kPeerReceived, true); break;
+    case msg::kPeerVideoOff: status.SetVideoFlags(media::kPeerReceived, false); break;
+    case msg::kPeerVoiceOn: status.SetAudioFlags(media::kPeerReceived, true); break;
+    case msg::kPeerVoiceOff: status.SetAudioFlags(media::kPeerReceived, false); break;
+    default: break;
+    }
+    return 0;
+}
+
+void MainDialog::OnCallRequest() {
+    std::string question = FormatQuestion(callManager_.PeerName());
+    requestOpen_ = 1;
+    bool accept = callManager_.AutoMode() != 0 ||
+                  ShowMessageBox(question, kRequestCaption, MessageIcon::Information,
+                                 MessageButtons::YesNo) == MessageAnswer::Yes;
+    requestOpen_ = 0;
+    std::string name = text::ToWire(userName_);
+    if (!accept) {
+        callManager_.SendIfConnected(msg::kCallReject, name.data(),
+                                     static_cast<std::uint32_t>(name.size()));
+        callManager_.EndCall();
+        return;
+    }
+    if (CallStatus::Instance().State() == display::kWaiting) {
+        // The caller went away while the question was open.
+        ShowMessageBox(kPeerHungUp, kErrorCaption, MessageIcon::Error);
+        callManager_.EndCall();
+        return;
+    }
+    Send(wm::kDisplayState, display::kConnected, 0);
+    callManager_.SendIfConnected(msg::kCallAccept, name.data(), static_cast<std::uint32_t>(name.size()));
+    Post(wm::kControlMessage, msg::kCallAccept, 0);
+}
+
+void MainDialog::OnCallAccept() {
+    Send(wm::kDisplayState, display::kConnected, 0);
+    CaptureFormat format{localVideo_->CaptureReady(), localVideo_->PictureWidth(),
+                         localVideo_->PictureHeight(), BandwidthRecord::kFourccKxvc};
+    CallStatus::Instance().SetPeer(callManager_.PeerName(), peerVideo_);
+    callManager_.StartCall(format, 1, 0, 1);
+}
+
+long MainDialog::OnVideoNotice(int code) {
+    CallStatus& status = CallStatus::Instance();
+    switch (code) {
+    case wm::kOwnMediaStarted: status.SetVideoFlags(media::kOwnSent, true); break;
+    case wm::kOwnMediaStopped: status.SetVideoFlags(media::kOwnSent, false); break;
+    case wm::kPeerMediaShown:
+        FitToPeerPicture(peerVideo_->PictureWidth(), peerVideo_->PictureHeight());
+        status.SetVideoFlags(media::kPeerReceived, true);
+        break;
+    case wm::kPeerMediaHidden: status.SetVideoFlags(media::kPeerReceived, false); break;
+    default: break;
+    }
+    return 0;
+}
+
+long MainDialog::OnAudioNotice(int code) {
+    CallStatus& status = CallStatus::Instance();
+    switch (code) {
+    case wm::kOwnMediaStarted:
+        status.SetAudioFlags(media::kOwnSent, true);
+        callManager_.SendIfConnected(msg::kPeerVoiceOn);
+        break;
+    case wm::kOwnMediaStopped:
+        status.SetAudioFlags(media::kOwnSent, false);
+        callManager_.SendIfConnected(msg::kPeerVoiceOff);
+        break;
+    case wm::kPeerMediaShown: status.SetAudioFlags(media::kPeerReceived, true); break;
+    case wm::kPeerMediaHidden: status.SetAudioFlags(media::kPeerReceived, false); break;
+    default: break;
+    }
+    return 0;
+}
+
+void MainDialog::OnClose() {
+    if (closing_) return;
+    closing_ = true;
+    int state = CallStatus::Instance().State();
+    if (state == display::kConnected) {
+        callManager_.SendIfConnected(msg::kHangUp);
+        callManager_.StopMedia();
+    } else if (state != display::kWaiting) {
+        callManager_.EndCall();
+    }
+    if (launcher_) launcher_->Notify(wm::kLauncherClosing, 0);
+    done(0);
+}
+
+void MainDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    OnClose();
+}
+
+void MainDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Escape) {
+        event->accept();  // no key closes the window
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void MainDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    int cx = width();
+    int cy = height();
+    exitButton_->move(cx - 24, 4);
+    peerVideo_->move((cx - peerVideo_->OuterWidth()) / 2, kPeerTop);
+    peerVideo_->show();
+    statusText_->setGeometry(3, cy - 84, cx - 6, 38);
+}
+
+void MainDialog::mousePressEvent(QMouseEvent* event) {
+    // The window has no caption: any point of it drags it.
+    if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
+}

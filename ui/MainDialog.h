@@ -1,0 +1,87 @@
+#pragma once
+// The phone's one top-level window, "Kovany Video Phone", run modally by
+// start-up. It owns the call manager and the two video windows, turns the
+// call manager's and the channels' window messages into questions, notices
+// and display states, applies the voice and video switches, and tells an
+// optional launcher about its opening, each connected call and its closing.
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+#include "net/CallManager.h"
+#include "platform/MessageTarget.h"
+#include "platform/SettingsStore.h"
+
+class LauncherLink;
+class LocalVideoWindow;
+class PeerVideoWindow;
+class QLabel;
+class QPushButton;
+
+class MainDialog : public QDialog, public MessageTarget {
+public:
+    // commandLine: the text after the program name.
+    explicit MainDialog(std::string commandLine = {});
+    ~MainDialog() override;
+
+    long OnMessage(unsigned message, WParam wParam, LParam lParam) override;
+
+    // The settings dialog of commands 1009 runs through this hook; it
+    // returns whether the dialog ended with anything but cancel.
+    void SetSettingsDialog(std::function<bool()> runSettings) { runSettings_ = std::move(runSettings); }
+    // Address for commands 1003 and 1016 given from outside (local command socket).
+    void SetAddressToCall(const std::string& address) { addressToCall_ = address; }
+
+    CallManager& Calls() { return callManager_; }
+    LocalVideoWindow& LocalVideo() { return *localVideo_; }
+    PeerVideoWindow& PeerVideo() { return *peerVideo_; }
+    int LocalVideoShown() const { return localVideoShown_; }
+    int VoiceOn() const { return voiceOn_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void Initialise();
+    void InterpretCommandLine();
+    void ApplyVoiceSwitch();
+    void ApplyVideoSwitch();
+    void OpenLocalVideo(const PictureSize& size);
+    void CloseLocalVideo();
+    void BringToFront();
+    void FitToPeerPicture(int width, int height);
+    void SizeToPeerWindow();
+    void ListenOrClose();
+    void SetDisplayState(int state);
+
+    long OnCommand(int id);
+    long OnDisplayState(int state);
+    long OnControlEvent(int code);
+    long OnControlMessage(std::uint32_t type);
+    void OnCallRequest();
+    void OnCallAccept();
+    long OnVideoNotice(int code);
+    long OnAudioNotice(int code);
+    void OnClose();
+
+    std::string commandLine_;
+    int localVideoShown_ = 0;
+    int voiceOn_ = 0;
+    LauncherLink* launcher_ = nullptr;
+    CallManager callManager_;
+    std::string addressToCall_;
+    const std::string userName_ = "바보";
+    int requestOpen_ = 0;
+    PictureSize fittedPicture_{176, 144};
+    PictureSize lastCapture_{0, 0};
+    std::unique_ptr<LocalVideoWindow> localVideo_;
+    PeerVideoWindow* peerVideo_ = nullptr;  // child widget
+    QPushButton* exitButton_ = nullptr;     // child widget
+    QLabel* statusText_ = nullptr;          // child widget
+    std::function<bool()> runSettings_;
+    bool closing_ = false;
+};

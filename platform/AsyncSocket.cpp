@@ -267,6 +267,13 @@ std::string AsyncSocket::PeerAddress() const {
     return text;
 }
 
+std::uint16_t AsyncSocket::LocalPort() const {
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    if (fd_ < 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &size) != 0) return 0;
+    return ntohs(local.sin_port);
+}
+
 bool AsyncSocket::SetBufferSize(bool send, int bytes) {
     return ::setsockopt(fd_, SOL_SOCKET, send ? SO_SNDBUF : SO_RCVBUF, &bytes, sizeof bytes) == 0;
 }

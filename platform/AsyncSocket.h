@@ -56,6 +56,7 @@ public:
     bool PeerGone() const;
 
     std::string PeerAddress() const;  // dotted IPv4, empty when unknown
+    std::uint16_t LocalPort() const;  // 0 when unknown
     bool SetBufferSize(bool send, int bytes);
     // Lets the kernel probe an idle connection, so a peer that vanished
     // without closing ends the connection after idle + interval * count seconds.

@@ -1,0 +1,48 @@
+#pragma once
+// A peer that speaks the control protocol byte for byte from raw POSIX
+// sockets, for tests that play the other side of a call: it listens or
+// connects on a loopback address of its own, sends framed messages and reads
+// them back with bounded waits.
+
+#include <cstdint>
+#include <string>
+
+namespace testing_support {
+
+struct WireMessage {
+    std::uint32_t length = 0;
+    std::uint32_t type = 0;
+    std::uint32_t stamp = 0;
+    std::string payload;
+};
+
+class WirePeer {
+public:
+    WirePeer() = default;
+    ~WirePeer();
+    WirePeer(const WirePeer&) = delete;
+    WirePeer& operator=(const WirePeer&) = delete;
+
+    bool Listen(const std::string& address, std::uint16_t port);
+    // Waits (pumping the UI thread's events) for one connection.
+    bool Accept(int timeoutMs = 5000);
+    bool Connect(const std::string& localAddress, const std::string& address, std::uint16_t port);
+
+    bool SendRaw(const std::string& bytes);
+    bool Send(std::uint32_t type, const std::string& payload = {});
+    // Reads one whole message, pumping the UI thread's events while waiting.
+    bool Read(WireMessage& message, int timeoutMs = 5000);
+    // Reads messages until one of this type arrives.
+    bool ReadUntil(std::uint32_t type, WireMessage& message, int timeoutMs = 5000);
+    // True once the other side has closed the connection.
+    bool WaitClosed(int timeoutMs = 5000);
+    void Close();
+    int Descriptor() const { return connection_; }
+
+private:
+    bool ReadExactly(void* data, std::size_t count, int timeoutMs);
+    int listener_ = -1;
+    int connection_ = -1;
+};
+
+}  // namespace testing_support

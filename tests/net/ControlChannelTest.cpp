@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "net/ControlChannel.h"
+#include "net/PacketHeader.h"
+#include "platform/SettingsStore.h"
+#include "platform/WindowMessages.h"
+#include "tests/fakes/TestSupport.h"
+#include "tests/fakes/WirePeer.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr const char* kCallee = "127.0.0.2";
+constexpr const char* kCaller = "127.0.0.3";
+
+void BindTo(const char* address) {
+    SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", address);
+}
+
+// Collects the messages a control channel hands on, from its receive thread.
+class Collector : public ControlMessageHandler {
+public:
+    void OnControlMessage(const PacketBuffer& buffer) override {
+        std::lock_guard<std::mutex> guard(lock);
+        types.push_back(buffer.type);
+        payloads.emplace_back(reinterpret_cast<const char*>(buffer.payload), buffer.length);
+    }
+    std::size_t Count() {
+        std::lock_guard<std::mutex> guard(lock);
+        return types.size();
+    }
+    std::mutex lock;
+    std::vector<std::uint32_t> types;
+    std::vector<std::string> payloads;
+};
+
+class ControlChannelTest : public ::testing::Test {
+protected:
+    TempConfigHome home;
+    RecordingTarget window;
+    Collector received;
+    bool HasCode(int code) {
+        auto codes = window.Codes(wm::kControlEvent);
+        return std::find(codes.begin(), codes.end(), static_cast<WParam>(code)) != codes.end();
+    }
+};
+
+TEST_F(ControlChannelTest, TwoChannelsConnectAcceptAndCarryMessagesBothWays) {
+    BindTo(kCallee);
+    ControlChannel callee(&received);
+    ASSERT_EQ(callee.Listen(&window), 1);
+    EXPECT_EQ(callee.Listen(&window), 1);            // listening already
+    EXPECT_EQ(callee.Connect(kCaller, &window), 0);  // a listening channel does not dial
+    BindTo(kCaller);
+    RecordingTarget callerWindow;
+    Collector callerReceived;
+    ControlChannel caller(&callerReceived);
+    ASSERT_EQ(caller.Connect(kCallee, &callerWindow), 1);
+    ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kIncomingAccepted) &&
+                                       !callerWindow.Codes(wm::kControlEvent).empty(); }));
+    EXPECT_EQ(callerWindow.Codes(wm::kControlEvent), std::vector<WParam>{wm::kOutgoingConnected});
+    EXPECT_FALSE(callee.IsListening());
+    EXPECT_EQ(callee.Listen(&window), 0);  // connected
+    EXPECT_EQ(callee.PeerAddress(), kCaller);
+
+    EXPECT_EQ(caller.SendPacket(msg::kCallRequest, "0abc", 4), 1);
+    EXPECT_EQ(callee.SendPacket(msg::kCallAccept, "xyz", 3), 1);
+    ASSERT_TRUE(PumpUntil([&] { return received.Count() == 1 && callerReceived.Count() == 1; }));
+    EXPECT_EQ(received.types[0], msg::kCallRequest);
+    EXPECT_EQ(received.payloads[0], "0abc");
+    EXPECT_EQ(callerReceived.payloads[0], "xyz");
+
+    // Nobody else reaches the callee during the call.
+    WirePeer stranger;
+    EXPECT_FALSE(stranger.Connect("127.0.0.4", kCallee, port::kControl));
+
+    // Both ends probe an idle connection, so a vanished peer ends the call.
+    int keepAlive = 0, idle = 0;
+    socklen_t size = sizeof keepAlive;
+    ::getsockopt(callee.Handle(), SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &size);
+    ::getsockopt(caller.Handle(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, &size);
+    EXPECT_EQ(keepAlive, 1);
+    EXPECT_EQ(idle, 10);
+
+    caller.Close();
+    ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kPeerClosed); }));
+}
+
+TEST_F(ControlChannelTest, HangUpLeavesAsItsExactTwelveBytes) {
+    WirePeer peer;
+    ASSERT_TRUE(peer.Listen(kCallee, port::kControl));
+    BindTo(kCaller);
+    ControlChannel caller(&received);
+    ASSERT_EQ(caller.Connect(kCallee, &window), 1);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(PumpUntil([&] { return caller.IsConnected(); }));
+    caller.SendPacket(msg::kHangUp, nullptr, 0);
+    char bytes[12];
+    ASSERT_EQ(::recv(peer.Descriptor(), bytes, sizeof bytes, MSG_WAITALL), 12);
+    EXPECT_EQ(std::string(bytes, 12), std::string("\0\0\0\0\x02\x10\0\0\0\0\0\0", 12));
+}
+
+class CalleeWithWirePeer : public ControlChannelTest {
+protected:
+    void SetUp() override {
+        BindTo(kCallee);
+        ASSERT_EQ(callee.Listen(&window), 1);
+        ASSERT_TRUE(peer.Connect(kCaller, kCallee, port::kControl));
+        ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kIncomingAccepted); }));
+    }
+    ControlChannel callee{&received};
+    WirePeer peer;
+};
+
+TEST_F(CalleeWithWirePeer, AMessageArrivingByteByByteIsHandedOnOnce) {
+    unsigned char header[12];
+    PacketHeader{3, msg::kCallAccept, 0}.Encode(header);
+    std::string bytes(reinterpret_cast<char*>(header), 12);
+    bytes += "abc";
+    for (char c : bytes) {
+        ASSERT_TRUE(peer.SendRaw(std::string(1, c)));
+        PumpFor(5);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return received.Count() == 1; }));
+    PumpFor(150);
+    EXPECT_EQ(received.Count(), 1u);
+    EXPECT_EQ(received.payloads[0], "abc");
+}
+
+TEST_F(CalleeWithWirePeer, AnOversizedMessageEndsTheConnectionAsClosedByThePeer) {
+    unsigned char header[12];
+    PacketHeader{5000, msg::kCallRequest, 0}.Encode(header);
+    ASSERT_TRUE(peer.SendRaw(std::string(reinterpret_cast<char*>(header), 12) + std::string(5000, 'x')));
+    ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kPeerClosed); }));
+    EXPECT_EQ(received.Count(), 0u);
+    EXPECT_TRUE(peer.WaitClosed());
+    // The channel is reusable: after closing it listens again.
+    callee.Close();
+    EXPECT_EQ(callee.Listen(&window), 1);
+}
+
+TEST_F(CalleeWithWirePeer, APeerThatClosesIsReportedOnceAfterItsLastMessage) {
+    ASSERT_TRUE(peer.Send(msg::kHangUp));
+    peer.Close();
+    ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kPeerClosed); }));
+    EXPECT_EQ(received.types, std::vector<std::uint32_t>{msg::kHangUp});
+    PumpFor(200);
+    auto codes = window.Codes(wm::kControlEvent);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), wm::kPeerClosed), 1);
+}
+
+TEST_F(ControlChannelTest, FailedAttemptsEndInCodeTwoWithoutBlocking) {
+    BindTo(kCaller);
+    for (const char* address : {"127.0.0.9", "no-such-host.invalid"}) {
+        window.messages.clear();
+        ControlChannel caller(&received);
+        ASSERT_EQ(caller.Connect(address, &window), 1) << address;  // under way
+        ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kOutgoingFailed); }, 15000)) << address;
+        EXPECT_FALSE(caller.IsConnected());
+    }
+}
+
+}  // namespace

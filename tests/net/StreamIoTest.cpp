@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "net/PacketBuffer.h"
+#include "net/PacketHeader.h"
+#include "net/StreamIo.h"
+#include "tests/fakes/LoopbackPair.h"
+#include "tests/fakes/TestSupport.h"
+
+namespace {
+
+using testing_support::LoopbackPair;
+using testing_support::PumpFor;
+
+std::vector<unsigned char> Message(std::uint32_t type, const std::string& payload) {
+    std::vector<unsigned char> bytes(kPacketHeaderSize + payload.size());
+    PacketHeader{static_cast<std::uint32_t>(payload.size()), type, 0}.Encode(bytes.data());
+    std::memcpy(bytes.data() + kPacketHeaderSize, payload.data(), payload.size());
+    return bytes;
+}
+
+TEST(BoundedSend, GivesUpAfterTenCallsWhateverEachCallDid) {
+    // Each row: bytes to send, what every call accepts (-1: an error), whether
+    // the send succeeds, and how many calls it makes.
+    struct Case {
+        const char* name;
+        long count;
+        long perCall;
+        int failFirst;
+        int ok;
+        int calls;
+    } cases[] = {
+        {"all at once", 12, 100, 0, 1, 1},
+        {"three bytes a call, fits in ten", 30, 3, 0, 1, 10},
+        {"three bytes a call, one byte too many", 31, 3, 0, 0, 10},
+        {"ten errors", 12, -1, 10, 0, 10},
+        {"nine errors then all", 12, 100, 9, 1, 10},
+    };
+    for (const Case& c : cases) {
+        int calls = 0;
+        long left = c.count;
+        auto send = [&](const void*, std::size_t n) -> long {
+            ++calls;
+            EXPECT_EQ(static_cast<long>(n), left) << c.name;  // a failed call changes nothing
+            if (calls <= c.failFirst || c.perCall < 0) return -1;
+            long sent = std::min<long>(c.perCall, static_cast<long>(n));
+            left -= sent;
+            return sent;
+        };
+        std::vector<unsigned char> data(c.count);
+        EXPECT_EQ(stream::SendAll(send, data.data(), c.count), c.ok) << c.name;
+        EXPECT_EQ(calls, c.calls) << c.name;
+    }
+    auto never = [](const void*, std::size_t) -> long { return 0; };
+    EXPECT_EQ(stream::SendAll(never, nullptr, 5), 0);
+    EXPECT_EQ(stream::SendAll(never, "x", 0), 0);
+}
+
+class WholeMessagePoll : public ::testing::Test {
+protected:
+    void SetUp() override {
+        buffer.Allocate(1024);
+        ASSERT_TRUE(pair.accepted.IsOpen());
+    }
+    stream::ReadResult Read() {
+        PumpFor(20);  // let the bytes cross loopback
+        return stream::ReadWholeMessage(pair.accepted, buffer, 1024);
+    }
+    LoopbackPair pair;
+    PacketBuffer buffer;
+};
+
+TEST_F(WholeMessagePoll, AHeaderWhosePayloadIsInTransitStaysQueued) {
+    auto bytes = Message(msg::kCallAccept, "abcdef");
+    ASSERT_TRUE(pair.PeerWrite(bytes.data(), 14));  // header and two payload bytes
+    EXPECT_EQ(Read(), stream::ReadResult::None);
+    EXPECT_EQ(pair.accepted.ReadableBytes(), 14);  // nothing consumed
+    ASSERT_TRUE(pair.PeerWrite(bytes.data() + 14, bytes.size() - 14));
+    ASSERT_EQ(Read(), stream::ReadResult::Message);
+    EXPECT_EQ(buffer.type, msg::kCallAccept);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.payload), buffer.length), "abcdef");
+}
+
+TEST_F(WholeMessagePoll, TwoMessagesInOneReadAreTakenOnePerPollInOrder) {
+    auto first = Message(msg::kVideoReady, "");
+    auto second = Message(msg::kCallReject, "no");
+    first.insert(first.end(), second.begin(), second.end());
+    ASSERT_TRUE(pair.PeerWrite(first.data(), first.size()));
+    ASSERT_EQ(Read(), stream::ReadResult::Message);
+    EXPECT_EQ(buffer.type, msg::kVideoReady);
+    EXPECT_EQ(buffer.length, 0u);
+    ASSERT_EQ(Read(), stream::ReadResult::Message);
+    EXPECT_EQ(buffer.type, msg::kCallReject);
+    EXPECT_EQ(buffer.length, 2u);
+    EXPECT_EQ(Read(), stream::ReadResult::None);
+}
+
+TEST_F(WholeMessagePoll, AMessageLargerThanTheStorageIsNeverRead) {
+    auto big = Message(msg::kCallRequest, std::string(1025, 'x'));
+    ASSERT_TRUE(pair.PeerWrite(big.data(), big.size()));
+    EXPECT_EQ(Read(), stream::ReadResult::Oversized);
+    EXPECT_EQ(pair.accepted.ReadableBytes(), static_cast<long>(big.size()));
+}
+
+TEST(PacketHeader, HangUpIsTheTwelveBytesOfTheWire) {
+    unsigned char bytes[kPacketHeaderSize];
+    PacketHeader{0, msg::kHangUp, 0}.Encode(bytes);
+    const unsigned char expected[] = {0, 0, 0, 0, 0x02, 0x10, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(bytes, expected, sizeof expected));
+}
+
+}  // namespace

@@ -1,13 +1,151 @@
 #include "audio/AudioChannel.h"
 
-AudioChannel::AudioChannel() = default;
-AudioChannel::~AudioChannel() = default;
+#include "net/PacketHeader.h"
+#include "platform/WindowMessages.h"
 
-void AudioChannel::SetNotifyTarget(MessageTarget*, unsigned) {}
-int AudioChannel::OpenReceiver(int, const std::string&) { return 0; }
-int AudioChannel::ConnectSender(const std::string&, int) { return 0; }
-void AudioChannel::CloseSender() {}
-void AudioChannel::CloseReceiver() {}
-int AudioChannel::VoiceOn() { return 1; }
-void AudioChannel::VoiceOff() {}
-long AudioChannel::OnSocketNotify(WParam, LParam) { return 0; }
+namespace {
+constexpr WParam kSenderConnected = 1;
+constexpr WParam kReceiverBound = 3;
+constexpr WParam kConnectFailed = 2;
+constexpr WParam kBindFailed = 4;
+constexpr int kRecorderBuffers = 6;  // six buffers of 198 bytes: 120 ms per delivery
+}  // namespace
+
+AudioChannel::AudioChannel() : sender_(this), receiver_(this) {}
+
+AudioChannel::~AudioChannel() {
+    CloseSender();
+    CloseReceiver();
+    CloseRecorder();
+}
+
+void AudioChannel::SetNotifyTarget(MessageTarget* window, unsigned message) {
+    notifyWindow_ = window;
+    notifyMessage_ = message;
+    sender_.SetNotify(window, message);
+    receiver_.SetNotify(window, message);
+}
+
+int AudioChannel::OpenReceiver(int localPort, const std::string& peerAddress) {
+    receiver_.SetPeerAddress(peerAddress);
+    return receiver_.Bind(localPort) ? 1 : 0;
+}
+
+int AudioChannel::ConnectSender(const std::string& peerAddress, int peerPort) {
+    return sender_.Connect(peerAddress, peerPort) ? 1 : 0;
+}
+
+void AudioChannel::CloseSender() {
+    StopSending();
+    sender_.Close();
+}
+
+void AudioChannel::CloseReceiver() {
+    receiver_.Close();
+    ClosePlayback();
+}
+
+int AudioChannel::VoiceOn() {
+    if (!OpenRecorder()) return 0;
+    voiceSwitch_ = true;
+    StartSending();
+    return 1;
+}
+
+void AudioChannel::VoiceOff() {
+    voiceSwitch_ = false;
+    if (sending_.load()) {
+        StopSending();
+    } else {
+        CloseRecorder();
+    }
+}
+
+long AudioChannel::OnSocketNotify(WParam code, LParam value) {
+    switch (code) {
+    case kSenderConnected:
+        StartSending();
+        break;
+    case kReceiverBound:
+        OpenPlayback();
+        break;
+    case kConnectFailed:
+    case kBindFailed:
+        break;
+    default:
+        SendMessageTo(notifyWindow_, wm::kAudioNotice, code, value);
+        break;
+    }
+    return 0;
+}
+
+bool AudioChannel::OpenRecorder() {
+    if (!recorderOpen_) recorderOpen_ = recorder_.Open();
+    return recorderOpen_;
+}
+
+void AudioChannel::CloseRecorder() {
+    if (!recorderOpen_) return;
+    recorder_.Release();
+    recorder_.Close();
+    recorderOpen_ = false;
+}
+
+bool AudioChannel::StartSending() {
+    if (sending_.load()) return true;
+    if (!sender_.IsOpen()) return false;
+    // A hang-up closed the recorder; with the switch still on, the next
+    // call's sender opens it again.
+    if (!recorderOpen_ && !(voiceSwitch_ && OpenRecorder())) return false;
+    recorder_.SetTargetQueue(&queue_);
+    sendThread_.Start(&AudioChannel::SendProcedure, this);
+    recorder_.Start(kRecorderBuffers);  // a recorder that does not start sends nothing; not reported
+    sending_.store(true);
+    PostMessageTo(notifyWindow_, wm::kAudioNotice, wm::kOwnMediaStarted, 0);
+    return true;
+}
+
+void AudioChannel::StopSending() {
+    if (!sending_.load()) return;
+    CloseRecorder();
+    sendThread_.Stop();
+    queue_.Clear();
+    sending_.store(false);
+    PostMessageTo(notifyWindow_, wm::kAudioNotice, wm::kOwnMediaStopped, 0);
+}
+
+bool AudioChannel::OpenPlayback() {
+    if (playbackOpen_.load()) return true;
+    if (!receiver_.IsOpen()) return false;
+    playbackOpen_.store(player_.Open());
+    return playbackOpen_.load();
+}
+
+void AudioChannel::ClosePlayback() {
+    if (!playbackOpen_.load()) return;
+    player_.Close();
+    playbackOpen_.store(false);
+}
+
+void AudioChannel::PlayReceived(const unsigned char* data, std::uint32_t length) {
+    if (playbackOpen_.load() && player_.Pending() < WaveOutDevice::kBufferCount) player_.Play(data, length);
+}
+
+int AudioChannel::SendProcedure(WorkerThread* thread) {
+    auto* self = static_cast<AudioChannel*>(thread->Context());
+    FrameQueue& queue = self->queue_;
+    while (thread->Running()) {
+        if (Event::WaitAny({&queue.DataEvent(), &thread->StopEvent()}) != 0) continue;
+        // Reset before draining: a block added meanwhile goes out in this
+        // drain or wakes the thread again.
+        queue.DataEvent().Reset();
+        while (queue.Count() > 0 && thread->Running()) {
+            if (FrameBlock* block = queue.Get(0)) {
+                self->sender_.SendPacket(msg::kVoiceFrame, block->Data(), static_cast<std::uint32_t>(block->Length()),
+                                         thread->StopEvent());
+            }
+            queue.RemoveAt(0);
+        }
+    }
+    return 0;
+}

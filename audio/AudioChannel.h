@@ -1,10 +1,32 @@
 #pragma once
-// The voice of a call in both directions over UDP (the operations the call
-// manager and the main window drive). All operations run on the UI thread.
+// The voice of a call in both directions over UDP.
+//
+// Outgoing: the recorder adds each 120 ms delivery (195 bytes of GSM 06.10)
+// to the queue; the sending thread sends each entry as one VoiceFrame
+// datagram to the peer's voice port (6120 + (1 - role)). Incoming: the
+// receiving socket, bound to 6120 + role, plays every timely VoiceFrame from
+// the call's peer through the player (ten buffers, 1.2 s at most).
+//
+// The voice switch: VoiceOn opens the recorder; sending starts when both the
+// recorder and the sender are there, with notice 7 to the main window
+// (WM_USER+1003); stopping sends notice 8 and closes the recorder. A call
+// whose sender connects while the switch is on reopens the recorder, so every
+// call of a run carries voice while the switch is on.
+//
+// All operations run on the UI thread. Order of shutting down: the recorder
+// is stopped and released before the sending thread stops, the queue is
+// cleared after it; the receiving socket (and its thread) closes before the
+// player.
 
+#include <atomic>
 #include <string>
 
+#include "audio/AudioSocket.h"
+#include "audio/FrameQueue.h"
+#include "audio/WaveInDevice.h"
+#include "audio/WaveOutDevice.h"
 #include "platform/MessageTarget.h"
+#include "platform/WorkerThread.h"
 
 class AudioChannel {
 public:
@@ -21,4 +43,31 @@ public:
     int VoiceOn();
     void VoiceOff();
     long OnSocketNotify(WParam code, LParam value);
+
+    // Called by the receiving socket's thread with each timely voice block.
+    void PlayReceived(const unsigned char* data, std::uint32_t length);
+
+    bool IsSending() const { return sending_.load(); }
+
+private:
+    bool StartSending();
+    void StopSending();
+    bool OpenPlayback();
+    void ClosePlayback();
+    bool OpenRecorder();
+    void CloseRecorder();
+    static int SendProcedure(WorkerThread* thread);
+
+    MessageTarget* notifyWindow_ = nullptr;  // UI thread
+    unsigned notifyMessage_ = 0;
+    bool voiceSwitch_ = false;               // UI thread: VoiceOn succeeded, no VoiceOff since
+    std::atomic<bool> sending_{false};       // written on the UI thread
+    std::atomic<bool> playbackOpen_{false};  // written on the UI thread while the receiving thread is stopped
+    bool recorderOpen_ = false;              // UI thread
+    FrameQueue queue_;
+    AudioSocket sender_;
+    AudioSocket receiver_;
+    WaveInDevice recorder_;
+    WaveOutDevice player_;
+    WorkerThread sendThread_;
 };

@@ -1,0 +1,142 @@
+#include "audio/AudioSocket.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "audio/AudioChannel.h"
+#include "audio/ThreadPriority.h"
+#include "audio/TickCount.h"
+
+namespace {
+constexpr int kPassMs = 20;       // the receiving thread reads one datagram per pass
+constexpr int kRetryMs = 20;      // pause before sending again into a full socket
+constexpr int kConnected = 1;
+constexpr int kConnectFailed = 2;
+constexpr int kBound = 3;
+constexpr int kBindFailed = 4;
+constexpr int kReceiverClosed = 8;
+constexpr int kVoiceStartArrived = 9;
+constexpr int kSenderClosed = 10;
+}  // namespace
+
+AudioSocket::AudioSocket(AudioChannel* channel) : channel_(channel) { received_.Allocate(kConstructionPayload); }
+
+AudioSocket::~AudioSocket() { Close(); }
+
+void AudioSocket::SetNotify(MessageTarget* window, unsigned message) {
+    notifyMessage_.store(message);
+    notifyWindow_.store(window);
+}
+
+void AudioSocket::Post(int code) {
+    PostMessageTo(notifyWindow_.load(), notifyMessage_.load(), static_cast<WParam>(code), 0);
+}
+
+void AudioSocket::Send(int code, LParam value, const Event* giveUp) {
+    SendMessageTo(notifyWindow_.load(), notifyMessage_.load(), static_cast<WParam>(code), value, giveUp);
+}
+
+bool AudioSocket::Connect(const std::string& address, int port) {
+    if (open_.load()) return true;
+    receivingRole_ = false;
+    if (!socket_.Create(AsyncSocket::Kind::Datagram, 0)) return false;
+    if (!socket_.Connect(address, static_cast<std::uint16_t>(port))) {
+        socket_.Close();
+        Post(kConnectFailed);
+        return false;
+    }
+    open_.store(true);
+    Post(kConnected);
+    received_.Allocate(kOpenPayload);
+    return true;
+}
+
+bool AudioSocket::Bind(int port) {
+    if (open_.load()) return false;
+    receivingRole_ = true;
+    if (!socket_.Create(AsyncSocket::Kind::Datagram, static_cast<std::uint16_t>(port))) {
+        Post(kBindFailed);
+        return false;
+    }
+    open_.store(true);
+    Send(kBound, 0);  // synchronously, so the player is open before any datagram is read
+    received_.Allocate(kOpenPayload);
+    receiveThread_.Start(&AudioSocket::ReceiveProcedure, this);
+    return true;
+}
+
+void AudioSocket::Close() {
+    if (open_.load()) {
+        receiveThread_.Stop();
+        if (receivingRole_) {
+            Send(kReceiverClosed, 0);
+            receivingRole_ = false;
+        } else {
+            Send(kSenderClosed, 0);
+        }
+        open_.store(false);
+        received_.Release();
+    }
+    socket_.Close();
+}
+
+bool AudioSocket::ReadPacket() {
+    if (!open_.load()) return false;
+    // One read takes the whole datagram, so a malformed one is consumed with
+    // it and can never stall the socket.
+    std::string from;
+    long size = socket_.ReceiveFrom(receiveBuffer_, sizeof receiveBuffer_, &from);
+    if (size < 0) return false;
+    if (from != peerAddress_) return false;  // not the call's peer
+    if (size > static_cast<long>(kDatagramBytes) || size < static_cast<long>(kPacketHeaderSize)) return false;
+    PacketHeader header = PacketHeader::Decode(receiveBuffer_);
+    if (header.length > kMaxPayload || static_cast<std::uint32_t>(size) < kPacketHeaderSize + header.length) {
+        return false;
+    }
+    received_.length = header.length;
+    received_.type = header.type;
+    received_.stamp = header.stamp;
+    if (header.length > 0) std::memcpy(received_.payload, receiveBuffer_ + kPacketHeaderSize, header.length);
+    return true;
+}
+
+void AudioSocket::HandleReceived(const WorkerThread* thread) {
+    if (received_.type == msg::kVoiceFrame && received_.length > 0) {
+        if (stampFilter_.Accept(received_.stamp)) channel_->PlayReceived(received_.payload, received_.length);
+    } else if (received_.type == msg::kVoiceStart) {
+        Send(kVoiceStartArrived, reinterpret_cast<LParam>(received_.payload), &thread->StopEvent());
+    }
+}
+
+int AudioSocket::ReceiveProcedure(WorkerThread* thread) {
+    auto* self = static_cast<AudioSocket*>(thread->Context());
+    RaiseCurrentThreadPriority();
+    self->stampFilter_.Reset();
+    while (thread->Running()) {
+        if (self->ReadPacket()) self->HandleReceived(thread);
+        thread->Pause(kPassMs);
+    }
+    return 0;
+}
+
+bool AudioSocket::SendPacket(std::uint32_t type, const void* data, std::uint32_t length, const Event& stop) {
+    if (!open_.load() || length == 0 || length > kMaxPayload) return false;
+    PacketHeader header;
+    header.length = length;
+    header.type = type;
+    header.stamp = TickCount();
+    header.Encode(sendBuffer_);
+    std::memcpy(sendBuffer_ + kPacketHeaderSize, data, length);
+    return SendAll(sendBuffer_, static_cast<long>(length + kPacketHeaderSize), stop);
+}
+
+bool AudioSocket::SendAll(const unsigned char* bytes, long length, const Event& stop) {
+    if (!bytes || length <= 0) return false;
+    // A datagram goes out whole or not at all; only a full socket is waited for.
+    for (;;) {
+        long sent = socket_.Send(bytes, static_cast<std::size_t>(length));
+        if (sent == length) return true;
+        if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS)) return false;
+        if (stop.Wait(kRetryMs)) return false;
+    }
+}

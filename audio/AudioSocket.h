@@ -1,0 +1,89 @@
+#pragma once
+// One voice datagram socket of a call, in one of two roles. The sending role
+// (Connect) sends each recorded delivery as one VoiceFrame datagram to the
+// peer's voice port. The receiving role (Bind) runs the receiving thread: one
+// datagram per 20 ms pass, late voice dropped, the rest handed to the
+// channel's player.
+//
+// Voice datagrams carry exactly one message: the 12-byte header (length,
+// type, stamp, little-endian), then `length` payload bytes, at most 4,096
+// bytes in all. The stamp is the sender's millisecond tick count:
+//   0x1016 VoiceFrame  whole 65-byte GSM 06.10 blocks, normally 195 bytes
+//   0x1015 VoiceStart  any payload; reported as code 9, never sent here
+//
+// Notifications go to the notify window with the notify message number:
+// 1 connected, 2 connect failed (posted by Connect); 3 bound (sent), 4 bind
+// failed (posted) by Bind; 8 receiver closed and 10 sender closed (sent by
+// Close); 9 VoiceStart arrived (sent by the receiving thread, value = the
+// payload's address). Nothing is raised while the notify window is null.
+//
+// Everything but the receiving thread and SendPacket (the channel's sending
+// thread) runs on the UI thread.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "audio/VoiceStampFilter.h"
+#include "net/PacketBuffer.h"
+#include "net/PacketHeader.h"
+#include "platform/AsyncSocket.h"
+#include "platform/MessageTarget.h"
+#include "platform/WorkerThread.h"
+
+class AudioChannel;
+
+class AudioSocket {
+public:
+    static constexpr std::size_t kDatagramBytes = 4096;  // header included
+    static constexpr std::uint32_t kMaxPayload = kDatagramBytes - kPacketHeaderSize;
+
+    explicit AudioSocket(AudioChannel* channel);
+    ~AudioSocket();
+    AudioSocket(const AudioSocket&) = delete;
+    AudioSocket& operator=(const AudioSocket&) = delete;
+
+    void SetNotify(MessageTarget* window, unsigned message);
+    // The only source address whose datagrams the receiving role accepts.
+    void SetPeerAddress(const std::string& address) { peerAddress_ = address; }
+
+    bool Connect(const std::string& address, int port);
+    bool Bind(int port);
+    void Close();
+    bool IsOpen() const { return open_.load(); }
+
+    // Takes one datagram off the socket without waiting; true when it was a
+    // well-formed message from the peer, now in Received().
+    bool ReadPacket();
+    const PacketBuffer& Received() const { return received_; }
+    // Sends one message with the current tick count as its stamp. A pause
+    // while the socket is full ends, and the message is dropped, when `stop`
+    // (the sending thread's stop event) is set.
+    bool SendPacket(std::uint32_t type, const void* data, std::uint32_t length, const Event& stop);
+
+private:
+    static constexpr int kConstructionPayload = 1024;
+    static constexpr int kOpenPayload = 65535;
+
+    static int ReceiveProcedure(WorkerThread* thread);
+    bool SendAll(const unsigned char* bytes, long length, const Event& stop);
+    void HandleReceived(const WorkerThread* thread);
+    void Post(int code);
+    void Send(int code, LParam value, const Event* giveUp = nullptr);
+
+    AudioChannel* const channel_;
+    AsyncSocket socket_;
+    std::atomic<bool> open_{false};  // written on the UI thread; read by the threads
+    bool receivingRole_ = false;     // UI thread
+    std::atomic<MessageTarget*> notifyWindow_{nullptr};  // written on the UI thread; read by the receiving thread
+    std::atomic<unsigned> notifyMessage_{0};
+    std::string peerAddress_;  // written on the UI thread before the receiving thread starts
+
+    unsigned char sendBuffer_[kDatagramBytes];  // the sending thread's
+    // The receiving thread's. One byte more than a datagram may have, so a
+    // longer one shows as such.
+    unsigned char receiveBuffer_[kDatagramBytes + 1];
+    PacketBuffer received_;            // the receiving thread's while it runs
+    VoiceStampFilter stampFilter_;     // the receiving thread's
+    WorkerThread receiveThread_;
+};

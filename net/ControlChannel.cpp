@@ -52,6 +52,7 @@ int ControlChannel::Listen(MessageTarget* owner) {
         return 0;
     }
     listening_ = 1;
+    trace::Line("control listening");
     return 1;
 }
 

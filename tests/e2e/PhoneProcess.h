@@ -1,0 +1,54 @@
+#pragma once
+// One real copy of kovany-phone for end-to-end tests: its own settings
+// folder (XDG_CONFIG_HOME), headless Qt, message boxes answered unattended,
+// the trace on standard error, and optionally a launcher pipe whose
+// descriptor number is put in the command line in place of "FD".
+
+#include <sys/types.h>
+
+#include <QTemporaryDir>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+class PhoneProcess {
+public:
+    struct Options {
+        std::string commandLine;  // "FD" is replaced by the launcher pipe's number
+        // "SECTION/Key" -> value, written to qeb.ini before start.
+        std::map<std::string, std::string> settings;
+        std::map<std::string, std::string> environment;
+        std::string messageAnswer = "yes";
+    };
+
+    PhoneProcess() = default;
+    ~PhoneProcess();
+    PhoneProcess(const PhoneProcess&) = delete;
+    PhoneProcess& operator=(const PhoneProcess&) = delete;
+
+    bool Start(const Options& options);
+    // Waits until the trace (standard error) holds text; true when it does.
+    bool WaitForTrace(const std::string& text, int timeoutMs = 10000);
+    int CountInTrace(const std::string& text);
+    std::string Trace();
+    // Lines the phone wrote to its launcher pipe so far.
+    std::vector<std::string> LauncherLines();
+    bool WaitForLauncherLines(std::size_t count, int timeoutMs = 10000);
+    void Signal(int signalNumber);
+    // Waits for the process to end; true when it did, with its status.
+    bool WaitForExit(int timeoutMs = 10000, int* status = nullptr);
+    std::string ConfigHome() const { return dir_.path().toStdString(); }
+    pid_t Pid() const { return pid_; }
+
+private:
+    void DrainLauncher();
+    QTemporaryDir dir_;
+    pid_t pid_ = -1;
+    int launcherRead_ = -1;
+    std::string launcherText_;
+    bool exited_ = false;
+};
+
+}  // namespace e2e

@@ -1,0 +1,265 @@
+// The main window's call flow, headless, against a peer that speaks the
+// control protocol byte for byte. Message boxes are answered by the test.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QKeyEvent>
+#include <deque>
+
+#include "net/CallStatus.h"
+#include "net/PacketHeader.h"
+#include "platform/LauncherLink.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextCodec.h"
+#include "platform/WindowMessages.h"
+#include "tests/fakes/TestSupport.h"
+#include "tests/fakes/WirePeer.h"
+#include "ui/CommandLine.h"
+#include "ui/MainDialog.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr const char* kSelf = "127.0.0.2";
+constexpr const char* kPeer = "127.0.0.3";
+const std::string kName = text::ToWire("바보");
+
+// Answers each message box with the next scripted answer (OK boxes need
+// none) and remembers every box as "caption|text".
+class ScriptedBoxes {
+public:
+    ScriptedBoxes() {
+        SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
+            shown.push_back(r.caption + "|" + r.text);
+            if (beforeAnswer) {
+                auto hook = std::move(beforeAnswer);
+                hook();
+            }
+            if (r.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+            MessageAnswer answer = answers.empty() ? MessageAnswer::No : answers.front();
+            if (!answers.empty()) answers.pop_front();
+            return answer;
+        });
+    }
+    ~ScriptedBoxes() { SetMessageBoxAnswerer({}); }
+    std::deque<MessageAnswer> answers;
+    std::vector<std::string> shown;
+    std::function<void()> beforeAnswer;  // runs inside the box's nested loop
+};
+
+class MainDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kSelf);
+        SettingsStore::WriteNumber(settings::kUserInfo, "RunCount", 1);
+    }
+    int State() { return CallStatus::Instance().State(); }
+    bool WaitState(int state) { return PumpUntil([&] { return State() == state; }); }
+
+    // A peer calls the dialog and the dialog has accepted the connection.
+    void PeerDials(WirePeer& peer) {
+        ASSERT_TRUE(peer.Connect(kPeer, kSelf, port::kControl));
+        ASSERT_TRUE(WaitState(display::kConfirming));
+    }
+
+    TempConfigHome home;
+    ScriptedBoxes boxes;
+};
+
+TEST_F(MainDialogTest, AnsweredCallStartsMediaAndThePeersHangUpIsShown) {
+    MainDialog dialog;
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    WirePeer peer;
+    PeerDials(peer);
+    boxes.answers = {MessageAnswer::Yes};
+    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+
+    WireMessage m;
+    ASSERT_TRUE(peer.Read(m));
+    EXPECT_EQ(m.type, msg::kCallAccept);
+    EXPECT_EQ(m.payload, kName);
+    ASSERT_TRUE(peer.Read(m));
+    EXPECT_EQ(m.type, msg::kBandwidth);
+    EXPECT_EQ(m.length, 44u);
+    ASSERT_TRUE(peer.Read(m));
+    EXPECT_EQ(m.type, msg::kVideoReady);
+    ASSERT_TRUE(peer.Read(m));
+    EXPECT_EQ(m.type, msg::kVoiceReady);
+    EXPECT_EQ(State(), display::kConnected);
+    EXPECT_EQ(CallStatus::Instance().PeerName(), "바보");
+    EXPECT_EQ(boxes.shown.at(0), "통화 요청|바보님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?");
+
+    ASSERT_TRUE(peer.Send(msg::kHangUp));
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    EXPECT_EQ(boxes.shown.back(), "알림|상대방이 연결을 끊었읍니다.");
+    // The window waits for the next call.
+    WirePeer next;
+    PeerDials(next);
+}
+
+TEST_F(MainDialogTest, RefusedCallSendsRejectAndListensAgain) {
+    MainDialog dialog;
+    WirePeer peer;
+    PeerDials(peer);
+    boxes.answers = {MessageAnswer::No};
+    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+    WireMessage m;
+    ASSERT_TRUE(peer.Read(m));
+    EXPECT_EQ(m.type, msg::kCallReject);
+    EXPECT_EQ(m.payload, kName);
+    EXPECT_TRUE(peer.WaitClosed());
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    WirePeer next;
+    PeerDials(next);
+}
+
+TEST_F(MainDialogTest, CallerLeavingWhileTheQuestionIsOpenEndsInANoticeAndListening) {
+    MainDialog dialog;
+    WirePeer peer;
+    PeerDials(peer);
+    boxes.answers = {MessageAnswer::Yes};
+    boxes.beforeAnswer = [&] {
+        peer.Close();
+        EXPECT_TRUE(WaitState(display::kWaiting));  // handled inside the open question
+    };
+    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+    ASSERT_TRUE(PumpUntil([&] { return boxes.shown.size() == 2; }));
+    EXPECT_EQ(boxes.shown[1], "에러|상대방이 연결을 끊었읍니다.");
+    EXPECT_EQ(State(), display::kWaiting);
+    WirePeer next;
+    PeerDials(next);
+}
+
+TEST_F(MainDialogTest, AutoModeRequestIsAcceptedWithoutAskingAndClosesAfterTheCall) {
+    MainDialog dialog;
+    WirePeer peer;
+    PeerDials(peer);
+    ASSERT_TRUE(peer.Send(msg::kCallRequest, "1" + kName));
+    WireMessage m;
+    ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m));
+    EXPECT_TRUE(boxes.shown.empty());
+    peer.Close();  // closed without HangUp: no notice
+    ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MainDialogTest, OversizedControlMessageEndsTheCallAsAPeerClose) {
+    MainDialog dialog;
+    WirePeer peer;
+    PeerDials(peer);
+    unsigned char header[12];
+    PacketHeader{2000, msg::kCallRequest, 0}.Encode(header);
+    ASSERT_TRUE(peer.SendRaw(std::string(reinterpret_cast<char*>(header), 12) + std::string(2000, '1')));
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    EXPECT_TRUE(peer.WaitClosed());
+    EXPECT_TRUE(boxes.shown.empty());
+    WirePeer next;
+    PeerDials(next);
+}
+
+TEST_F(MainDialogTest, ClosingDuringACallSendsHangUp) {
+    MainDialog dialog;
+    WirePeer peer;
+    PeerDials(peer);
+    ASSERT_TRUE(peer.Send(msg::kCallRequest, "1" + kName));
+    ASSERT_TRUE(WaitState(display::kConnected));
+    dialog.Post(wm::kClose, 0, 0);
+    WireMessage m;
+    ASSERT_TRUE(peer.ReadUntil(msg::kHangUp, m));
+    ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
+}
+
+class LauncherPipe {
+public:
+    LauncherPipe() {
+        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        LauncherLink::ClaimAtStart(fds[1]);
+    }
+    ~LauncherPipe() {
+        LauncherLink::ClaimAtStart(0);
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    std::string Read() {
+        char bytes[256];
+        ssize_t n;
+        while ((n = ::read(fds[0], bytes, sizeof bytes)) > 0) text.append(bytes, n);
+        return text;
+    }
+    std::string Number() const { return std::to_string(fds[1]); }
+    int fds[2];
+    std::string text;
+};
+
+TEST_F(MainDialogTest, LauncherDrivenCallTellsTheLauncherAndEndsAfterTheCall) {
+    LauncherPipe launcher;
+    WirePeer peer;
+    ASSERT_TRUE(peer.Listen(kPeer, port::kControl));
+    MainDialog dialog(launcher.Number() + "," + kPeer);
+    ASSERT_TRUE(peer.Accept());
+    WireMessage m;
+    ASSERT_TRUE(peer.Read(m));
+    EXPECT_EQ(m.type, msg::kCallRequest);
+    EXPECT_EQ(m.payload, "1" + kName);
+    EXPECT_EQ(State(), display::kTrying);
+    ASSERT_TRUE(peer.Send(msg::kCallAccept, kName));
+    ASSERT_TRUE(WaitState(display::kConnected));
+    ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m));
+    ASSERT_TRUE(peer.Send(msg::kHangUp));
+    ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
+    EXPECT_EQ(launcher.Read(), "100 " + std::to_string(dialog.winId()) + "\n1 0\n0 0\n");
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"알림|상대방이 연결을 끊었읍니다."});
+}
+
+TEST_F(MainDialogTest, FailedCallShowsTheErrorAndEndsInAutoMode) {
+    MainDialog dialog("0,127.0.0.9");
+    ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{"에러|연결에 실패했습니다."});
+}
+
+TEST_F(MainDialogTest, KeysAndSettingsDuringDiallingChangeNothing) {
+    int settingsRuns = 0;
+    WirePeer peer;
+    ASSERT_TRUE(peer.Listen(kPeer, port::kControl));
+    MainDialog dialog(std::string(",") + kPeer);  // no launcher, no call: listens
+    dialog.SetSettingsDialog([&] { return ++settingsRuns, false; });
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dialog, &press);
+    }
+    PumpFor(20);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(peer.Accept(200));  // ",address" places no call
+    dialog.SetAddressToCall(kPeer);
+    dialog.OnMessage(wm::kCommand, cmd::kCallAddress, 0);
+    ASSERT_TRUE(peer.Accept());
+    dialog.OnMessage(wm::kCommand, cmd::kSettings, 0);  // dialling: ignored
+    EXPECT_EQ(settingsRuns, 0);
+}
+
+TEST(CommandLine, LauncherNumberAndAddress) {
+    struct Case {
+        const char* text;
+        long launcher;
+        const char* address;
+    } cases[] = {
+        {"", 0, ""},
+        {"1234", 1234, ""},
+        {"1234,10.0.0.7", 1234, "10.0.0.7"},
+        {",10.0.0.7", 0, ""},
+        {"1234,", 1234, ""},
+        {"12ab,host", 12, "host"},
+        {"x,host", 0, "host"},
+    };
+    for (const Case& c : cases) {
+        CommandLine line = CommandLine::Parse(c.text);
+        EXPECT_EQ(line.launcher, c.launcher) << c.text;
+        EXPECT_EQ(line.address, c.address) << c.text;
+    }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/TerminationSignals.h"
+#include "platform/Trace.h"
 #include "platform/WindowMessages.h"
 #include "ui/MainDialog.h"
 
@@ -50,6 +51,7 @@ int Run(const std::string& commandLine) {
     termination::Install([dialog] { dialog->Post(wm::kClose, 0, 0); });
     instance.SetHandlers({
         [dialog] {
+            trace::Line("raise");
             dialog->raise();
             dialog->activateWindow();
         },

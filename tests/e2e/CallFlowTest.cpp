@@ -3,6 +3,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <QFile>
+#include <cstdlib>
+
 #include "tests/e2e/PhoneProcess.h"
 
 namespace {
@@ -53,6 +56,75 @@ TEST(CallFlow, LauncherDrivenCallIsAnsweredHungUpAndBothCopiesEnd) {
     EXPECT_GT(std::stol(lines[0].substr(4)), 0);
     EXPECT_EQ(lines[1], "1 0");
     EXPECT_EQ(lines[2], "0 0");
+}
+
+}  // namespace
+
+namespace {
+
+using e2e::PhoneProcess;
+
+PhoneProcess::Options Alone(const std::string& commandLine = {}) {
+    PhoneProcess::Options options;
+    options.commandLine = commandLine;
+    options.settings = {{"NETWORKINFO/LocalAddress", "127.0.0.2"}, {"USERINFO/RunCount", "1"}};
+    return options;
+}
+
+TEST(StartUp, ASecondCopyRaisesTheFirstAndEnds) {
+    PhoneProcess first;
+    ASSERT_TRUE(first.Start(Alone()));
+    ASSERT_TRUE(first.WaitForTrace("control listening")) << first.Trace();
+    for (const char* commandLine : {"", "setup"}) {
+        PhoneProcess second;
+        auto options = Alone(commandLine);
+        options.environment["XDG_CONFIG_HOME"] = first.ConfigHome();
+        ASSERT_TRUE(second.Start(options));
+        int status = -1;
+        ASSERT_TRUE(second.WaitForExit(10000, &status)) << commandLine;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(first.CountInTrace("raise"), 2);
+    EXPECT_EQ(first.CountInTrace("control listening"), 1);
+    first.Signal(SIGINT);
+    ASSERT_TRUE(first.WaitForExit());
+}
+
+TEST(StartUp, FirstRunQuestionComesUntilItIsAnsweredYes) {
+    for (const char* answer : {"no", "yes"}) {
+        PhoneProcess phone;
+        auto options = Alone();
+        options.settings.erase("USERINFO/RunCount");
+        options.messageAnswer = answer;
+        ASSERT_TRUE(phone.Start(options));
+        ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+        EXPECT_EQ(phone.CountInTrace("[알림] 처음 실행 하시기전에 환경설정을 먼저 해주세요."), 1);
+        phone.Signal(SIGTERM);
+        ASSERT_TRUE(phone.WaitForExit());
+        QFile ini(QString::fromStdString(phone.ConfigHome() + "/RezureZezi/qeb.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll().contains("RunCount=1"), std::string(answer) == "yes") << answer;
+    }
+}
+
+TEST(StartUp, SetupRunsOnlyTheSettingsAndEnds) {
+    PhoneProcess phone;
+    ASSERT_TRUE(phone.Start(Alone("SETUP")));
+    ASSERT_TRUE(phone.WaitForExit());
+    EXPECT_EQ(phone.CountInTrace("control listening"), 0);
+}
+
+TEST(StartUp, CommandsFromAnotherProgramReachTheMainWindow) {
+    PhoneProcess phone;
+    ASSERT_TRUE(phone.Start(Alone()));
+    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+    std::string command = "XDG_CONFIG_HOME=" + phone.ConfigHome() + " QT_QPA_PLATFORM=offscreen " +
+                          KOVANY_PHONE_PATH + " --command 1010";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(phone.WaitForExit()) << phone.Trace();
+    std::string bad = "XDG_CONFIG_HOME=" + phone.ConfigHome() + " QT_QPA_PLATFORM=offscreen " +
+                      KOVANY_PHONE_PATH + " --command 1010 >/dev/null 2>&1";
+    EXPECT_NE(std::system(bad.c_str()), 0);  // nobody answers any more
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #include "video/DibBuffer.h"
 
+#include "video/DibPainter.h"
+
 #include <QFile>
+#include <QPainter>
 #include <QString>
+#include <array>
 #include <cstring>
 
 namespace {
 constexpr std::size_t kBitmapFileHeaderSize = 14;  // "BM", size, reserved, offset
+// biSizeImage is a 32-bit field; larger requests (a peer announcing an absurd
+// size) fail instead of wrapping around.
+constexpr std::int64_t kMaxImageBytes = 0x7fffffff;
 }
 
 DibBuffer::DibBuffer(BlockHandle handle) { Attach(handle); }
@@ -40,9 +47,10 @@ void DibBuffer::Detach() {
 }
 
 int DibBuffer::Create(int bitsPerPixel, int width, int height) {
-    if (bitsPerPixel <= 0 || width <= 0 || height <= 0) return 0;
-    std::size_t pixelBytes = std::size_t((bitsPerPixel + 7) / 8) * width * height;
-    BlockHandle block = blockstore::Alloc(pixelBytes + sizeof(BitmapInfoHeader));
+    if (bitsPerPixel <= 8 || width <= 0 || height <= 0) return 0;
+    const std::int64_t imageBytes = DibStride(width, bitsPerPixel) * height;
+    if (imageBytes > kMaxImageBytes) return 0;
+    BlockHandle block = blockstore::Alloc(std::size_t(imageBytes) + sizeof(BitmapInfoHeader));
     if (!block) return 0;
     auto* header = static_cast<BitmapInfoHeader*>(blockstore::Lock(block));
     std::memset(header, 0, sizeof *header);
@@ -52,7 +60,7 @@ int DibBuffer::Create(int bitsPerPixel, int width, int height) {
     header->biPlanes = 1;
     header->biBitCount = static_cast<std::uint16_t>(bitsPerPixel);
     header->biCompression = kBiRgb;
-    header->biSizeImage = static_cast<std::uint32_t>(bitsPerPixel / 8 * width * height);
+    header->biSizeImage = static_cast<std::uint32_t>(imageBytes);
     blockstore::Unlock(block);
     return Attach(block);
 }
@@ -87,4 +95,45 @@ void DibBuffer::Free() {
 unsigned char* DibBuffer::Pixels() const {
     if (!header_) return nullptr;
     return reinterpret_cast<unsigned char*>(header_) + header_->biSize + 4 * header_->biClrUsed;
+}
+
+std::int64_t DibBuffer::PixelCapacity() const {
+    if (IsEmpty()) return 0;
+    const std::int64_t offset = Pixels() - reinterpret_cast<unsigned char*>(header_);
+    return std::int64_t(blockstore::Size(handle_)) - offset;
+}
+
+int DibBuffer::DrawDib(QPainter& painter, const DibRect& destination, const DibRect& source, int halftone) const {
+    if (IsEmpty()) return 0;
+    const int flags = DibPainter::DrawDibFlags(halftone, painter.device()->depth());
+    const QRect unscaled(destination.left, destination.top, source.Width(), source.Height());
+    const QRect from(source.left, source.top, source.Width(), source.Height());
+    return DibPainter::Draw(painter, *header_, Pixels(), PixelCapacity(), unscaled, from, flags);
+}
+
+void DibBuffer::StretchDIBits(QPainter& painter, const DibRect& destination, const DibRect& source, int flip) const {
+    if (IsEmpty()) return;
+    // Without flip the source rows are stored-row numbers, counted from the
+    // bottom of a bottom-up bitmap; the painter takes top-down picture rows.
+    const int height = header_->biHeight;
+    const int top = (flip || height < 0) ? source.top : height - source.bottom;
+    const QRect from(source.left, top, source.Width(), source.Height());
+    const QRect to(destination.left, destination.top, destination.Width(), destination.Height());
+    DibPainter::Draw(painter, *header_, Pixels(), PixelCapacity(), to, from, 0);
+}
+
+void DibBuffer::DrawNinePartFrame(QPainter& painter, const DibRect& destination, const DibRect& source) const {
+    constexpr int kCorner = 20;
+    // Column and row edges of the 3 x 3 grid: outer edge, 20 in, 20 in from the far edge, far edge.
+    auto cuts = [](int from, int to) { return std::array<int, 4>{from, from + kCorner, to - kCorner, to}; };
+    const auto dx = cuts(destination.left, destination.right), dy = cuts(destination.top, destination.bottom);
+    const auto sx = cuts(source.left, source.right), sy = cuts(source.top, source.bottom);
+    // Top-left, top, top-right, left, right, bottom-left, bottom, bottom-right.
+    static constexpr std::array<std::array<int, 2>, 8> kPieces{
+        {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}};
+    for (const auto& [column, row] : kPieces) {
+        const DibRect to{dx[column], dy[row], dx[column + 1], dy[row + 1]};
+        const DibRect from{sx[column], sy[row], sx[column + 1], sy[row + 1]};
+        if (to.Width() > 0 && to.Height() > 0 && from.Width() > 0 && from.Height() > 0) StretchDIBits(painter, to, from, 1);
+    }
 }

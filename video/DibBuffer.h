@@ -4,11 +4,18 @@
 // buffers may view one block; only an owning buffer (a loaded resource
 // bitmap) frees it when destroyed. Frames are passed by attaching views,
 // never by copying pixels.
+//
+// Pixel rows start on 4-byte boundaries (DibStride); the frame widths of a
+// call (176, 352) give rows without padding. The painters draw the held
+// bitmap with a QPainter straight from the block's rows.
 
 #include <cstdint>
 
 #include "platform/BlockStore.h"
 #include "video/BitmapInfo.h"
+#include "video/DibRect.h"
+
+class QPainter;
 
 class DibBuffer {
 public:
@@ -20,7 +27,8 @@ public:
 
     int Attach(BlockHandle handle);
     void Detach();
-    // A new blank bottom-up bitmap; its pixel bytes are not cleared.
+    // A new blank bottom-up bitmap of 16 or more bits per pixel; its pixel
+    // bytes are not cleared. The buffer does not own it: release it with Free.
     int Create(int bitsPerPixel, int width, int height);
     // Copies bitmap resource id (res/bitmaps/<id>.bmp) into a new owned block.
     int LoadResourceBitmap(std::uint16_t id);
@@ -31,6 +39,23 @@ public:
     unsigned char* Pixels() const;
     bool IsEmpty() const { return !header_ || !handle_; }
     int Owns() const { return owns_; }
+    // Bytes of the block from the pixel address to its end (0 when empty).
+    std::int64_t PixelCapacity() const;
+
+    // Painters. Rectangles are in pixels of the painter's device and of the
+    // bitmap. An empty buffer draws nothing.
+    //
+    // Unscaled: source (top-down picture rows) drawn with its top-left corner
+    // at the destination's; the destination's right and bottom are not used.
+    // halftone 1 dithers on devices of 8 or fewer bits per pixel. Returns 1
+    // when drawn, 0 for an empty buffer or a pixel format it cannot draw.
+    int DrawDib(QPainter& painter, const DibRect& destination, const DibRect& source, int halftone) const;
+    // Scaled with nearest-neighbour sampling. The source rows are numbered
+    // bottom-up as stored; with flip 1 they are read as top-down picture rows.
+    void StretchDIBits(QPainter& painter, const DibRect& destination, const DibRect& source, int flip) const;
+    // A skin frame: the 20-pixel corners unscaled, the edges stretched
+    // between them, the centre left as it is. Source rows are top-down.
+    void DrawNinePartFrame(QPainter& painter, const DibRect& destination, const DibRect& source) const;
 
 private:
     int owns_ = 0;

@@ -1,0 +1,33 @@
+#pragma once
+// Helpers for tests and benchmarks that send speech through the voice path:
+// make a speech clip, read WAV files, code a signal through GSM 06.10 the way
+// the recorder does, and measure how well a received signal matches a sent
+// one.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace speech {
+
+using Samples = std::vector<std::int16_t>;
+
+// Speaks text with espeak-ng into dir/name.wav as 8000 Hz mono 16-bit
+// (through sox). Returns the path, or empty when the tools failed.
+std::string MakeSpeech(const std::string& dir, const std::string& name, const std::string& text);
+// The samples of an 8000 Hz mono 16-bit WAV file (empty when unreadable).
+Samples ReadWav(const std::string& path);
+// The signal coded into 65-byte blocks and decoded again, whole blocks only.
+Samples GsmRoundTrip(const Samples& signal);
+
+struct Match {
+    double correlation = 0;  // normalised cross-correlation after alignment, -1..1
+    long lag = 0;            // samples by which `received` trails `sent` (first window)
+};
+// Aligns `sent` inside `received` (which may start later and hold gaps of
+// silence where the player ran dry): a global lag from the strongest
+// correlation, then each 100 ms window of `sent` aligned within +-maxDriftMs
+// of it. The result is the correlation over all windows at their lags.
+Match MatchSpeech(const Samples& sent, const Samples& received, int maxDriftMs = 40);
+
+}  // namespace speech

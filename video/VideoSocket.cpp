@@ -1,0 +1,173 @@
+#include "video/VideoSocket.h"
+
+#include <sys/socket.h>
+
+#include <QTimer>
+
+#include "net/PacketHeader.h"
+#include "platform/MessageTarget.h"
+#include "platform/Trace.h"
+
+VideoSocket::VideoSocket() : retryTimer_(std::make_unique<QTimer>()) {
+    retryTimer_->setSingleShot(true);
+    QObject::connect(retryTimer_.get(), &QTimer::timeout, [this] { OnRetryTimer(); });
+}
+
+VideoSocket::~VideoSocket() { Close(); }
+
+void VideoSocket::SetNotify(MessageTarget* window, unsigned message) {
+    notify_.store(window);
+    notifyMessage_.store(message);
+}
+
+void VideoSocket::PostCode(int code) { PostMessageTo(notify_.load(), notifyMessage_.load(), code, 0); }
+
+void VideoSocket::SendCode(int code) { SendMessageTo(notify_.load(), notifyMessage_.load(), code, 0); }
+
+int VideoSocket::ConnectTo(const std::string& address, int port) {
+    if (connected_.load()) return 1;
+    if (listening_) Close();
+    retryTimer_->stop();
+    connectHost_ = address;
+    connectPort_ = static_cast<std::uint16_t>(port);
+    attemptsLeft_ = kConnectAttempts;
+    return StartAttempt();
+}
+
+// One connection attempt on a fresh socket (a socket whose connect failed
+// cannot be used again). Its outcome arrives in OnConnect, or at once when
+// the attempt cannot even start.
+int VideoSocket::StartAttempt() {
+    if (!Create(Kind::Stream)) {
+        attemptsLeft_ = 0;
+        return 0;
+    }
+    --attemptsLeft_;
+    if (!Connect(connectHost_, connectPort_)) AttemptFailed();
+    return 1;
+}
+
+// The next attempt, or giving up, happens on the retry timer: the UI thread
+// goes on while the peer gets its second and third chance, and the failed
+// socket is never released inside its own connect notification.
+void VideoSocket::AttemptFailed() { retryTimer_->start(attemptsLeft_ > 0 ? kRetryDelayMs : 0); }
+
+void VideoSocket::OnRetryTimer() {
+    if (attemptsLeft_ > 0) {
+        if (!StartAttempt()) GiveUp();
+        return;
+    }
+    GiveUp();
+}
+
+void VideoSocket::GiveUp() {
+    trace::Line("video connect to %s:%u failed", connectHost_.c_str(), unsigned(connectPort_));
+    Close();
+    PostCode(videosocket::kConnectFailed);
+}
+
+void VideoSocket::OnConnect(int error) {
+    if (error != 0) {
+        AttemptFailed();
+        return;
+    }
+    attemptsLeft_ = 0;
+    SetBufferSize(true, kBufferBytes);
+    connected_.store(1);
+    SendCode(videosocket::kConnected);
+}
+
+int VideoSocket::ListenOn(int port) {
+    if (connected_.load()) return 0;
+    if (listening_) return 1;
+    if (!Create(Kind::Stream, static_cast<std::uint16_t>(port))) return 0;
+    if (!Listen(kListenBacklog)) {
+        Close();
+        PostCode(videosocket::kListenFailed);
+        return 0;
+    }
+    listening_ = 1;
+    return 1;
+}
+
+void VideoSocket::OnAccept(int error) {
+    if (error != 0) {
+        PostCode(videosocket::kListenFailed);
+        return;
+    }
+    AsyncSocket accepted;
+    if (!Accept(accepted)) return;  // nothing was pending after all: keep listening
+    std::string from = accepted.PeerAddress();
+    if (allowedPeer_.empty() || from != allowedPeer_) {
+        trace::Line("video connection from %s refused", from.c_str());
+        return;  // `accepted` closes it; the listening socket stays
+    }
+    TakeOver(accepted);  // closes the listening socket
+    SetBufferSize(false, kBufferBytes);
+    listening_ = 0;
+    connected_.store(1);
+    SendCode(videosocket::kAccepted);
+    assembler_.Allocate();
+    receiveThread_.Start(&VideoSocket::ReceiveProcedure, this);
+}
+
+void VideoSocket::Close() {
+    retryTimer_->stop();
+    attemptsLeft_ = 0;
+    if (connected_.load()) {
+        receiveThread_.Stop();
+        connected_.store(0);
+    }
+    listening_ = 0;
+    assembler_.Release();
+    AsyncSocket::Close();
+}
+
+int VideoSocket::SendAll(const void* data, long length, const WorkerThread* keepGoing) {
+    if (!connected_.load() || !data || length < 1) return 0;
+    const auto* next = static_cast<const unsigned char*>(data);
+    long left = length;
+    for (;;) {
+        long sent = Send(next, static_cast<std::size_t>(left));
+        if (sent > 0) {
+            next += sent;
+            left -= sent;
+            if (left == 0) return 1;
+        }
+        if (!keepGoing || !keepGoing->Pause(kSendRetryMs)) return 0;
+    }
+}
+
+int VideoSocket::ReceiveProcedure(WorkerThread* thread) {
+    auto* self = static_cast<VideoSocket*>(thread->Context());
+    VideoMessageAssembler& assembler = self->assembler_;
+    while (thread->Running()) {
+        VideoMessageAssembler::Room room = assembler.NextRoom();
+        long got = room.count ? self->Receive(room.at, room.count) : 0;
+        VideoMessageAssembler::Progress progress = assembler.Advance(got > 0 ? std::size_t(got) : 0);
+        if (progress == VideoMessageAssembler::Progress::Whole) {
+            self->Dispatch(thread);
+            assembler.Restart();
+        } else if (progress == VideoMessageAssembler::Progress::Oversized) {
+            // The stream cannot be followed past this message: end the
+            // connection, so the sender notices, and wait to be stopped.
+            trace::Line("video message of %u bytes refused", assembler.Header().length);
+            ::shutdown(self->Handle(), SHUT_RDWR);
+            thread->StopEvent().Wait();
+            break;
+        }
+        thread->Pause(kPollMs);
+    }
+    return 0;
+}
+
+void VideoSocket::Dispatch(WorkerThread* thread) {
+    PacketHeader header = assembler_.Header();
+    if (header.type == msg::kVideoFormat) {
+        if (header.length < kFormatSize) return;  // too short to describe a stream
+        SendMessageTo(notify_.load(), notifyMessage_.load(), videosocket::kFormatArrived,
+                      reinterpret_cast<LParam>(assembler_.Payload()), &thread->StopEvent());
+    } else if (header.type == msg::kVideoFrame) {
+        if (VideoFrameHandler* handler = frameHandler_.load()) handler->DeliverFrame(assembler_.Payload(), header.length);
+    }
+}

@@ -1,0 +1,218 @@
+// The audio channel over real datagram sockets on loopback addresses of its
+// own, with the fake sound driver, so what is played can be counted exactly.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "VoiceSide.h"
+#include "net/PacketHeader.h"
+#include "tests/fakes/FakeSoundDriver.h"
+
+namespace {
+
+using testing_support::PumpFor;
+using testing_support::PumpUntil;
+
+constexpr std::size_t kDeliverySamples = 960;  // one 195-byte delivery played
+
+// A plain UDP socket standing in for a peer's voice sender (or a stranger).
+class RawPeer {
+public:
+    RawPeer(const std::string& address, const std::string& target, int port) {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET, target.c_str(), &remote.sin_addr);
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
+    }
+    ~RawPeer() { ::close(fd_); }
+    void SendBytes(const std::vector<unsigned char>& bytes) { ::send(fd_, bytes.data(), bytes.size(), 0); }
+    // A message: header announcing `announced` payload bytes, then `actual` bytes.
+    void SendMessage(std::uint32_t type, std::uint32_t stamp, std::uint32_t announced, std::uint32_t actual) {
+        std::vector<unsigned char> bytes(kPacketHeaderSize + actual, 0x55);
+        PacketHeader header;
+        header.length = announced;
+        header.type = type;
+        header.stamp = stamp;
+        header.Encode(bytes.data());
+        SendBytes(bytes);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+class AudioChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override { FakeSoundDriver::Install(); }
+    testing_support::TempConfigHome config_;
+};
+
+// One datagram arriving at a bound receiver, and whether it is played.
+struct Arrival {
+    const char* what;
+    bool fromStranger;
+    std::uint32_t type;
+    std::uint32_t stamp;
+    std::uint32_t announced, actual;
+    bool played;
+};
+
+TEST_F(AudioChannelTest, PlaysTimelyVoiceFromThePeerAndDropsEverythingElse) {
+    const std::uint32_t V = msg::kVoiceFrame;
+    const Arrival rows[] = {
+        {"first voice after bind", false, V, 700000, 195, 195, true},
+        {"499 ms later", false, V, 700499, 195, 195, true},
+        {"500 ms later", false, V, 700999, 195, 195, false},
+        {"judged against the dropped one", false, V, 701000, 195, 195, true},
+        {"smaller stamp", false, V, 700990, 195, 195, false},
+        {"empty voice does not move the stamp", false, V, 900000, 0, 0, false},
+        {"next after the empty one", false, V, 701090, 195, 195, true},
+        {"a control type", false, msg::kHangUp, 701091, 195, 195, false},
+        {"from another address", true, V, 701092, 195, 195, false},
+        {"shorter than announced", false, V, 701093, 195, 100, false},
+        {"announces more than 4084", false, V, 701094, 4085, 4085, false},
+        {"over 4096 bytes", false, V, 701095, 195, 5000, false},
+        {"shorter than a header", false, V, 701096, 0, 0, false},
+        {"after all that, the socket still reads", false, V, 701100, 195, 195, true},
+    };
+    VoiceSide side("127.0.6.1", "fake:in", "fake:out");
+    ASSERT_EQ(side.OpenReceiver(1, VoiceSide("127.0.6.2", "", "")), 1);
+    RawPeer peer("127.0.6.2", "127.0.6.1", 6121);
+    RawPeer stranger("127.0.6.3", "127.0.6.1", 6121);
+
+    std::size_t expected = 0;
+    for (const Arrival& row : rows) {
+        RawPeer& from = row.fromStranger ? stranger : peer;
+        if (std::strcmp(row.what, "shorter than a header") == 0) {
+            from.SendBytes({1, 2, 3, 4, 5});
+        } else {
+            from.SendMessage(row.type, row.stamp, row.announced, row.actual);
+        }
+        if (row.played) expected += kDeliverySamples;
+        // The receiving thread takes one datagram per 20 ms pass.
+        PumpFor(80);
+        EXPECT_EQ(FakeSoundDriver::Played("out").size(), expected) << row.what;
+    }
+    side.channel.CloseReceiver();
+}
+
+TEST_F(AudioChannelTest, VoiceStartIsForwardedAsCode9) {
+    VoiceSide side("127.0.6.4", "fake:in", "fake:out");
+    ASSERT_EQ(side.OpenReceiver(0, VoiceSide("127.0.6.5", "", "")), 1);
+    RawPeer peer("127.0.6.5", "127.0.6.4", 6120);
+    peer.SendMessage(msg::kVoiceStart, 1, 4, 4);
+    ASSERT_TRUE(PumpUntil([&] {
+        auto notices = side.Notices();
+        return std::find(notices.begin(), notices.end(), 9u) != notices.end();
+    }));
+    side.channel.CloseReceiver();
+}
+
+TEST_F(AudioChannelTest, NoticesFollowACallFromVoiceOnToHangUp) {
+    VoiceSide a("127.0.6.6", "fake:in", "fake:outA");
+    VoiceSide b("127.0.6.7", "fake:in", "fake:outB");
+    EXPECT_EQ(a.VoiceOn(), 1);  // no call yet: the recorder opens, nothing is sent
+    PumpFor(30);
+    EXPECT_TRUE(a.Notices().empty());
+
+    ASSERT_EQ(a.OpenReceiver(0, b), 1);
+    ASSERT_EQ(b.OpenReceiver(1, a), 1);
+    EXPECT_EQ(a.OpenReceiver(0, b), 0);  // already bound
+    ASSERT_EQ(a.ConnectSender(0, b), 1);
+    EXPECT_EQ(a.ConnectSender(0, b), 1);  // already connected
+    ASSERT_TRUE(PumpUntil([&] { return a.channel.IsSending(); }));
+    PumpUntil([&] { return !a.Notices().empty(); });
+    EXPECT_EQ(a.Notices(), std::vector<WParam>{7});
+    // The fake recorder records as fast as it is read: voice reaches b at once.
+    ASSERT_TRUE(PumpUntil([&] { return !FakeSoundDriver::Played("outB").empty(); }));
+
+    a.channel.CloseSender();
+    a.channel.CloseReceiver();
+    PumpFor(30);
+    // 7 and the sending stop's 8 are posted; the sockets' 10 and 8 are sent,
+    // so they arrive before the posted 8.
+    EXPECT_EQ(a.Notices(), (std::vector<WParam>{7, 10, 8, 8}));
+    b.channel.CloseReceiver();
+}
+
+TEST_F(AudioChannelTest, EachCallOfARunCarriesVoiceWhileTheSwitchIsOn) {
+    VoiceSide a("127.0.6.8", "fake:in", "fake:outA");
+    VoiceSide b("127.0.6.9", "fake:in", "fake:outB");
+    ASSERT_EQ(a.VoiceOn(), 1);
+    for (int call = 1; call <= 2; ++call) {
+        ASSERT_EQ(b.OpenReceiver(1, a), 1);
+        a.Use([&] {
+            a.channel.ConnectSender(b.Address(), 6121);
+            // The recorder of the second call is reopened when the sender connects.
+            EXPECT_TRUE(PumpUntil([&] { return a.channel.IsSending(); })) << "call " << call;
+        });
+        a.channel.CloseSender();  // hang-up closes the recorder
+        b.channel.CloseReceiver();
+    }
+    PumpFor(30);
+    EXPECT_EQ(a.Notices(), (std::vector<WParam>{7, 10, 8, 7, 10, 8}));
+}
+
+TEST_F(AudioChannelTest, VoiceOffWithoutACallKeepsTheNextCallSilent) {
+    VoiceSide a("127.0.6.10", "fake:in", "fake:outA");
+    VoiceSide b("127.0.6.11", "fake:in", "fake:outB");
+    ASSERT_EQ(a.VoiceOn(), 1);
+    a.channel.VoiceOff();
+    ASSERT_EQ(b.OpenReceiver(1, a), 1);
+    ASSERT_EQ(a.ConnectSender(0, b), 1);
+    PumpFor(100);
+    EXPECT_FALSE(a.channel.IsSending());
+    EXPECT_TRUE(FakeSoundDriver::Played("outB").empty());
+    EXPECT_EQ(a.VoiceOn(), 1);  // switched on during the call: sending starts
+    EXPECT_TRUE(a.channel.IsSending());
+    a.channel.CloseSender();
+    b.channel.CloseReceiver();
+}
+
+TEST_F(AudioChannelTest, VoiceOnFailsWhenTheNamedRecorderCannotOpen) {
+    FakeSoundDriver::FailOpen("in", "No such device");
+    VoiceSide a("127.0.6.12", "fake:in", "fake:out");
+    EXPECT_EQ(a.VoiceOn(), 0);
+}
+
+TEST_F(AudioChannelTest, EachDeliveryLeavesAsOneVoiceFrameDatagram) {
+    // A listening plain socket plays the peer's receiver.
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(6121);
+    ::inet_pton(AF_INET, "127.0.6.14", &local.sin_addr);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    VoiceSide a("127.0.6.13", "", "");  // no sound card here: silence, recorded at real-time pace
+    ASSERT_EQ(a.VoiceOn(), 1);
+    a.Use([&] { return a.channel.ConnectSender("127.0.6.14", 6121); });
+    std::vector<PacketHeader> headers;
+    ASSERT_TRUE(PumpUntil([&] {
+        unsigned char datagram[5000];
+        long size = ::recv(fd, datagram, sizeof datagram, MSG_DONTWAIT);
+        if (size >= 0) {
+            EXPECT_EQ(size, 207);
+            headers.push_back(PacketHeader::Decode(datagram));
+        }
+        return headers.size() >= 3;
+    }));
+    for (const PacketHeader& h : headers) {
+        EXPECT_EQ(h.type, msg::kVoiceFrame);
+        EXPECT_EQ(h.length, 195u);
+    }
+    EXPECT_LT(headers[1].stamp - headers[0].stamp, 500u);
+    a.channel.CloseSender();
+    ::close(fd);
+}
+
+}  // namespace

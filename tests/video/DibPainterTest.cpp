@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstdlib>
+
+#include "video/DibBuffer.h"
+#include "video/DibPainter.h"
+
+namespace {
+
+constexpr QRgb kBackground = 0xff102030;
+
+// A bottom-up 24-bit bitmap whose every pixel names its place in the
+// picture: blue = column, green = row counted from the top, red = 0x80.
+class CoordinateBitmap {
+public:
+    CoordinateBitmap(int width, int height) {
+        buffer.Create(24, width, height);
+        const int stride = int(DibStride(width, 24));
+        for (int row = 0; row < height; ++row) {
+            unsigned char* stored = buffer.Pixels() + std::size_t(height - 1 - row) * stride;
+            for (int column = 0; column < width; ++column) {
+                stored[3 * column + 0] = std::uint8_t(column);
+                stored[3 * column + 1] = std::uint8_t(row);
+                stored[3 * column + 2] = 0x80;
+            }
+        }
+    }
+    ~CoordinateBitmap() { buffer.Free(); }
+    DibBuffer buffer;
+};
+
+QRgb PictureAt(int column, int row) { return qRgb(0x80, row, column); }
+
+class DibPainterTest : public ::testing::Test {
+protected:
+    QImage Canvas(int width, int height) {
+        QImage canvas(width, height, QImage::Format_RGB32);
+        canvas.fill(kBackground);
+        return canvas;
+    }
+};
+
+TEST_F(DibPainterTest, DrawDibCopiesTheSourceUnscaledAtTheDestinationCorner) {
+    CoordinateBitmap bitmap(40, 30);
+    QImage canvas = Canvas(60, 50);
+    {
+        QPainter painter(&canvas);
+        // The destination's right and bottom play no part.
+        EXPECT_EQ(bitmap.buffer.DrawDib(painter, DibRect{5, 7, 6, 8}, DibRect{2, 3, 12, 23}, 1), 1);
+    }
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            const bool inside = x >= 5 && x < 15 && y >= 7 && y < 27;
+            const QRgb expected = inside ? PictureAt(x - 5 + 2, y - 7 + 3) : kBackground;
+            ASSERT_EQ(canvas.pixel(x, y), expected) << "at " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(DibPainterTest, DrawDibHalftonesOnlyOnPaletteDevicesWhenAsked) {
+    struct Case {
+        int halftone, depth, flags;
+    };
+    const Case cases[] = {{1, 32, 0}, {1, 24, 0}, {1, 8, 0x1200}, {1, 4, 0x1200}, {0, 8, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(DibPainter::DrawDibFlags(c.halftone, c.depth), c.flags) << c.halftone << " at " << c.depth;
+    }
+}
+
+TEST_F(DibPainterTest, EmptyBuffersDrawNothing) {
+    DibBuffer empty;
+    QImage canvas = Canvas(30, 30);
+    {
+        QPainter painter(&canvas);
+        EXPECT_EQ(empty.DrawDib(painter, DibRect{0, 0, 30, 30}, DibRect{0, 0, 30, 30}, 0), 0);
+        empty.StretchDIBits(painter, DibRect{0, 0, 30, 30}, DibRect{0, 0, 30, 30}, 1);
+        empty.DrawNinePartFrame(painter, DibRect{0, 0, 30, 30}, DibRect{0, 0, 30, 30});
+    }
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) ASSERT_EQ(canvas.pixel(x, y), kBackground);
+}
+
+TEST_F(DibPainterTest, StretchReadsStoredRowsOrWithFlipPictureRows) {
+    // Height 154: stored rows 134..154 are the top 20 rows of the picture.
+    struct Case {
+        const char* name;
+        DibRect source;
+        int flip;
+    };
+    const Case cases[] = {{"flip, picture rows 0..20", {0, 0, 186, 20}, 1},
+                          {"no flip, stored rows 134..154", {0, 134, 186, 154}, 0}};
+    CoordinateBitmap bitmap(186, 154);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage canvas = Canvas(186, 30);
+        {
+            QPainter painter(&canvas);
+            bitmap.buffer.StretchDIBits(painter, DibRect{0, 0, 186, 20}, c.source, c.flip);
+        }
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 186; ++x)
+                ASSERT_EQ(canvas.pixel(x, y), y < 20 ? PictureAt(x, y) : kBackground) << x << ", " << y;
+    }
+}
+
+TEST_F(DibPainterTest, StretchScalesWithNearestPixels) {
+    CoordinateBitmap bitmap(8, 8);
+    QImage canvas = Canvas(24, 12);
+    {
+        QPainter painter(&canvas);
+        bitmap.buffer.StretchDIBits(painter, DibRect{0, 0, 24, 12}, DibRect{2, 2, 6, 6}, 1);  // 3x and 3x wide
+    }
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 24; ++x) ASSERT_EQ(canvas.pixel(x, y), PictureAt(2 + x / 6, 2 + y / 3)) << x << ", " << y;
+}
+
+TEST_F(DibPainterTest, NinePartFrameKeepsCornersStretchesEdgesAndLeavesTheCentre) {
+    // A 186 x 154 skin around a 362 x 298 window: edges 146 -> 322 wide, 114 -> 258 high.
+    CoordinateBitmap skin(186, 154);
+    QImage canvas = Canvas(362, 298);
+    {
+        QPainter painter(&canvas);
+        skin.buffer.DrawNinePartFrame(painter, DibRect{0, 0, 362, 298}, DibRect{0, 0, 186, 154});
+    }
+    // The source column or row a destination one samples: corners 1:1, the middle stretched.
+    auto sourceOf = [](int at, int destinationSide, int sourceSide) {
+        if (at < 20) return double(at);
+        if (at >= destinationSide - 20) return double(at - destinationSide + sourceSide);
+        return 20 + (at - 20 + 0.5) * (sourceSide - 40) / (destinationSide - 40) - 0.5;
+    };
+    for (int y = 0; y < 298; ++y) {
+        for (int x = 0; x < 362; ++x) {
+            const bool inCentre = x >= 20 && x < 342 && y >= 20 && y < 278;
+            const QRgb got = canvas.pixel(x, y);
+            if (inCentre) {
+                ASSERT_EQ(got, kBackground) << "centre drawn at " << x << ", " << y;
+                continue;
+            }
+            const double column = sourceOf(x, 362, 186), row = sourceOf(y, 298, 154);
+            const bool corner = (x < 20 || x >= 342) && (y < 20 || y >= 278);
+            const double slack = corner ? 0 : 1;  // nearest sampling may round either way at a boundary
+            ASSERT_LE(std::abs(qBlue(got) - column), slack) << "column at " << x << ", " << y;
+            ASSERT_LE(std::abs(qGreen(got) - row), slack) << "row at " << x << ", " << y;
+            ASSERT_EQ(qRed(got), 0x80);
+        }
+    }
+}
+
+}  // namespace

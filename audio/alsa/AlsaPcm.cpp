@@ -21,9 +21,13 @@ std::string PlugName(const std::string& device) {
     return device;
 }
 
-snd_pcm_t* OpenPcm(const std::string& device, bool capture, std::string* error) {
+void QuietLibraryErrors() {
     static std::once_flag quiet;
     std::call_once(quiet, [] { snd_lib_error_set_handler(QuietErrors); });
+}
+
+snd_pcm_t* OpenPcm(const std::string& device, bool capture, std::string* error) {
+    QuietLibraryErrors();
     snd_pcm_t* pcm = nullptr;
     int result = snd_pcm_open(&pcm, PlugName(device).c_str(),
                               capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,

@@ -10,6 +10,8 @@ typedef struct _snd_pcm snd_pcm_t;
 
 namespace alsa {
 
+// Keeps ALSA's own error printing quiet (once per process).
+void QuietLibraryErrors();
 // "hw:..." names the raw hardware; the plug layer in front of it is "plughw:...".
 std::string PlugName(const std::string& device);
 // Null on failure, with ALSA's reason in *error.

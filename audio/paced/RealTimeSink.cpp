@@ -16,7 +16,10 @@ int RealTimeSink::Write(const std::int16_t* samples, int count, int timeoutMs) {
         if (!Emit(nullptr, static_cast<int>(now - written_))) return -1;
         written_ = now;
     }
-    if (Room() <= 0) clock_.SleepUntil(written_ - kBufferSamples + 1, timeoutMs);
+    // Wait for room for a good part of the request, as a real device wakes
+    // its writer once per period, not once per sample.
+    int wanted = std::min(count, kPeriodSamples);
+    if (Room() < wanted) clock_.SleepUntil(written_ - kBufferSamples + wanted, timeoutMs);
     int take = std::min(count, Room());
     if (take <= 0) return 0;
     if (!Emit(samples, take)) return -1;

@@ -10,6 +10,7 @@
 class RealTimeSink : public PcmSink {
 public:
     static constexpr int kBufferSamples = 320;  // 40 ms
+    static constexpr int kPeriodSamples = 160;  // 20 ms
 
     RealTimeSink();
     int Write(const std::int16_t* samples, int count, int timeoutMs) override;

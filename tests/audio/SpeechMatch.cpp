@@ -87,10 +87,12 @@ Match MatchSpeech(const Samples& sent, const Samples& received, int maxDriftMs) 
     // Global lag: on the whole clip, coarse steps of 1 ms, then refined.
     long coarse = BestLag(sent, received, 0, n, 0, maxLag - 1, 8);
     long global = BestLag(sent, received, 0, n, std::max(0L, coarse - 8), coarse + 8, 1);
-    match.lag = global;
-    const long window = 800;  // 100 ms
+    // The player runs dry only between deliveries, so a gap never falls
+    // inside one: each delivery of `sent` is aligned on its own.
+    const long window = 960;
     const long drift = maxDriftMs * 8L;
     Sums total;
+    double weightedLag = 0;
     for (long from = 0; from < n; from += window) {
         long to = std::min(n, from + window);
         long lag = BestLag(sent, received, from, to, global - drift, global + drift, 1);
@@ -98,8 +100,10 @@ Match MatchSpeech(const Samples& sent, const Samples& received, int maxDriftMs) 
         total.cross += s.cross;
         total.sent += s.sent;
         total.received += s.received;
+        weightedLag += s.sent * static_cast<double>(lag);
     }
     match.correlation = Ncc(total);
+    match.lag = total.sent > 0 ? std::lround(weightedLag / total.sent) : global;
     return match;
 }
 

@@ -22,12 +22,13 @@ Samples GsmRoundTrip(const Samples& signal);
 
 struct Match {
     double correlation = 0;  // normalised cross-correlation after alignment, -1..1
-    long lag = 0;            // samples by which `received` trails `sent` (first window)
+    long lag = 0;            // samples by which `received` trails `sent`, energy-weighted mean
 };
 // Aligns `sent` inside `received` (which may start later and hold gaps of
-// silence where the player ran dry): a global lag from the strongest
-// correlation, then each 100 ms window of `sent` aligned within +-maxDriftMs
-// of it. The result is the correlation over all windows at their lags.
+// silence where the player ran dry between deliveries): a global lag from the
+// strongest correlation, then each 120 ms delivery of `sent` (960 samples from
+// its start) aligned within +-maxDriftMs of it. The result is the
+// correlation over all deliveries at their lags.
 Match MatchSpeech(const Samples& sent, const Samples& received, int maxDriftMs = 40);
 
 }  // namespace speech

@@ -1,15 +1,275 @@
 #include "video/VideoChannel.h"
 
-VideoChannel::VideoChannel() = default;
-VideoChannel::~VideoChannel() = default;
+#include <cstring>
 
-void VideoChannel::SetNotify(MessageTarget*, unsigned) {}
-void VideoChannel::ListenVideo(int) {}
-void VideoChannel::ConnectVideo(const std::string&, int) {}
-void VideoChannel::DisconnectVideo() {}
-void VideoChannel::StopListening() {}
-void VideoChannel::OnSocketEvent(WParam, LParam) {}
-void VideoChannel::PauseVideo() {}
-void VideoChannel::ResumeVideo() {}
-void VideoChannel::UpdateQuality() {}
-int VideoChannel::IsActive() const { return 0; }
+#include "net/PacketHeader.h"
+#include "platform/SettingsStore.h"
+#include "platform/Trace.h"
+#include "platform/WindowMessages.h"
+#include "video/LocalVideoSource.h"
+#include "video/PeerVideoStream.h"
+#include "video/VideoPacing.h"
+
+namespace {
+constexpr int kCaptureRestMs = 20;   // after each grab
+constexpr int kCompressRestMs = 10;  // before and after each compression
+constexpr std::uint32_t kFourccKxvcWire = 0x4356584B;  // "KXVC" as four little-endian bytes
+constexpr int kQualityStep = 1000;   // codec quality per step of the VideoQuality setting
+
+StreamFormat DecodeFormat(const unsigned char* bytes) {
+    StreamFormat format;
+    format.captureReady = GetLe32(bytes);
+    format.width = GetLe32(bytes + 4);
+    format.height = GetLe32(bytes + 8);
+    format.compression = GetLe32(bytes + 12);
+    return format;
+}
+
+bool FormatSizeIsAcceptable(const StreamFormat& format) {
+    return format.width > 0 && format.height > 0 && format.width <= PeerVideoStream::kMaxWidth &&
+           format.height <= PeerVideoStream::kMaxHeight;
+}
+}  // namespace
+
+VideoChannel::VideoChannel() {
+    outgoing_.SetFrameHandler(nullptr);
+    incoming_.SetFrameHandler(this);
+}
+
+VideoChannel::~VideoChannel() {
+    // The windows may already be gone: stop the threads and close the
+    // connections without telling anyone.
+    captureThread_.Stop();
+    compressThread_.Stop();
+    senderThread_.Stop();
+    incoming_.Close();
+    outgoing_.Close();
+    if (compressing_) codec_.EndCompress();
+}
+
+void VideoChannel::SetNotify(MessageTarget* window, unsigned message) {
+    notifyWindow_ = window;
+    outgoing_.SetNotify(window, message);
+    incoming_.SetNotify(window, message);
+}
+
+void VideoChannel::SetVideoWindows(LocalVideoSource* local, PeerVideoSink* peer) {
+    localWindow_ = local;
+    peerWindowSet_ = peer;
+}
+
+void VideoChannel::SetPeerAddress(const std::string& address) { incoming_.SetAllowedPeer(address); }
+
+void VideoChannel::ListenVideo(int localPort) { incoming_.ListenOn(localPort); }
+
+void VideoChannel::ConnectVideo(const std::string& peerAddress, int peerPort) {
+    outgoing_.ConnectTo(peerAddress, peerPort);
+}
+
+void VideoChannel::DisconnectVideo() {
+    StopVideo();
+    outgoing_.Close();
+}
+
+void VideoChannel::StopListening() {
+    incoming_.Close();  // stops the receive thread first
+    HidePeerVideo();
+}
+
+void VideoChannel::Notify(int code) { PostMessageTo(notifyWindow_, wm::kVideoNotice, code, 0); }
+
+std::int32_t VideoChannel::QualitySetting() {
+    return SettingsStore::ReadNumber(settings::kUserInfo, "VideoQuality") * kQualityStep;
+}
+
+void VideoChannel::OnSocketEvent(WParam code, LParam data) {
+    if (code == WParam(videosocket::kConnected)) {
+        StartVideo();
+    } else if (code == WParam(videosocket::kFormatArrived) && data) {
+        ShowPeerVideo(reinterpret_cast<const unsigned char*>(data));
+    }
+}
+
+void VideoChannel::StartVideo() {
+    wanted_ = 1;
+    if (active_.load()) return;
+    captureSource_ = localWindow_;
+    // Without a ready camera sending begins later, through ResumeVideo.
+    if (!captureSource_ || !captureSource_->CaptureReady()) return;
+    BeginSending();
+    Notify(wm::kOwnMediaStarted);
+}
+
+void VideoChannel::ResumeVideo() {
+    if (!wanted_ || active_.load()) return;
+    if (!captureSource_) captureSource_ = localWindow_;
+    if (!captureSource_ || !captureSource_->CaptureReady()) return;
+    BeginSending();
+}
+
+void VideoChannel::BeginSending() {
+    codec_.SetQuality(QualitySetting());
+    captureSource_->SetPreview(0);
+    QueueFormatMessage();
+    schedule_.Restart();
+    captureRequest_.Set();
+    frameReady_.Reset();
+    captureThread_.Start(&VideoChannel::CaptureProcedure, this);
+    if (!senderRunning_) senderRunning_ = senderThread_.Start(&VideoChannel::SendProcedure, this);
+    compressThread_.Start(&VideoChannel::CompressProcedure, this);
+    active_.store(1);
+}
+
+// The format message goes through the send queue as one chunk, behind
+// whatever an earlier start left queued, so it never splits a frame.
+void VideoChannel::QueueFormatMessage() {
+    unsigned char message[kPacketHeaderSize + VideoSocket::kFormatSize];
+    PacketHeader{VideoSocket::kFormatSize, msg::kVideoFormat, 0}.Encode(message);
+    PutLe32(message + 12, 1);  // sending starts only with a ready camera
+    PutLe32(message + 16, std::uint32_t(captureSource_->PictureWidth()));
+    PutLe32(message + 20, std::uint32_t(captureSource_->PictureHeight()));
+    PutLe32(message + 24, kFourccKxvcWire);
+    sendQueue_.AddCopy(message, sizeof message);
+}
+
+void VideoChannel::StopCapturing() {
+    captureThread_.Stop();
+    compressThread_.Stop();
+    if (compressing_) codec_.EndCompress();
+    compressing_ = 0;
+}
+
+void VideoChannel::PauseVideo() {
+    if (!wanted_ || !active_.load()) return;
+    StopCapturing();
+    captureSource_->SetPreview(1);
+    active_.store(0);
+}
+
+void VideoChannel::StopVideo() {
+    wanted_ = 0;
+    if (!active_.load()) {
+        if (senderRunning_) {
+            senderThread_.Stop();
+            sendQueue_.Clear();
+            senderRunning_ = 0;
+        }
+        return;
+    }
+    StopCapturing();
+    senderThread_.Stop();
+    sendQueue_.Clear();
+    active_.store(0);
+    senderRunning_ = 0;
+    captureSource_->SetPreview(1);
+    Notify(wm::kOwnMediaStopped);
+}
+
+void VideoChannel::UpdateQuality() {
+    if (active_.load()) codec_.SetQuality(QualitySetting());
+}
+
+int VideoChannel::CaptureProcedure(WorkerThread* thread) {
+    auto* self = static_cast<VideoChannel*>(thread->Context());
+    while (thread->Running()) {
+        if (Event::WaitAny({&self->captureRequest_, &thread->StopEvent()}) != 0) continue;
+        self->captureRequest_.Reset();
+        {
+            std::lock_guard<std::mutex> guard(self->frameLock_);
+            self->captureSource_->GrabFrame(1);
+        }
+        self->frameReady_.Set();
+        thread->Pause(kCaptureRestMs);
+    }
+    return 0;
+}
+
+int VideoChannel::CompressProcedure(WorkerThread* thread) {
+    auto* self = static_cast<VideoChannel*>(thread->Context());
+    while (thread->Running()) {
+        if (Event::WaitAny({&self->frameReady_, &thread->StopEvent()}) != 0) continue;
+        if (!thread->Pause(kCompressRestMs)) break;
+        self->frameReady_.Reset();
+        self->CompressCurrentFrame();
+        thread->Pause(kCompressRestMs);
+    }
+    return 0;
+}
+
+void VideoChannel::CompressCurrentFrame() {
+    std::lock_guard<std::mutex> guard(frameLock_);
+    DibBuffer frame(captureSource_->GrabFrame(0));
+    if (frame.IsEmpty()) {
+        FrameLost();
+        return;
+    }
+    if (!compressing_) compressing_ = codec_.BeginCompress(frame);
+    DibBuffer compressed(codec_.Compress(frame, schedule_.KeyFrameRequest()));
+    if (compressed.IsEmpty() || std::int64_t(compressed.Header()->biSizeImage) > compressed.PixelCapacity()) {
+        schedule_.CompressFailed();
+        FrameLost();
+        return;
+    }
+    QueueFrame(compressed);
+}
+
+void VideoChannel::QueueFrame(const DibBuffer& compressed) {
+    const auto length = std::int32_t(compressed.Header()->biSizeImage);
+    FrameSchedule::Placement placement = schedule_.Place(sendQueue_.Count(), length, budget_.load());
+    if (placement.outcome == FrameSchedule::Outcome::Drop) {
+        trace::Line("video frame %u of %d bytes dropped", placement.stamp, length);
+        FrameLost();
+        return;
+    }
+    unsigned char header[kPacketHeaderSize];
+    PacketHeader{std::uint32_t(length), msg::kVideoFrame, placement.stamp}.Encode(header);
+    sendQueue_.AddCopy(header, sizeof header);
+    if (length > 0) sendQueue_.AddPieces(compressed.Pixels(), length, placement.chunkSize);
+}
+
+// Nothing was queued for this grab. With an empty queue no sent chunk will
+// ask for the next frame, so ask now, or sending would stand still.
+void VideoChannel::FrameLost() {
+    if (sendQueue_.Count() == 0) captureRequest_.Set();
+}
+
+int VideoChannel::SendProcedure(WorkerThread* thread) {
+    auto* self = static_cast<VideoChannel*>(thread->Context());
+    FrameQueue& queue = self->sendQueue_;
+    while (thread->Running()) {
+        if (FrameBlock* chunk = queue.Get(0)) {
+            // A chunk whose copy failed has no bytes and can never be sent.
+            bool done = !chunk->Data() || chunk->Length() <= 0 ||
+                        self->outgoing_.SendAll(chunk->Data(), chunk->Length(), thread);
+            if (done) {
+                queue.RemoveAt(0);
+                if (pacing::WantsRefill(queue.Count())) self->captureRequest_.Set();
+            }
+        }
+        thread->Pause(pacing::kTickMs);
+    }
+    return 0;
+}
+
+void VideoChannel::ShowPeerVideo(const unsigned char* format) {
+    StreamFormat next = DecodeFormat(format);
+    if (!FormatSizeIsAcceptable(next)) return;  // no sender announces such a size
+    if (peerShown_.load()) HidePeerVideo();
+    peerFormat_ = next;
+    peerWindow_ = peerWindowSet_;
+    if (!peerWindow_ || !peerWindow_->StartStream(peerFormat_)) return;
+    peerWindow_->ShowPeerWindow();
+    peerShown_.store(1);
+    Notify(wm::kPeerMediaShown);
+}
+
+void VideoChannel::HidePeerVideo() {
+    if (!peerShown_.load()) return;
+    peerShown_.store(0);
+    peerWindow_->StopStream();
+    Notify(wm::kPeerMediaHidden);
+}
+
+void VideoChannel::DeliverFrame(const unsigned char* payload, std::uint32_t length) {
+    if (peerShown_.load() && peerWindow_) peerWindow_->ReceiveFrame(payload, length);
+}

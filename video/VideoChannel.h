@@ -1,22 +1,59 @@
 #pragma once
-// The video of a call in both directions (the operations the call manager
-// and the main window drive). All operations run on the UI thread, except
-// SetBudget, which the control receive thread may call too.
+// The video of a call in both directions.
+//
+// Own video: a three-stage pipeline of worker threads. The capture thread
+// grabs a camera frame whenever the capture request is raised; the compress
+// thread compresses it and cuts it into chunks of budget / 20 bytes in the
+// send queue (header chunk first, a frame that does not fit dropped whole);
+// the sender thread sends one chunk per 50 ms tick on the outgoing
+// connection and raises the capture request when fewer than 16 chunks are
+// left, so the frame rate follows the line by itself (VideoPacing.h). The
+// format message of every start and resume travels through the same queue,
+// so it always goes out behind the chunks of earlier frames and only the
+// sender ever writes to the connection.
+//
+// Peer video: the incoming connection's format message (sent to the main
+// window as kVideoSocket 0x100F and relayed back to OnSocketEvent) starts
+// the peer window's stream; each frame message is decoded on the receive
+// thread through DeliverFrame. Only the call's peer may connect.
+//
+// Notices to the notification window, posted as kVideoNotice: 7 own video
+// sending started, 8 stopped, 9 peer video shown, 10 hidden.
+//
+// All operations run on the UI thread, except SetBudget, which the control
+// receive thread may call too, and DeliverFrame (video receive thread).
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
+#include "audio/FrameQueue.h"
+#include "platform/Event.h"
 #include "platform/MessageTarget.h"
+#include "platform/WorkerThread.h"
+#include "video/FrameSchedule.h"
+#include "video/PeerVideoSink.h"
+#include "video/VideoCodec.h"
+#include "video/VideoSocket.h"
 
-class VideoChannel {
+class LocalVideoSource;
+
+class VideoChannel : public VideoFrameHandler {
 public:
     VideoChannel();
-    ~VideoChannel();
+    ~VideoChannel() override;
     VideoChannel(const VideoChannel&) = delete;
     VideoChannel& operator=(const VideoChannel&) = delete;
 
     void SetNotify(MessageTarget* window, unsigned message);
+    // The windows that give the own frames and show the peer's (the ones
+    // CallStatus names); set before a call's video starts.
+    void SetVideoWindows(LocalVideoSource* local, PeerVideoSink* peer);
+    // The call's peer (the control connection's peer address): the only
+    // address the incoming video connection is accepted from. Set before
+    // ListenVideo; empty refuses every connection.
+    void SetPeerAddress(const std::string& address);
     void ListenVideo(int localPort);
     void ConnectVideo(const std::string& peerAddress, int peerPort);
     void DisconnectVideo();
@@ -29,8 +66,58 @@ public:
     void ResumeVideo();
     void UpdateQuality();
     // 1 while own frames are captured and compressed.
-    int IsActive() const;
+    int IsActive() const { return active_.load(); }
+    // Queued chunks of the own video not yet sent.
+    std::int32_t QueuedChunks() const { return sendQueue_.Count(); }
+
+    // Video receive thread: one frame message of the peer.
+    void DeliverFrame(const unsigned char* payload, std::uint32_t length) override;
 
 private:
+    static int CaptureProcedure(WorkerThread* thread);
+    static int CompressProcedure(WorkerThread* thread);
+    static int SendProcedure(WorkerThread* thread);
+    void StartVideo();
+    void StopVideo();
+    void BeginSending();
+    void StopCapturing();
+    void QueueFormatMessage();
+    void CompressCurrentFrame();
+    void QueueFrame(const DibBuffer& compressed);
+    void FrameLost();
+    void ShowPeerVideo(const unsigned char* format);
+    void HidePeerVideo();
+    void Notify(int code);
+    static std::int32_t QualitySetting();
+
+    MessageTarget* notifyWindow_ = nullptr;          // UI thread
+    LocalVideoSource* localWindow_ = nullptr;        // UI thread
+    PeerVideoSink* peerWindowSet_ = nullptr;       // UI thread
+    // Set on the UI thread while the capture and compress threads are
+    // stopped; read by them.
+    LocalVideoSource* captureSource_ = nullptr;
+    // Changed on the UI thread only while the receive thread is blocked in
+    // the format hand-over or stopped; read by DeliverFrame.
+    PeerVideoSink* peerWindow_ = nullptr;
+    StreamFormat peerFormat_;                        // UI thread
+    int wanted_ = 0;                                 // UI thread
+    std::atomic<int> active_{0};                     // written on the UI thread, read by the main window's checks
+    std::atomic<int> peerShown_{0};                  // written on the UI thread, read by the receive thread
+    int senderRunning_ = 0;                          // UI thread
     std::atomic<std::int32_t> budget_{0};  // written by the UI and control receive threads, read by the compress thread
+    VideoSocket outgoing_;
+    VideoSocket incoming_;
+    // Compression begins on the compress thread with the first frame it
+    // gets (never with an empty one) and ends on the UI thread after that
+    // thread has stopped.
+    VideoCodec codec_;
+    int compressing_ = 0;       // compress thread while it runs, UI thread after it stopped
+    FrameSchedule schedule_;    // compress thread; reset on the UI thread before it starts
+    FrameQueue sendQueue_;
+    std::mutex frameLock_;      // a grab never replaces the frame the compress thread reads
+    Event captureRequest_;      // set by the UI, sender and compress threads; taken by the capture thread
+    Event frameReady_;          // set by the capture thread; taken by the compress thread
+    WorkerThread senderThread_;
+    WorkerThread compressThread_;
+    WorkerThread captureThread_;
 };

@@ -1,0 +1,250 @@
+// The video channel over loopback with the real codec module and fake
+// windows: what goes on the wire, how starting, pausing and stopping
+// behave, and the peer side's reaction to format and frame messages. Each
+// test binds loopback addresses of its own (127.0.0.71 and up).
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "net/PacketHeader.h"
+#include "platform/SettingsStore.h"
+#include "platform/WindowMessages.h"
+#include "tests/fakes/FakeVideoWindows.h"
+#include "tests/fakes/TestSupport.h"
+#include "tests/fakes/WirePeer.h"
+#include "video/VideoChannel.h"
+#include "video/VideoPacing.h"
+
+using testing_support::FakeLocalVideo;
+using testing_support::FakePeerWindow;
+using testing_support::PumpFor;
+using testing_support::PumpUntil;
+using testing_support::RecordingTarget;
+using testing_support::WireMessage;
+using testing_support::WirePeer;
+
+namespace {
+
+const char* const kOwnAddress = "127.0.0.71";
+const char* const kPeerAddress = "127.0.0.72";
+const char* const kStrangerAddress = "127.0.0.73";
+constexpr std::uint32_t kKxvc = 0x4356584B;
+
+std::string Le32(std::uint32_t v) {
+    unsigned char b[4];
+    PutLe32(b, v);
+    return std::string(reinterpret_cast<char*>(b), 4);
+}
+
+std::string FormatPayload(std::uint32_t width, std::uint32_t height) {
+    return Le32(1) + Le32(width) + Le32(height) + Le32(kKxvc);
+}
+
+// Plays the main window: relays the video socket events back to the
+// channel, as the real one does, and records the channel's notices.
+class MainWindowStandIn : public RecordingTarget {
+public:
+    explicit MainWindowStandIn(VideoChannel& channel) {
+        onMessage = [&channel](const testing_support::RecordedMessage& m) {
+            if (m.message == wm::kVideoSocket) channel.OnSocketEvent(m.wParam, m.lParam);
+        };
+    }
+    std::vector<WParam> Notices() const { return Codes(wm::kVideoNotice); }
+};
+
+class VideoChannelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing_support::UseCodecModule(); }
+    void SetUp() override {
+        SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kOwnAddress);
+        SettingsStore::WriteNumber(settings::kUserInfo, "VideoQuality", 7);
+        channel.SetNotify(&window, wm::kVideoSocket);
+        channel.SetVideoWindows(&camera, &peerWindow);
+    }
+    void TearDown() override {
+        channel.DisconnectVideo();
+        channel.StopListening();
+    }
+    // The channel's outgoing connection to a peer that reads what it sends.
+    void ConnectToReader(std::int32_t budget) {
+        channel.SetBudget(budget);
+        ASSERT_TRUE(reader.Listen(kPeerAddress, port::kVideo));
+        channel.ConnectVideo(kPeerAddress, port::kVideo);
+        ASSERT_TRUE(reader.Accept());
+        ASSERT_TRUE(PumpUntil([&] { return channel.IsActive() == 1 || !camera.CaptureReady(); }));
+    }
+    // Reads messages until `count` frame messages came; returns all read.
+    std::vector<WireMessage> ReadFrames(int count, int timeoutMs = 8000) {
+        std::vector<WireMessage> all;
+        int frames = 0;
+        WireMessage message;
+        while (frames < count && reader.Read(message, timeoutMs)) {
+            all.push_back(message);
+            if (message.type == msg::kVideoFrame) ++frames;
+        }
+        return all;
+    }
+
+    testing_support::TempConfigHome home;
+    VideoChannel channel;
+    MainWindowStandIn window{channel};
+    FakeLocalVideo camera{176, 144};
+    FakePeerWindow peerWindow;
+    WirePeer reader;
+};
+
+TEST_F(VideoChannelTest, SendsTheFormatThenFramesWithRunningStampsAtOneChunkPerTick) {
+    const std::int32_t budget = 20000;
+    QElapsedTimer timer;
+    timer.start();
+    ConnectToReader(budget);
+    EXPECT_EQ(window.Notices(), std::vector<WParam>{wm::kOwnMediaStarted});
+    EXPECT_EQ(camera.preview.load(), 0);
+
+    std::vector<WireMessage> messages = ReadFrames(8);
+    const qint64 elapsedMs = timer.elapsed();
+    ASSERT_GE(messages.size(), 9u);
+    EXPECT_EQ(messages[0].type, msg::kVideoFormat);
+    EXPECT_EQ(messages[0].payload, FormatPayload(176, 144));
+    std::size_t bytes = 0;
+    std::size_t chunks = 0;
+    const std::size_t chunk = std::size_t(pacing::ChunkSize(budget));
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        bytes += kPacketHeaderSize + messages[i].payload.size();
+        chunks += 1 + (messages[i].payload.size() + chunk - 1) / chunk;
+        if (i == 0) continue;
+        EXPECT_EQ(messages[i].type, msg::kVideoFrame);
+        EXPECT_EQ(messages[i].stamp, std::uint32_t(i - 1));
+        EXPECT_GT(messages[i].payload.size(), 0u);
+    }
+    // The format message is one chunk; at most one chunk leaves per tick.
+    chunks -= 1;
+    EXPECT_LE(chunks, std::size_t(elapsedMs / pacing::kTickMs + 2));
+    EXPECT_LE(bytes, std::size_t((elapsedMs / pacing::kTickMs + 2)) * chunk);
+}
+
+TEST_F(VideoChannelTest, EmptyFramesNeitherStartCompressionNorStallSending) {
+    camera.emptyGrabs.store(6);
+    ConnectToReader(40000);
+    std::vector<WireMessage> messages = ReadFrames(2);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].type, msg::kVideoFormat);
+    EXPECT_EQ(messages[1].stamp, 0u);
+    EXPECT_GE(camera.grabs.load(), 8);
+}
+
+TEST_F(VideoChannelTest, CameraNotReadyWaitsForResumeWhichSendsTheFormatFirst) {
+    camera.ready.store(0);
+    ConnectToReader(40000);
+    PumpFor(200);
+    EXPECT_EQ(channel.IsActive(), 0);
+    EXPECT_TRUE(window.Notices().empty());
+    WireMessage message;
+    EXPECT_FALSE(reader.Read(message, 300));
+
+    camera.ready.store(1);
+    channel.ResumeVideo();
+    EXPECT_EQ(channel.IsActive(), 1);
+    std::vector<WireMessage> messages = ReadFrames(1);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].type, msg::kVideoFormat);
+    EXPECT_EQ(messages[1].stamp, 0u);
+    EXPECT_TRUE(window.Notices().empty());  // resuming announces nothing
+}
+
+TEST_F(VideoChannelTest, PauseLetsTheQueueDrainAndResumeQueuesTheFormatBehindIt) {
+    ConnectToReader(2095);  // 104-byte chunks: a frame takes many ticks
+    ASSERT_TRUE(PumpUntil([&] { return channel.QueuedChunks() > 5; }));
+    channel.PauseVideo();
+    EXPECT_EQ(channel.IsActive(), 0);
+    EXPECT_EQ(camera.preview.load(), 1);
+    const std::int32_t queued = channel.QueuedChunks();
+    EXPECT_GT(queued, 0);
+    // Drains one chunk per tick while the reader keeps reading.
+    WireMessage message;
+    ASSERT_TRUE(reader.Read(message));  // the format message
+    EXPECT_EQ(message.type, msg::kVideoFormat);
+    ASSERT_TRUE(reader.Read(message));  // the frame that was queued
+    EXPECT_EQ(message.type, msg::kVideoFrame);
+    EXPECT_EQ(message.stamp, 0u);
+
+    // Resume while chunks are queued: the next format message follows them.
+    ASSERT_TRUE(PumpUntil([&] { return channel.QueuedChunks() == 0; }, 20000));
+    channel.SetBudget(20000);
+    channel.ResumeVideo();
+    ASSERT_TRUE(PumpUntil([&] { return channel.QueuedChunks() > 3; }));
+    channel.PauseVideo();
+    channel.ResumeVideo();
+    std::vector<WireMessage> messages = ReadFrames(4);
+    std::vector<std::uint32_t> types;
+    for (const WireMessage& m : messages) {
+        types.push_back(m.type);
+        ASSERT_TRUE(m.type == msg::kVideoFormat || m.type == msg::kVideoFrame) << std::hex << m.type;
+        if (m.type == msg::kVideoFormat) {
+            EXPECT_EQ(m.payload, FormatPayload(176, 144));
+        }
+    }
+    ASSERT_GE(types.size(), 2u);
+    EXPECT_EQ(types[0], msg::kVideoFormat);
+    EXPECT_EQ(std::count(types.begin(), types.end(), msg::kVideoFormat), 2);
+}
+
+TEST_F(VideoChannelTest, DisconnectStopsEverythingAndDiscardsTheQueue) {
+    ConnectToReader(2095);
+    ASSERT_TRUE(PumpUntil([&] { return channel.QueuedChunks() > 5; }));
+    channel.DisconnectVideo();
+    EXPECT_EQ(channel.IsActive(), 0);
+    EXPECT_EQ(channel.QueuedChunks(), 0);
+    EXPECT_EQ(camera.preview.load(), 1);
+    PumpUntil([&] { return window.Notices().size() == 2; });
+    EXPECT_EQ(window.Notices(), (std::vector<WParam>{wm::kOwnMediaStarted, wm::kOwnMediaStopped}));
+    EXPECT_TRUE(reader.WaitClosed());
+}
+
+class VideoChannelPeerTest : public VideoChannelTest {
+protected:
+    void ListenAndLetThePeerIn() {
+        channel.SetPeerAddress(kPeerAddress);
+        channel.ListenVideo(port::kVideo);
+        WirePeer stranger;
+        ASSERT_TRUE(stranger.Connect(kStrangerAddress, kOwnAddress, port::kVideo));
+        EXPECT_TRUE(stranger.WaitClosed());
+        ASSERT_TRUE(sender.Connect(kPeerAddress, kOwnAddress, port::kVideo));
+        ASSERT_TRUE(PumpUntil([&] { return window.Codes(wm::kVideoSocket).size() == 1; }));
+    }
+    WirePeer sender;
+};
+
+TEST_F(VideoChannelPeerTest, FormatMessagesStartAndRestartThePeerStreamAndBadSizesAreIgnored) {
+    ListenAndLetThePeerIn();
+    ASSERT_TRUE(sender.Send(msg::kVideoFrame, "before any format"));
+    ASSERT_TRUE(sender.Send(msg::kVideoFormat, FormatPayload(176, 144)));
+    ASSERT_TRUE(PumpUntil([&] { return window.Notices().size() == 1; }));
+    EXPECT_EQ(peerWindow.framesReceived.load(), 0);  // the early frame was dropped
+    EXPECT_EQ(peerWindow.shows.load(), 1);
+
+    const std::string badSizes[] = {FormatPayload(0, 144), FormatPayload(176, 0), FormatPayload(353, 288),
+                                    FormatPayload(352, 289), FormatPayload(0xFFFFFFF0u, 144)};
+    for (const std::string& bad : badSizes) ASSERT_TRUE(sender.Send(msg::kVideoFormat, bad));
+    ASSERT_TRUE(sender.Send(msg::kVideoFormat, FormatPayload(352, 288)));
+    ASSERT_TRUE(PumpUntil([&] { return window.Notices().size() == 3; }));
+    EXPECT_EQ(window.Notices(), (std::vector<WParam>{wm::kPeerMediaShown, wm::kPeerMediaHidden,
+                                                      wm::kPeerMediaShown}));
+    EXPECT_EQ(peerWindow.starts.load(), 2);
+    EXPECT_EQ(peerWindow.stream.PictureWidth(), 352);
+    EXPECT_EQ(peerWindow.stream.PictureHeight(), 288);
+
+    ASSERT_TRUE(sender.Send(msg::kVideoFrame, "garbage the decoder refuses"));
+    ASSERT_TRUE(PumpUntil([&] { return peerWindow.framesReceived.load() == 1; }));
+    channel.StopListening();
+    PumpUntil([&] { return window.Notices().size() == 4; });
+    EXPECT_EQ(window.Notices().back(), WParam(wm::kPeerMediaHidden));
+    EXPECT_EQ(peerWindow.stops.load(), 2);
+    EXPECT_TRUE(sender.WaitClosed());
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "video/PeerVideoStream.h"
+
+#include <cstring>
+
+#include "video/PictureView.h"
+#include "video/VideoCodec.h"
+
+namespace {
+constexpr int kCompressedBitsPerPixel = 24;
+
+bool SizeIsAcceptable(const StreamFormat& format) {
+    // The fields are unsigned on the wire; a "negative" size arrives as a
+    // huge one and is refused with it.
+    return format.width > 0 && format.height > 0 && format.width <= PeerVideoStream::kMaxWidth &&
+           format.height <= PeerVideoStream::kMaxHeight;
+}
+}  // namespace
+
+PeerVideoStream::PeerVideoStream(PictureView* view) : view_(view), decoder_(std::make_unique<VideoCodec>()) {}
+
+PeerVideoStream::~PeerVideoStream() { StopStream(); }
+
+int PeerVideoStream::StartStream(const StreamFormat& format) {
+    if (!SizeIsAcceptable(format)) return 0;
+    StopStream();
+    format_ = format;
+    if (!compressedFrame_.Create(kCompressedBitsPerPixel, int(format.width), int(format.height))) return 0;
+    compressedFrame_.Header()->biCompression = format.compression;
+    compressedCapacity_ = std::uint32_t(compressedFrame_.PixelCapacity());
+    decoder_->BeginDecompress(compressedFrame_);
+    pictureWidth_ = compressedFrame_.Header()->biWidth;
+    pictureHeight_ = compressedFrame_.Header()->biHeight;
+    running_.store(1);
+    return 1;
+}
+
+void PeerVideoStream::ReceiveFrame(const unsigned char* payload, std::uint32_t length) {
+    if (!running_.load() || length > compressedCapacity_ || (length > 0 && !payload)) return;
+    if (length > 0) std::memcpy(compressedFrame_.Pixels(), payload, length);
+    compressedFrame_.Header()->biSizeImage = length;
+    BlockHandle decoded = 0;
+    {
+        std::lock_guard<std::mutex> guard(frameLock_);
+        decoded = decoder_->Decompress(compressedFrame_);
+        if (decoded) {
+            DibBuffer view(decoded);
+            if (BitmapInfoHeader* header = view.Header()) {
+                header->biSizeImage = std::uint32_t(header->biBitCount) * std::uint32_t(header->biHeight) *
+                                      std::uint32_t(header->biWidth) / 8;
+            }
+        }
+    }
+    if (decoded && windowVisible_.load() && view_) view_->ShowFrame(decoded);
+}
+
+void PeerVideoStream::StopStream() {
+    if (!running_.load()) return;
+    running_.store(0);
+    // The view lets go of the decoder's output before the decoder frees it.
+    if (view_) view_->ShowFrame(0);
+    {
+        std::lock_guard<std::mutex> guard(frameLock_);
+        decoder_->EndDecompress();
+    }
+    compressedFrame_.Free();
+    compressedCapacity_ = 0;
+}

@@ -48,7 +48,7 @@ public:
     }
     // Hands bytes to the receiver; the decoded picture's block or 0.
     BlockHandle Receive(const std::vector<std::uint8_t>& bytes) {
-        std::memcpy(received_.Pixels(), bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(received_.Pixels(), bytes.data(), bytes.size());
         received_.Header()->biSizeImage = std::uint32_t(bytes.size());
         return receiver_.Decompress(received_);
     }

@@ -1,0 +1,7 @@
+#pragma once
+// The program's string resources, by number (UTF-8).
+
+#include <string>
+
+// The string with that id, or the empty string when there is none.
+std::string LoadResourceString(int id);

@@ -1,0 +1,46 @@
+#pragma once
+// One camera behind the capture window: a V4L2 device, the built-in test
+// pattern, or a test's fake. The capture window calls everything on the UI
+// thread except Capture, which the video channel's capture thread (and the
+// preview timer on the UI thread) call, never two at once: the capture
+// window serialises them under its frame lock.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "video/BitmapInfo.h"
+
+struct FrameSize {
+    int width = 0;   // pixels
+    int height = 0;  // pixels
+    bool operator==(const FrameSize& o) const { return width == o.width && height == o.height; }
+    bool operator!=(const FrameSize& o) const { return !(*this == o); }
+};
+
+// A line of the source dialog: what the driver says about its device.
+using DriverDetail = std::pair<std::string, std::string>;  // label, value (UTF-8)
+
+class CaptureDriver {
+public:
+    virtual ~CaptureDriver() = default;
+
+    // Asks for a format; only biWidth, biHeight, biBitCount and biCompression
+    // are looked at. The driver takes the nearest format it can deliver,
+    // which Format reports. 1 when the device took a format, 0 on failure.
+    virtual int SetFormat(const BitmapInfoHeader& format) = 0;
+    // The format delivered now, as the header of a packed frame (biSizeImage
+    // counts padded rows).
+    virtual BitmapInfoHeader Format() const = 0;
+    // 1 when frames can be captured in the current format.
+    virtual int CheckFormat() const = 0;
+    // Frame sizes the format dialog offers.
+    virtual std::vector<FrameSize> FrameSizes() const = 0;
+    // 1 when the driver has the source dialog (kind 1) or the display
+    // dialog (kind 2); every driver has the format dialog (kind 0).
+    virtual int HasProperty(int kind) const = 0;
+    virtual std::vector<DriverDetail> Details() const = 0;
+    // Writes the next frame into pixels (Format().biSizeImage bytes, rows
+    // bottom-up). Waits a bounded time for the device; 0 when no frame came.
+    virtual int Capture(unsigned char* pixels) = 0;
+};

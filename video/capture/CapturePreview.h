@@ -1,0 +1,33 @@
+#pragma once
+// The capture window's picture: paints the current frame unscaled and, in
+// preview mode, grabs and shows a new frame every period. UI thread only;
+// grabs on other threads ask it to repaint through the event queue.
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <mutex>
+
+#include "platform/BlockStore.h"
+
+class CapturePreview : public QWidget {
+public:
+    // grab: takes a new frame into the capture window's frame block.
+    CapturePreview(QWidget* parent, std::mutex& frameLock, std::function<void()> grab);
+
+    void SetFrame(BlockHandle frame) { frame_ = frame; }
+    void StartPreview(int periodMs);
+    void StopPreview();
+    bool Previewing() const { return timer_.isActive(); }
+    // Repaints soon; callable from any thread.
+    void FrameChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::mutex& frameLock_;
+    std::function<void()> grab_;
+    BlockHandle frame_ = 0;
+    QTimer timer_;
+};

@@ -230,6 +230,7 @@ TEST_F(CodecDriverTest, WithoutAUsableModuleEveryRequestFailsQuietly) {
     };
     const Case cases[] = {
         {"missing file", "/nonexistent/libkxvc.so", 1, {}},
+        {"a library without DriverProc", MODULE_WITHOUT_DRIVER_PROC, 1, {}},
         {"DRV_LOAD refused", FAKE_CODEC_MODULE, 0, {kDrvLoad}},
     };
     for (const Case& c : cases) {

@@ -4,18 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "video/testpattern/TestPatternPicture.h"
+
 namespace testing_support {
-
-namespace {
-constexpr int kCodeBlock = 16;
-constexpr int kCodeBits = 10;
-
-// Top-down row y of a bottom-up picture.
-unsigned char* Row(Picture& p, int y) { return p.pixels.data() + std::size_t(p.height - 1 - y) * 3 * p.width; }
-const unsigned char* Row(const Picture& p, int y) {
-    return p.pixels.data() + std::size_t(p.height - 1 - y) * 3 * p.width;
-}
-}  // namespace
 
 void UseCodecModule() {
 #ifdef KXVC_MODULE
@@ -25,50 +16,34 @@ void UseCodecModule() {
 
 Picture DrawTestPicture(int width, int height, std::uint32_t n) {
     Picture p{width, height, std::vector<unsigned char>(std::size_t(3) * width * height)};
-    int squareX = int(n * 3) % (width > 32 ? width - 32 : 1);
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = Row(p, y);
-        for (int x = 0; x < width; ++x) {
-            unsigned char* px = row + 3 * x;
-            px[0] = static_cast<unsigned char>((x * 255) / width);
-            px[1] = static_cast<unsigned char>((y * 255) / height);
-            px[2] = static_cast<unsigned char>(((x / 4 + y / 4) % 2) ? 200 : 60);
-            if (y >= height / 2 && y < height / 2 + 32 && x >= squareX && x < squareX + 32) {
-                px[0] = px[1] = px[2] = 240;
-            }
-        }
-    }
-    for (int bit = 0; bit < kCodeBits && (bit + 1) * kCodeBlock <= width; ++bit) {
-        unsigned char value = ((n >> (kCodeBits - 1 - bit)) & 1) ? 255 : 0;
-        for (int y = 0; y < kCodeBlock && y < height; ++y) {
-            std::memset(Row(p, y) + 3 * bit * kCodeBlock, value, 3 * kCodeBlock);
-        }
-    }
+    TestPatternPicture::Draw(n, width, height, p.pixels.data(), 3 * width);
     return p;
 }
 
 int ReadFrameNumber(const Picture& p) {
-    if (p.width < kCodeBits * kCodeBlock || p.height < kCodeBlock) return -1;
-    int n = 0;
-    for (int bit = 0; bit < kCodeBits; ++bit) {
-        const unsigned char* px = Row(p, kCodeBlock / 2) + 3 * (bit * kCodeBlock + kCodeBlock / 2);
-        int level = (px[0] + px[1] + px[2]) / 3;
-        if (level > 64 && level < 192) return -1;
-        n = n * 2 + (level >= 192 ? 1 : 0);
-    }
-    return n;
+    BitmapInfoHeader header{};
+    header.biSize = sizeof header;
+    header.biWidth = p.width;
+    header.biHeight = p.height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = kBiRgb;
+    std::uint16_t counter = 0;
+    return TestPatternPicture::ReadCounter(header, p.pixels.data(), counter) ? counter : -1;
 }
 
 double Psnr(const Picture& a, const Picture& b) {
     if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size() || a.pixels.empty()) {
         return 0;
     }
+    auto luma = [](const unsigned char* bgr) { return 0.114 * bgr[0] + 0.587 * bgr[1] + 0.299 * bgr[2]; };
     double sum = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        double d = double(a.pixels[i]) - double(b.pixels[i]);
+    const std::size_t pixels = a.pixels.size() / 3;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        double d = luma(&a.pixels[3 * i]) - luma(&b.pixels[3 * i]);
         sum += d * d;
     }
-    double mse = sum / double(a.pixels.size());
+    double mse = sum / double(pixels);
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of the two video windows for channel tests: a camera window that
-// gives a moving, detailed picture carrying its frame number, and a peer
+// gives the built-in test pattern (moving, detailed, carrying its frame
+// number), and a peer
 // window that runs the real peer video stream into a picture view that keeps
 // what it was shown.
 
@@ -27,12 +28,13 @@ struct Picture {
     std::vector<unsigned char> pixels;  // bottom-up rows of 3 * width bytes
 };
 
-// The fake camera's picture for frame number n: gradients, fine stripes and
-// a moving square, with n in a top-left row of 16 x 16 black or white blocks.
+// The test pattern's picture for frame number n.
 Picture DrawTestPicture(int width, int height, std::uint32_t frameNumber);
-// The frame number a (decoded) picture carries, or -1 when it carries none.
+// The frame number (low 16 bits) a decoded picture carries, or -1 when none.
 int ReadFrameNumber(const Picture& picture);
-// Peak signal-to-noise ratio of b against a, in dB (99 for identical pictures).
+// Luma (BT.601) peak signal-to-noise ratio of b against a, in dB (99 for
+// identical pictures): the usual measure of coding loss, which colour PSNR
+// would mix with the chroma subsampling every codec does.
 double Psnr(const Picture& a, const Picture& b);
 
 class FakeLocalVideo : public LocalVideoSource {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "video/DibBuffer.h"
 #include "video/DibPainter.h"
@@ -104,6 +105,52 @@ TEST_F(DibPainterTest, StretchReadsStoredRowsOrWithFlipPictureRows) {
             for (int x = 0; x < 186; ++x)
                 ASSERT_EQ(canvas.pixel(x, y), y < 20 ? PictureAt(x, y) : kBackground) << x << ", " << y;
     }
+}
+
+TEST_F(DibPainterTest, ABitmapWhoseRowsOverrunItsBlockDrawsNothing) {
+    BlockHandle block = blockstore::Alloc(sizeof(BitmapInfoHeader) + 100, true);
+    auto* header = static_cast<BitmapInfoHeader*>(blockstore::Lock(block));
+    *header = BitmapInfoHeader{40, 100, 100, 1, 24, kBiRgb, 30000, 0, 0, 0, 0};
+    blockstore::Unlock(block);
+    {
+        DibBuffer truncated(block);
+        QImage canvas = Canvas(100, 100);
+        QPainter painter(&canvas);
+        EXPECT_EQ(truncated.DrawDib(painter, DibRect{0, 0, 100, 100}, DibRect{0, 0, 100, 100}, 0), 0);
+        painter.end();
+        EXPECT_EQ(canvas.pixel(50, 50), kBackground);
+    }
+    blockstore::Free(block);
+}
+
+TEST_F(DibPainterTest, PaletteBitmapsDrawThroughTheirColourTable) {
+    // 4 x 2 pixels at 8 bits: stored rows of 4 bytes behind 256 table entries.
+    BlockHandle block = blockstore::Alloc(sizeof(BitmapInfoHeader) + 256 * 4 + 8, true);
+    auto* header = static_cast<BitmapInfoHeader*>(blockstore::Lock(block));
+    *header = BitmapInfoHeader{40, 4, 2, 1, 8, kBiRgb, 8, 0, 0, 0, 0};
+    auto* table = reinterpret_cast<std::uint8_t*>(header + 1);
+    for (int i = 0; i < 256; ++i) {
+        table[4 * i + 0] = std::uint8_t(i);        // blue
+        table[4 * i + 1] = std::uint8_t(255 - i);  // green
+        table[4 * i + 2] = 0x40;                   // red
+    }
+    std::uint8_t* rows = table + 256 * 4;
+    const std::uint8_t stored[8] = {10, 11, 12, 13, 20, 21, 22, 23};  // bottom row first
+    std::memcpy(rows, stored, sizeof stored);
+    blockstore::Unlock(block);
+    {
+        DibBuffer bitmap(block);
+        QImage canvas = Canvas(4, 2);
+        {
+            QPainter painter(&canvas);
+            EXPECT_EQ(bitmap.DrawDib(painter, DibRect{0, 0, 4, 2}, DibRect{0, 0, 4, 2}, 0), 1);
+        }
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(canvas.pixel(x, 0), qRgb(0x40, 255 - (20 + x), 20 + x)) << "top row is the second stored";
+            EXPECT_EQ(canvas.pixel(x, 1), qRgb(0x40, 255 - (10 + x), 10 + x));
+        }
+    }
+    blockstore::Free(block);
 }
 
 TEST_F(DibPainterTest, StretchScalesWithNearestPixels) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +37,7 @@ double MillisecondsSince(Clock::time_point start) {
 
 struct Result {
     double bytesPerFrame = 0;
+    double largestFrame = 0;  // bytes
     double psnr = 0;  // mean over the frames, dB
     double encodeMs = 0;
     double decodeMs = 0;  // per frame
@@ -71,6 +73,7 @@ Result RunKxvc(int width, int height, std::int32_t quality, const std::vector<st
         DibBuffer decoded(receiver.Decompress(received));
         result.decodeMs += MillisecondsSince(start);
         result.bytesPerFrame += size;
+        result.largestFrame = std::max(result.largestFrame, double(size));
         if (!decoded.IsEmpty()) result.psnr += codec_test::Psnr(decoded, pictures[number]);
     }
     frame.Free();
@@ -176,11 +179,11 @@ int main() {
     const int sizes[][2] = {{176, 144}, {352, 288}};
     std::printf("Coding time per frame as a fraction of the %.0f ms frame period (quality 7000, %d frames)\n",
                 kFramePeriodMs, kFrames);
-    std::printf("%-10s %12s %12s %12s\n", "size", "encode", "decode", "bytes/frame");
+    std::printf("%-10s %12s %12s %12s %14s\n", "size", "encode", "decode", "bytes/frame", "largest frame");
     for (const auto& size : sizes) {
         Result r = RunKxvc(size[0], size[1], 7000, Pictures(size[0], size[1]));
-        std::printf("%4dx%-5d %12.4f %12.4f %12.0f\n", size[0], size[1], r.encodeMs / kFramePeriodMs,
-                    r.decodeMs / kFramePeriodMs, r.bytesPerFrame);
+        std::printf("%4dx%-5d %12.4f %12.4f %12.0f %14.0f\n", size[0], size[1], r.encodeMs / kFramePeriodMs,
+                    r.decodeMs / kFramePeriodMs, r.bytesPerFrame, r.largestFrame);
     }
 
     std::printf("\nLuma PSNR against bytes per frame: kxvc (VP8) beside ffmpeg H.263 at the same bytes\n");

@@ -1,0 +1,156 @@
+// The built-in camera's picture: deterministic, moving, and carrying a
+// frame counter that survives the codec's lossy round trip.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "video/DibBuffer.h"
+#include "video/VideoCodec.h"
+#include "video/testpattern/TestPatternDriver.h"
+#include "video/testpattern/TestPatternPicture.h"
+
+namespace {
+
+struct Picture {
+    BitmapInfoHeader header{};
+    std::vector<unsigned char> pixels;
+};
+
+Picture Draw(std::uint32_t frame, int width, int height) {
+    Picture p;
+    p.header.biSize = sizeof p.header;
+    p.header.biWidth = width;
+    p.header.biHeight = height;
+    p.header.biPlanes = 1;
+    p.header.biBitCount = 24;
+    p.header.biSizeImage = static_cast<std::uint32_t>(DibStride(width, 24) * height);
+    p.pixels.assign(p.header.biSizeImage, 0xAB);
+    TestPatternPicture::Draw(frame, width, height, p.pixels.data(), static_cast<int>(DibStride(width, 24)));
+    return p;
+}
+
+TEST(TestPatternPicture, CounterReadsBackAtEverySizeThatHoldsTheCode) {
+    struct Case {
+        std::uint32_t frame;
+        int width, height;
+    };
+    const Case cases[] = {{0, 176, 144}, {1, 176, 144}, {0xA5C3, 352, 288}, {65535, 352, 288},
+                          {65536 + 77, 320, 240}, {12345, 145, 33}, {999, 150, 100}};
+    for (const Case& c : cases) {
+        Picture p = Draw(c.frame, c.width, c.height);
+        std::uint16_t counter = 0;
+        ASSERT_EQ(TestPatternPicture::ReadCounter(p.header, p.pixels.data(), counter), 1)
+            << c.frame << " at " << c.width << "x" << c.height;
+        EXPECT_EQ(counter, std::uint16_t(c.frame & 0xFFFF));
+    }
+}
+
+TEST(TestPatternPicture, PicturesWithoutTheCodeAreNotRead) {
+    std::uint16_t counter = 7;
+    Picture small = Draw(5, 128, 96);  // narrower than the code
+    EXPECT_EQ(TestPatternPicture::ReadCounter(small.header, small.pixels.data(), counter), 0);
+    Picture grey = Draw(5, 176, 144);
+    std::fill(grey.pixels.begin(), grey.pixels.end(), 128);
+    EXPECT_EQ(TestPatternPicture::ReadCounter(grey.header, grey.pixels.data(), counter), 0);
+    EXPECT_EQ(counter, 7);
+}
+
+TEST(TestPatternPicture, SameFrameSamePictureAndEveryFrameMoves) {
+    Picture a = Draw(40, 176, 144);
+    Picture b = Draw(40, 176, 144);
+    Picture next = Draw(41, 176, 144);
+    EXPECT_EQ(a.pixels, b.pixels);
+    // Away from the code and the digits, the picture itself moves.
+    int changed = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) changed += a.pixels[i] != next.pixels[i];
+    EXPECT_GT(changed, int(a.pixels.size()) / 4);
+}
+
+TEST(TestPatternPicture, RowPaddingIsLeftAlone) {
+    Picture p = Draw(3, 150, 40);  // 450 bytes of pixels in 452-byte rows
+    const std::int64_t stride = DibStride(150, 24);
+    for (int row = 0; row < 40; ++row) {
+        EXPECT_EQ(p.pixels[row * stride + 450], 0xAB);
+        EXPECT_EQ(p.pixels[row * stride + 451], 0xAB);
+    }
+}
+
+TEST(TestPatternDriver, TakesAnySizeUpToTheLimitInRgb) {
+    TestPatternDriver driver;
+    struct Case {
+        int askedW, askedH, w, h;
+    };
+    const Case cases[] = {{176, 144, 176, 144}, {352, 288, 352, 288}, {320, 240, 320, 240},
+                          {640, 480, 352, 288}, {100, 50, 100, 50}};
+    for (const Case& c : cases) {
+        BitmapInfoHeader asked{};
+        asked.biWidth = c.askedW;
+        asked.biHeight = c.askedH;
+        asked.biBitCount = 16;
+        asked.biCompression = MakeFourcc('Y', 'V', '1', '2');
+        EXPECT_EQ(driver.SetFormat(asked), 1);
+        BitmapInfoHeader format = driver.Format();
+        EXPECT_EQ(format.biWidth, c.w);
+        EXPECT_EQ(format.biHeight, c.h);
+        EXPECT_EQ(format.biBitCount, 24);
+        EXPECT_EQ(format.biCompression, kBiRgb);
+        EXPECT_EQ(format.biSizeImage, std::uint32_t(DibStride(c.w, 24) * c.h));
+    }
+}
+
+TEST(TestPatternDriver, EachCaptureIsTheNextFrame) {
+    TestPatternDriver driver;
+    BitmapInfoHeader format = driver.Format();
+    std::vector<unsigned char> pixels(format.biSizeImage);
+    for (std::uint16_t expected = 0; expected < 3; ++expected) {
+        ASSERT_EQ(driver.Capture(pixels.data()), 1);
+        std::uint16_t counter = 0;
+        ASSERT_EQ(TestPatternPicture::ReadCounter(format, pixels.data(), counter), 1);
+        EXPECT_EQ(counter, expected);
+    }
+}
+
+// The counter is for latency measurements across a call: it must be read
+// the same after the frame has been compressed and decoded, at low and at
+// normal quality.
+TEST(TestPatternPicture, CounterSurvivesTheCodec) {
+    setenv("KOVANY_CODEC_MODULE", KXVC_MODULE, 1);
+    for (int size = 0; size < 2; ++size) {
+        const int width = size ? 352 : 176;
+        const int height = size ? 288 : 144;
+        for (std::int32_t quality : {1000, VideoCodec::kDefaultQuality}) {
+            DibBuffer input;
+            ASSERT_EQ(input.Create(24, width, height), 1);
+            VideoCodec encoder;
+            VideoCodec decoder;
+            encoder.SetQuality(quality);
+            encoder.BeginCompress(input);
+            DibBuffer compressed;
+            ASSERT_EQ(compressed.Create(24, width, height), 1);
+            compressed.Header()->biCompression = MakeFourcc('K', 'X', 'V', 'C');
+            decoder.BeginDecompress(compressed);
+            for (std::uint32_t frame = 500; frame < 530; ++frame) {
+                TestPatternPicture::Draw(frame, width, height, input.Pixels(), int(DibStride(width, 24)));
+                DibBuffer coded(encoder.Compress(input, 0));
+                ASSERT_FALSE(coded.IsEmpty());
+                ASSERT_LE(coded.Header()->biSizeImage, compressed.PixelCapacity());
+                std::memcpy(compressed.Pixels(), coded.Pixels(), coded.Header()->biSizeImage);
+                compressed.Header()->biSizeImage = coded.Header()->biSizeImage;
+                DibBuffer decoded(decoder.Decompress(compressed));
+                ASSERT_FALSE(decoded.IsEmpty());
+                std::uint16_t counter = 0;
+                ASSERT_EQ(TestPatternPicture::ReadCounter(*decoded.Header(), decoded.Pixels(), counter), 1)
+                    << "frame " << frame << " quality " << quality << " width " << width;
+                EXPECT_EQ(counter, frame);
+            }
+            decoder.EndDecompress();
+            encoder.EndCompress();
+            compressed.Free();
+            input.Free();
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The capture window over a driver: opening by description, formats, the
+// frame block, grabs from another thread and the property dialogs.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <thread>
+
+#include "tests/fakes/FakeCamera.h"
+#include "video/DibBuffer.h"
+#include "video/capture/CaptureDriverCatalog.h"
+#include "video/capture/CapturePropertyDialogs.h"
+#include "video/capture/CaptureWindow.h"
+#include "video/testpattern/TestPatternDriver.h"
+#include "video/testpattern/TestPatternPicture.h"
+#include "video/testpattern/TestPatternProvider.h"
+
+namespace {
+
+class ChoosingDialogs : public CapturePropertyDialogs {
+public:
+    int Show(const CaptureProperties& properties, FrameSize& chosen) override {
+        shown.push_back(properties);
+        if (!accept) return 0;
+        chosen = answer;
+        return 1;
+    }
+    std::vector<CaptureProperties> shown;
+    int accept = 1;
+    FrameSize answer{352, 288};
+};
+
+class CaptureWindowTest : public ::testing::Test {
+protected:
+    CaptureWindowTest() {
+        catalog.Add(std::make_shared<FakeCameraProvider>(std::vector<std::string>{"Fake camera"}, state));
+        catalog.Add(std::make_shared<TestPatternProvider>());
+    }
+    std::shared_ptr<FakeCameraState> state = std::make_shared<FakeCameraState>();
+    CaptureDriverCatalog catalog;
+    ChoosingDialogs dialogs;
+    QWidget parent;
+};
+
+TEST(CaptureDriverList, CamerasThenTestPatternAtMostTen) {
+    auto state = std::make_shared<FakeCameraState>();
+    CaptureDriverCatalog catalog;
+    std::vector<std::string> cameras;
+    for (int i = 0; i < 12; ++i) cameras.push_back("Camera " + std::to_string(i));
+    catalog.Add(std::make_shared<FakeCameraProvider>(std::vector<std::string>{"USB Camera"}, state));
+    catalog.Add(std::make_shared<TestPatternProvider>());
+    EXPECT_EQ(catalog.Descriptions(), (std::vector<std::string>{"USB Camera", "Test pattern"}));
+    std::string name;
+    EXPECT_EQ(catalog.GetDriverDescription(1, name), 1);
+    EXPECT_EQ(name, "Test pattern");
+    EXPECT_EQ(catalog.GetDriverDescription(2, name), 0);
+    EXPECT_EQ(catalog.GetDriverDescription(-1, name), 0);
+
+    CaptureDriverCatalog crowded;
+    crowded.Add(std::make_shared<FakeCameraProvider>(cameras, state));
+    crowded.Add(std::make_shared<TestPatternProvider>());
+    std::vector<std::string> listed = crowded.Descriptions();
+    ASSERT_EQ(listed.size(), 10u);
+    EXPECT_EQ(listed.back(), "Camera 9");
+}
+
+TEST(CaptureDriverList, TheSystemListEndsWithTheTestPattern) {
+    std::vector<std::string> listed = CaptureDriverCatalog::System().Descriptions();
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.back(), "Test pattern");
+}
+
+TEST(CaptureDriverList, EmptyOrUnknownNamesOpenTheFirstListed) {
+    auto state = std::make_shared<FakeCameraState>();
+    auto cameras = std::make_shared<FakeCameraProvider>(std::vector<std::string>{"First", "Second"}, state);
+    CaptureDriverCatalog catalog;
+    catalog.Add(cameras);
+    catalog.Add(std::make_shared<TestPatternProvider>());
+    for (const char* name : {"", "Gone camera"}) {
+        cameras->lastOpened.clear();
+        EXPECT_NE(catalog.Open(name), nullptr);
+        EXPECT_EQ(cameras->lastOpened, "First") << name;
+    }
+    cameras->lastOpened.clear();
+    EXPECT_NE(catalog.Open("Second"), nullptr);
+    EXPECT_EQ(cameras->lastOpened, "Second");
+    auto pattern = catalog.Open("Test pattern");
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_NE(dynamic_cast<TestPatternDriver*>(pattern.get()), nullptr);
+    // A listed camera that fails to open is a failure, not a fallback.
+    state->openFails = 1;
+    EXPECT_EQ(catalog.Open("Second"), nullptr);
+}
+
+TEST_F(CaptureWindowTest, AllocDeviceCreatesThePreviewAndAFrameOfTheFormat) {
+    CaptureWindow capture(catalog, &dialogs);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Test pattern"), 1);
+    ASSERT_NE(capture.GetHwnd(), nullptr);
+    EXPECT_EQ(capture.GetHwnd()->parentWidget(), &parent);
+    EXPECT_EQ(capture.GetHwnd()->geometry(), QRect(0, 0, 176, 144));
+    DibBuffer frame(capture.GetFrame());
+    ASSERT_FALSE(frame.IsEmpty());
+    EXPECT_EQ(frame.Header()->biWidth, 176);
+    EXPECT_EQ(frame.Header()->biHeight, 144);
+    EXPECT_EQ(frame.Header()->biBitCount, 24);
+    EXPECT_GE(blockstore::Size(capture.GetFrame()), sizeof(BitmapInfoHeader) + 176 * 144 * 3);
+}
+
+TEST_F(CaptureWindowTest, FormatChangesReplaceTheFrameBlock) {
+    CaptureWindow capture(catalog, &dialogs);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Test pattern"), 1);
+    BitmapInfoHeader asked{};
+    asked.biWidth = 352;
+    asked.biHeight = 288;
+    capture.SetFormat(&asked);
+    BitmapInfoHeader format{};
+    ASSERT_EQ(capture.GetFormat(&format), 1);
+    EXPECT_EQ(format.biWidth, 352);
+    capture.UpdateFrame(1);
+    DibBuffer frame(capture.GetFrame());
+    ASSERT_FALSE(frame.IsEmpty());
+    EXPECT_EQ(frame.Header()->biWidth, 352);
+    EXPECT_EQ(frame.Header()->biHeight, 288);
+    std::uint16_t counter = 99;
+    EXPECT_EQ(TestPatternPicture::ReadCounter(*frame.Header(), frame.Pixels(), counter), 1);
+    EXPECT_EQ(counter, 0);
+}
+
+TEST_F(CaptureWindowTest, FreeDeviceReleasesEverything) {
+    std::size_t before = blockstore::LiveBlocks();
+    {
+        CaptureWindow capture(catalog, &dialogs);
+        ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Fake camera"), 1);
+        EXPECT_EQ(parent.findChildren<QWidget*>().size(), 1);
+        capture.FreeDevice();
+        EXPECT_EQ(capture.GetFrame(), 0u);
+        EXPECT_EQ(capture.GetHwnd(), nullptr);
+        EXPECT_EQ(capture.CheckFormat(), 0);
+        capture.UpdateFrame(1);  // closed: nothing happens
+        EXPECT_TRUE(parent.findChildren<QWidget*>().isEmpty());
+    }
+    EXPECT_EQ(blockstore::LiveBlocks(), before);
+    state->openFails = 1;
+    CaptureWindow failing(catalog, &dialogs);
+    EXPECT_EQ(failing.AllocDevice(&parent, QRect(0, 0, 176, 144), "Fake camera"), 0);
+    EXPECT_EQ(failing.GetHwnd(), nullptr);
+}
+
+TEST_F(CaptureWindowTest, GrabsFromAnotherThreadLandInTheFrame) {
+    CaptureWindow capture(catalog, &dialogs);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Fake camera"), 1);
+    std::thread grabber([&] {
+        for (int i = 0; i < 5; ++i) capture.UpdateFrame(1);
+    });
+    grabber.join();
+    EXPECT_EQ(state->captures.load(), 5);
+    DibBuffer frame(capture.GetFrame());
+    EXPECT_EQ(frame.Pixels()[0], 5);
+    capture.UpdateFrame(0);  // 0 grabs nothing
+    EXPECT_EQ(state->captures.load(), 5);
+}
+
+TEST_F(CaptureWindowTest, PropertyDialogOffersTheDriversSizesAndAppliesTheChoice) {
+    state->sizes = {{176, 144}, {352, 288}};
+    state->sourceDialog = 1;
+    CaptureWindow capture(catalog, &dialogs);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Fake camera"), 1);
+    EXPECT_EQ(capture.HasProperty(1), 1);
+    EXPECT_EQ(capture.HasProperty(2), 0);
+    capture.ShowPropertyDlg(1);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, 1);
+    EXPECT_EQ(dialogs.shown[0].current, (FrameSize{176, 144}));
+    EXPECT_EQ(dialogs.shown[0].sizes, state->sizes);
+    BitmapInfoHeader format{};
+    capture.GetFormat(&format);
+    EXPECT_EQ(format.biWidth, 352);
+    DibBuffer frame(capture.GetFrame());
+    EXPECT_EQ(frame.Header()->biWidth, 352);
+
+    dialogs.accept = 0;  // cancelled: the format stays
+    dialogs.answer = {176, 144};
+    capture.ShowPropertyDlg(0);
+    capture.GetFormat(&format);
+    EXPECT_EQ(format.biWidth, 352);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "net/CallStatus.h"
 #include "net/PacketHeader.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
@@ -56,6 +57,7 @@ void CallManager::SetPictureSize(int width, int height) {
 void CallManager::SetNotifyTargets(MessageTarget* mainWindow) {
     audioChannel_.SetNotifyTarget(mainWindow, wm::kVoiceSocket);
     videoChannel_.SetNotify(mainWindow, wm::kVideoSocket);
+    videoChannel_.SetVideoWindows(CallStatus::Instance().LocalWindow(), CallStatus::Instance().PeerWindow());
 }
 
 int CallManager::Connect(const std::string& address, MessageTarget* mainWindow) {
@@ -120,6 +122,7 @@ void CallManager::StartCall(const CaptureFormat& format, std::int32_t extra4, st
 int CallManager::OpenMediaReceiver(int kind) {
     peerAddress_ = controlChannel_.PeerAddress();
     if (kind == mediakind::kVideo) {
+        videoChannel_.SetPeerAddress(peerAddress_);  // only the call's peer may send pictures
         videoChannel_.ListenVideo(port::kVideo);
         controlChannel_.SendPacket(msg::kVideoReady, nullptr, 0);
     } else {

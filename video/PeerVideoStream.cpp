@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/Trace.h"
 #include "video/PictureView.h"
 #include "video/VideoCodec.h"
 
@@ -30,6 +31,7 @@ int PeerVideoStream::StartStream(const StreamFormat& format) {
     decoder_->BeginDecompress(compressedFrame_);
     pictureWidth_ = compressedFrame_.Header()->biWidth;
     pictureHeight_ = compressedFrame_.Header()->biHeight;
+    framesDecoded_ = 0;
     running_.store(1);
     return 1;
 }
@@ -50,7 +52,9 @@ void PeerVideoStream::ReceiveFrame(const unsigned char* payload, std::uint32_t l
             }
         }
     }
-    if (decoded && windowVisible_.load() && view_) view_->ShowFrame(decoded);
+    if (!decoded) return;
+    if (++framesDecoded_ == 1) trace::Line("video first peer frame decoded");
+    if (windowVisible_.load() && view_) view_->ShowFrame(decoded);
 }
 
 void PeerVideoStream::StopStream() {

@@ -70,6 +70,7 @@ private:
     StreamFormat format_;                  // UI thread
     int pictureWidth_ = kInitialWidth;     // UI thread
     int pictureHeight_ = kInitialHeight;   // UI thread
+    std::uint32_t framesDecoded_ = 0;      // receive thread; reset by StartStream while it is idle
     std::atomic<int> running_{0};          // written on the UI thread, read by the receive thread
     std::atomic<int> windowVisible_{1};    // written on the UI thread, read by the receive thread
     std::mutex frameLock_;                 // guards the decoder's output block against painting

@@ -118,6 +118,7 @@ void VideoChannel::BeginSending() {
     if (!senderRunning_) senderRunning_ = senderThread_.Start(&VideoChannel::SendProcedure, this);
     compressThread_.Start(&VideoChannel::CompressProcedure, this);
     active_.store(1);
+    trace::Line("video sending %dx%d", captureSource_->PictureWidth(), captureSource_->PictureHeight());
 }
 
 // The format message goes through the send queue as one chunk, behind
@@ -260,6 +261,7 @@ void VideoChannel::ShowPeerVideo(const unsigned char* format) {
     if (!peerWindow_ || !peerWindow_->StartStream(peerFormat_)) return;
     peerWindow_->ShowPeerWindow();
     peerShown_.store(1);
+    trace::Line("video peer stream %ux%u", peerFormat_.width, peerFormat_.height);
     Notify(wm::kPeerMediaShown);
 }
 

@@ -1,10 +1,12 @@
 #include "app/InstanceServer.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <cstdlib>
@@ -24,6 +26,14 @@ bool SameUser(const QLocalSocket& socket) {
     return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
                         &credentials, &size) == 0 &&
            credentials.uid == ::getuid();
+}
+
+// Whether the socket's folder belongs to this user and nobody else may enter it.
+bool PrivateFolder(const QString& socketPath) {
+    struct stat info {};
+    std::string folder = QFileInfo(socketPath).absolutePath().toStdString();
+    return ::stat(folder.c_str(), &info) == 0 && info.st_uid == ::getuid() &&
+           (info.st_mode & 077) == 0;
 }
 
 bool IsKnownCommand(int id) {
@@ -50,26 +60,31 @@ bool IsPlainAddress(const std::string& address) {
 InstanceServer::InstanceServer() = default;
 InstanceServer::~InstanceServer() = default;
 
+// The socket lives in a folder only this user can enter: the runtime folder,
+// or a private folder under /tmp made for it.
 std::string InstanceServer::SocketPath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = runtime && *runtime ? runtime : "/tmp";
+    std::string folder;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        folder = runtime;
+    } else {
+        folder = "/tmp/kovany-phone-" + std::to_string(::getuid());
+        ::mkdir(folder.c_str(), 0700);
+    }
     const char* display = std::getenv("DISPLAY");
     std::string key = std::to_string(::getuid()) + '\n' + (display ? display : "") + '\n' +
                       SettingsStore::FilePath();
     QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(key),
                                                QCryptographicHash::Sha256).toHex().left(16);
-    return folder + "/kovany-phone-" + std::to_string(::getuid()) + "-" + hash.toStdString() + ".sock";
+    return folder + "/phone-" + hash.toStdString() + ".sock";
 }
 
 bool InstanceServer::Claim() {
+    if (!Request("ping").empty()) return false;  // a running copy answers
     QString path = QString::fromStdString(SocketPath());
+    if (!PrivateFolder(path)) return true;  // run, but take no commands through a shared folder
+    QLocalServer::removeServer(path);  // left behind by a copy that died
     server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) {
-        if (!Request("ping").empty()) return false;  // a running copy answers
-        QLocalServer::removeServer(path);             // left behind by a copy that died
-        if (!server_->listen(path)) return Request("ping").empty();  // run, unreachable
-    }
+    if (!server_->listen(path)) return true;  // run without the command socket
     connect(server_.get(), &QLocalServer::newConnection, this, &InstanceServer::OnConnection);
     return true;
 }

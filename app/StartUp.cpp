@@ -51,7 +51,7 @@ int Run(const std::string& commandLine) {
     termination::Install([dialog] { dialog->Post(wm::kClose, 0, 0); });
     instance.SetHandlers({
         [dialog] {
-            trace::Line("raise");
+            trace::Line("raise requested");
             dialog->raise();
             dialog->activateWindow();
         },

@@ -84,7 +84,7 @@ TEST(StartUp, ASecondCopyRaisesTheFirstAndEnds) {
         ASSERT_TRUE(second.WaitForExit(10000, &status)) << commandLine;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    EXPECT_EQ(first.CountInTrace("raise"), 2);
+    EXPECT_EQ(first.CountInTrace("kovany-phone: raise requested"), 2);
     EXPECT_EQ(first.CountInTrace("control listening"), 1);
     first.Signal(SIGINT);
     ASSERT_TRUE(first.WaitForExit());

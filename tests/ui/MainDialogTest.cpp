@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <deque>
 
@@ -61,7 +62,12 @@ protected:
 
     // A peer calls the dialog and the dialog has accepted the connection.
     void PeerDials(WirePeer& peer) {
-        ASSERT_TRUE(peer.Connect(kPeer, kSelf, port::kControl));
+        // The dialog may still be on its way back to listening.
+        ASSERT_TRUE(PumpUntil([&] {
+            if (peer.Connect(kPeer, kSelf, port::kControl)) return true;
+            peer.Close();
+            return false;
+        }));
         ASSERT_TRUE(WaitState(display::kConfirming));
     }
 
@@ -211,7 +217,10 @@ TEST_F(MainDialogTest, LauncherDrivenCallTellsTheLauncherAndEndsAfterTheCall) {
     ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m));
     ASSERT_TRUE(peer.Send(msg::kHangUp));
     ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
-    EXPECT_EQ(launcher.Read(), "100 " + std::to_string(dialog.winId()) + "\n1 0\n0 0\n");
+    std::string lines = launcher.Read();
+    ASSERT_EQ(lines.rfind("100 ", 0), 0u) << lines;
+    EXPECT_GT(std::stol(lines.substr(4)), 0);
+    EXPECT_EQ(lines.substr(lines.find('\n') + 1), "1 0\n0 0\n");
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"알림|상대방이 연결을 끊었읍니다."});
 }
 

@@ -46,9 +46,12 @@ QFont SelectFont(QPainter& painter, int index) {
 }
 
 ColourRef ScaleColour(ColourRef colour, float factor) {
+    // The factor is single precision but the product is kept exact before
+    // it is truncated: 150 x 0.7f gives 104, not the 105 a float product
+    // would round to.
     auto scale = [factor](int channel) {
-        float product = float(channel) * factor;
-        return ColourRef(std::min(product, 255.0f));
+        double product = double(channel) * double(factor);
+        return ColourRef(std::min(product, 255.0));
     };
     return 0x02000000u | scale(Blue(colour)) << 16 | scale(Green(colour)) << 8 | scale(Red(colour));
 }

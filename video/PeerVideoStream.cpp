@@ -8,21 +8,20 @@
 
 namespace {
 constexpr int kCompressedBitsPerPixel = 24;
+}  // namespace
 
-bool SizeIsAcceptable(const StreamFormat& format) {
+bool PeerVideoStream::AcceptsSize(const StreamFormat& format) {
     // The fields are unsigned on the wire; a "negative" size arrives as a
     // huge one and is refused with it.
-    return format.width > 0 && format.height > 0 && format.width <= PeerVideoStream::kMaxWidth &&
-           format.height <= PeerVideoStream::kMaxHeight;
+    return format.width > 0 && format.height > 0 && format.width <= kMaxWidth && format.height <= kMaxHeight;
 }
-}  // namespace
 
 PeerVideoStream::PeerVideoStream(PictureView* view) : view_(view), decoder_(std::make_unique<VideoCodec>()) {}
 
 PeerVideoStream::~PeerVideoStream() { StopStream(); }
 
 int PeerVideoStream::StartStream(const StreamFormat& format) {
-    if (!SizeIsAcceptable(format)) return 0;
+    if (!AcceptsSize(format)) return 0;
     StopStream();
     format_ = format;
     if (!compressedFrame_.Create(kCompressedBitsPerPixel, int(format.width), int(format.height))) return 0;

@@ -38,6 +38,9 @@ public:
     PeerVideoStream(const PeerVideoStream&) = delete;
     PeerVideoStream& operator=(const PeerVideoStream&) = delete;
 
+    // Whether a stream of this size can be shown: positive and at most
+    // kMaxWidth x kMaxHeight.
+    static bool AcceptsSize(const StreamFormat& format);
     // UI thread. Begins decoding a stream of the format's size; returns 1.
     // A size that is not positive or exceeds kMaxWidth x kMaxHeight starts
     // nothing and returns 0 (a running stream is left as it was).

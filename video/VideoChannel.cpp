@@ -7,13 +7,13 @@
 #include "platform/Trace.h"
 #include "platform/WindowMessages.h"
 #include "video/LocalVideoSource.h"
+#include "video/DriverMessages.h"
 #include "video/PeerVideoStream.h"
 #include "video/VideoPacing.h"
 
 namespace {
 constexpr int kCaptureRestMs = 20;   // after each grab
 constexpr int kCompressRestMs = 10;  // before and after each compression
-constexpr std::uint32_t kFourccKxvcWire = 0x4356584B;  // "KXVC" as four little-endian bytes
 constexpr int kQualityStep = 1000;   // codec quality per step of the VideoQuality setting
 
 StreamFormat DecodeFormat(const unsigned char* bytes) {
@@ -23,11 +23,6 @@ StreamFormat DecodeFormat(const unsigned char* bytes) {
     format.height = GetLe32(bytes + 8);
     format.compression = GetLe32(bytes + 12);
     return format;
-}
-
-bool FormatSizeIsAcceptable(const StreamFormat& format) {
-    return format.width > 0 && format.height > 0 && format.width <= PeerVideoStream::kMaxWidth &&
-           format.height <= PeerVideoStream::kMaxHeight;
 }
 }  // namespace
 
@@ -129,7 +124,7 @@ void VideoChannel::QueueFormatMessage() {
     PutLe32(message + 12, 1);  // sending starts only with a ready camera
     PutLe32(message + 16, std::uint32_t(captureSource_->PictureWidth()));
     PutLe32(message + 20, std::uint32_t(captureSource_->PictureHeight()));
-    PutLe32(message + 24, kFourccKxvcWire);
+    PutLe32(message + 24, kFourccKxvc);
     sendQueue_.AddCopy(message, sizeof message);
 }
 
@@ -254,7 +249,7 @@ int VideoChannel::SendProcedure(WorkerThread* thread) {
 
 void VideoChannel::ShowPeerVideo(const unsigned char* format) {
     StreamFormat next = DecodeFormat(format);
-    if (!FormatSizeIsAcceptable(next)) return;  // no sender announces such a size
+    if (!PeerVideoStream::AcceptsSize(next)) return;  // no sender announces such a size
     if (peerShown_.load()) HidePeerVideo();
     peerFormat_ = next;
     peerWindow_ = peerWindowSet_;

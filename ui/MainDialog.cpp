@@ -18,6 +18,7 @@
 #include "ui/CommandLine.h"
 #include "ui/LocalVideoWindow.h"
 #include "ui/PeerVideoWindow.h"
+#include "ui/SnapshotName.h"
 
 namespace {
 
@@ -271,10 +272,19 @@ long MainDialog::OnCommand(int id) {
         callManager_.SetAutoMode(0);
         Post(wm::kCommand, cmd::kCallAddress, 0);
         break;
+    case cmd::kSavePeerPicture: SavePeerPicture(); break;
     case cmd::kApplyVideoSwitch: ApplyVideoSwitch(); break;
     default: break;
     }
     return 0;
+}
+
+void MainDialog::SavePeerPicture() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::string name = SnapshotName(local);
+    if (peerVideo_->SaveSnapshot(name)) trace::Line("snapshot %s", name.c_str());
 }
 
 void MainDialog::SetDisplayState(int state) {

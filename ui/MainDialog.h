@@ -57,6 +57,7 @@ private:
     void SizeToPeerWindow();
     void ListenOrClose();
     void SetDisplayState(int state);
+    void SavePeerPicture();
 
     long OnCommand(int id);
     long OnDisplayState(int state);

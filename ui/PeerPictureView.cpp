@@ -32,6 +32,11 @@ bool PeerPictureView::HoldsFrame() {
     return !current_.IsEmpty();
 }
 
+int PeerPictureView::SaveFrame(const std::string& name) {
+    std::lock_guard<std::mutex> lock(*frameLock_);
+    return current_.IsEmpty() ? 0 : current_.SaveToFile(name);
+}
+
 void PeerPictureView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     DibRect r{0, 0, width(), height()};

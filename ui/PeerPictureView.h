@@ -33,6 +33,9 @@ public:
     int ControlId() const { return id_; }
     // Whether a frame is held (else the placeholder is painted).
     bool HoldsFrame();
+    // Saves the frame held now as a bitmap file; 0 when no frame is held.
+    // The decoder cannot write the frame while it is saved.
+    int SaveFrame(const std::string& name);
     const DibBuffer& Placeholder() const { return placeholder_; }
 
 protected:

@@ -40,6 +40,8 @@ public:
     void ShowPeerWindow() override { show(); }
 
     QWidget* WindowHandle() override { return this; }
+    // Saves the picture shown now as the bitmap file name; nothing without a frame.
+    int SaveSnapshot(const std::string& name) { return view_.SaveFrame(name); }
     PeerPictureView& View() { return view_; }
     PeerVideoStream& Stream() { return stream_; }
 

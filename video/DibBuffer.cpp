@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QString>
 #include <array>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -136,4 +138,23 @@ void DibBuffer::DrawNinePartFrame(QPainter& painter, const DibRect& destination,
         const DibRect from{sx[column], sy[row], sx[column + 1], sy[row + 1]};
         if (to.Width() > 0 && to.Height() > 0 && from.Width() > 0 && from.Height() > 0) StretchDIBits(painter, to, from, 1);
     }
+}
+
+int DibBuffer::SaveToFile(const std::string& name) const {
+    if (!header_) return 0;
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (!file) return 0;
+    const std::uint32_t bitsOffset = kBitmapFileHeaderSize + header_->biSize + 4 * header_->biClrUsed;
+    const std::uint32_t bodySize = bitsOffset - kBitmapFileHeaderSize + header_->biSizeImage;
+    unsigned char fileHeader[kBitmapFileHeaderSize] = {'B', 'M'};
+    auto putLe32 = [&](int at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) fileHeader[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    };
+    putLe32(2, kBitmapFileHeaderSize + bodySize);
+    putLe32(10, bitsOffset);
+    // Write errors are not looked at: the file is closed in every case.
+    std::fwrite(fileHeader, 1, sizeof fileHeader, file);
+    std::fwrite(header_, 1, std::min<std::size_t>(bodySize, blockstore::Size(handle_)), file);
+    std::fclose(file);
+    return 1;
 }

@@ -10,6 +10,7 @@
 // bitmap with a QPainter straight from the block's rows.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/BlockStore.h"
 #include "video/BitmapInfo.h"
@@ -32,6 +33,10 @@ public:
     int Create(int bitsPerPixel, int width, int height);
     // Copies bitmap resource id (res/bitmaps/<id>.bmp) into a new owned block.
     int LoadResourceBitmap(std::uint16_t id);
+    // Writes the held bitmap as a bitmap file (file header, then the header,
+    // colour table and pixels exactly as held); an existing file is replaced.
+    // 0 when nothing is held or the file cannot be created.
+    int SaveToFile(const std::string& name) const;
     void Free();
 
     BitmapInfoHeader* Header() const { return header_; }

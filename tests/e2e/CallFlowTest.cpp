@@ -13,13 +13,8 @@ namespace {
 using e2e::PhoneProcess;
 
 PhoneProcess::Options SideAt(const std::string& address, const std::string& commandLine = {}) {
-    PhoneProcess::Options options;
-    options.commandLine = commandLine;
-    options.settings = {
-        {"NETWORKINFO/LocalAddress", address},
-        {"NETWORKINFO/InternetSpeed", "4"},
-        {"USERINFO/RunCount", "1"},
-    };
+    PhoneProcess::Options options = PhoneProcess::At(address, commandLine);
+    options.settings["NETWORKINFO/InternetSpeed"] = "4";
     return options;
 }
 
@@ -65,10 +60,7 @@ namespace {
 using e2e::PhoneProcess;
 
 PhoneProcess::Options Alone(const std::string& commandLine = {}) {
-    PhoneProcess::Options options;
-    options.commandLine = commandLine;
-    options.settings = {{"NETWORKINFO/LocalAddress", "127.0.0.2"}, {"USERINFO/RunCount", "1"}};
-    return options;
+    return PhoneProcess::At("127.0.0.2", commandLine);
 }
 
 TEST(StartUp, ASecondCopyRaisesTheFirstAndEnds) {

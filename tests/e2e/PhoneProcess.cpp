@@ -42,6 +42,13 @@ void WriteSettings(const std::string& home, const std::map<std::string, std::str
 
 }  // namespace
 
+PhoneProcess::Options PhoneProcess::At(const std::string& localAddress, const std::string& commandLine) {
+    Options options;
+    options.commandLine = commandLine;
+    options.settings = {{"NETWORKINFO/LocalAddress", localAddress}, {"USERINFO/RunCount", "1"}};
+    return options;
+}
+
 PhoneProcess::~PhoneProcess() {
     if (pid_ > 0 && !exited_) {
         ::kill(pid_, SIGKILL);
@@ -91,6 +98,7 @@ bool PhoneProcess::Start(const Options& options) {
         ::fcntl(launcher[1], F_SETFD, 0);  // the phone inherits the launcher's end
         int trace = ::open(tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(trace, 2);
+        if (::chdir(home.c_str()) != 0) ::_exit(126);
         ::execve(KOVANY_PHONE_PATH, argv.data(), envp.data());
         ::_exit(127);
     }

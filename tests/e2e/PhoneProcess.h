@@ -2,7 +2,8 @@
 // One real copy of kovany-phone for end-to-end tests: its own settings
 // folder (XDG_CONFIG_HOME), headless Qt, message boxes answered unattended,
 // the trace on standard error, and optionally a launcher pipe whose
-// descriptor number is put in the command line in place of "FD".
+// descriptor number is put in the command line in place of "FD". Its
+// current folder is its settings folder, where snapshots land.
 
 #include <sys/types.h>
 
@@ -22,6 +23,9 @@ public:
         std::map<std::string, std::string> environment;
         std::string messageAnswer = "yes";
     };
+
+    // A copy bound to localAddress that has had its first run, started with commandLine.
+    static Options At(const std::string& localAddress, const std::string& commandLine = {});
 
     PhoneProcess() = default;
     ~PhoneProcess();

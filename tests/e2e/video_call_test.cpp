@@ -1,47 +1,136 @@
 // Video between two real copies of the phone over 127.0.0.2 and 127.0.0.3,
-// each with the "Test pattern" camera at 176 x 144: each side sends its
-// pictures and decodes the other's.
+// each with the "Test pattern" camera at 176 x 144: each side shows the
+// other's pictures (read back through the peer snapshot command and
+// compared with the test pattern frame they carry), and the bytes each
+// sender puts on the wire stay within the call's video budget.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 
+#include <QDir>
+#include <QFile>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "tests/e2e/LoopbackCapture.h"
 #include "tests/e2e/PhoneProcess.h"
+#include "tests/fakes/PictureQuality.h"
+#include "video/BitmapInfo.h"
+#include "video/testpattern/TestPatternPicture.h"
 
 namespace {
 
 using e2e::PhoneProcess;
 
-PhoneProcess::Options VideoSideAt(const std::string& address, const std::string& commandLine = {}) {
-    PhoneProcess::Options options;
-    options.commandLine = commandLine;
-    options.settings = {
-        {"NETWORKINFO/LocalAddress", address},
-        {"NETWORKINFO/InternetSpeed", "4"},
-        {"USERINFO/RunCount", "1"},
-        {"USERINFO/UseVideo", "0"},
-        {"USERINFO/VideoQuality", "7"},
-        {"USERINFO/CAPTUREDRIVER", "Test pattern"},
-        {"SIZEINFO/ImageSize", "0"},
-    };
+constexpr int kVideoPort = 6110;
+
+PhoneProcess::Options VideoSideAt(const std::string& address, int internetSpeed,
+                                  const std::string& commandLine = {}) {
+    PhoneProcess::Options options = PhoneProcess::At(address, commandLine);
+    options.settings["NETWORKINFO/InternetSpeed"] = std::to_string(internetSpeed);
+    options.settings["USERINFO/UseVideo"] = "0";
+    options.settings["USERINFO/VideoQuality"] = "7";
+    options.settings["USERINFO/CAPTUREDRIVER"] = "Test pattern";
+    options.settings["USERINFO/ImageWidth"] = "176";
+    options.settings["USERINFO/ImageHeight"] = "144";
     return options;
 }
 
-TEST(VideoCall, EachCopySendsItsTestPatternAndDecodesThePeers) {
-    PhoneProcess callee;
-    ASSERT_TRUE(callee.Start(VideoSideAt("127.0.0.3")));
-    ASSERT_TRUE(callee.WaitForTrace("control listening")) << callee.Trace();
-    PhoneProcess caller;
-    ASSERT_TRUE(caller.Start(VideoSideAt("127.0.0.2", "FD,127.0.0.3")));
-
-    for (PhoneProcess* side : {&caller, &callee}) {
-        EXPECT_TRUE(side->WaitForTrace("video sending 176x144", 15000)) << side->Trace();
-        EXPECT_TRUE(side->WaitForTrace("video peer stream 176x144", 15000)) << side->Trace();
-        EXPECT_TRUE(side->WaitForTrace("video first peer frame decoded", 15000)) << side->Trace();
-        EXPECT_EQ(side->CountInTrace("refused"), 0) << side->Trace();
+// A call between the two copies, video flowing both ways.
+class VideoCall : public ::testing::Test {
+protected:
+    void Dial(int internetSpeed) {
+        ASSERT_TRUE(callee.Start(VideoSideAt("127.0.0.3", internetSpeed)));
+        ASSERT_TRUE(callee.WaitForTrace("control listening")) << callee.Trace();
+        ASSERT_TRUE(caller.Start(VideoSideAt("127.0.0.2", internetSpeed, "FD,127.0.0.3")));
+        for (PhoneProcess* side : {&caller, &callee}) {
+            ASSERT_TRUE(side->WaitForTrace("video sending 176x144", 15000)) << side->Trace();
+            ASSERT_TRUE(side->WaitForTrace("video first peer frame decoded", 15000)) << side->Trace();
+            EXPECT_EQ(side->CountInTrace("refused"), 0) << side->Trace();
+        }
     }
-    caller.Signal(SIGTERM);
-    EXPECT_TRUE(caller.WaitForExit()) << caller.Trace();
-    callee.Signal(SIGTERM);
-    EXPECT_TRUE(callee.WaitForExit()) << callee.Trace();
+    void HangUp() {
+        caller.Signal(SIGTERM);
+        EXPECT_TRUE(caller.WaitForExit()) << caller.Trace();
+        EXPECT_TRUE(callee.WaitForExit()) << callee.Trace();  // it answered in auto mode
+    }
+    PhoneProcess callee, caller;
+};
+
+// Asks a copy for a snapshot of its peer picture and returns the file's bytes.
+QByteArray Snapshot(PhoneProcess& side) {
+    QDir folder(QString::fromStdString(side.ConfigHome()));
+    for (const QString& old : folder.entryList({"*.bmp"})) folder.remove(old);
+    std::string command = "XDG_CONFIG_HOME=" + side.ConfigHome() + " QT_QPA_PLATFORM=offscreen " +
+                          KOVANY_PHONE_PATH + " --command 1017 >/dev/null";
+    if (std::system(command.c_str()) != 0 || !side.WaitForTrace("snapshot ")) return {};
+    QStringList files = folder.entryList({"*.bmp"});
+    if (files.size() != 1) return {};
+    QFile file(folder.filePath(files[0]));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(VideoCall, EachCopyShowsThePeersTestPatternAtThirtyDecibelsOrMore) {
+    Dial(4);
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // past the first key frame
+    for (PhoneProcess* side : {&caller, &callee}) {
+        QByteArray file = Snapshot(*side);
+        ASSERT_EQ(file.size(), 76086) << side->Trace();
+        BitmapInfoHeader header;
+        std::memcpy(&header, file.constData() + 14, sizeof header);
+        EXPECT_EQ(header.biWidth, 176);
+        EXPECT_EQ(header.biHeight, 144);
+        EXPECT_EQ(header.biBitCount, 24);
+        const auto* shown = reinterpret_cast<const unsigned char*>(file.constData() + 54);
+        std::uint16_t counter = 0;
+        ASSERT_EQ(TestPatternPicture::ReadCounter(header, shown, counter), 1);
+        std::vector<unsigned char> sent(176 * 144 * 3);
+        TestPatternPicture::Draw(counter, 176, 144, sent.data(), 176 * 3);
+        double psnr = testing_support::LumaPsnr(sent.data(), shown, 176 * 144);
+        std::printf("peer picture of frame %u: luma PSNR %.1f dB\n", counter, psnr);
+        EXPECT_GE(psnr, 30.0);
+    }
+    HangUp();
+}
+
+TEST_F(VideoCall, ThirtySecondsAtTheSlowestLineUseMostOfTheBudgetAndNeverMore) {
+    // Video payload bytes on the wire, per sender, per second of arrival.
+    e2e::LoopbackCapture capture([](const e2e::CapturedPacket& p) {
+        return p.protocol == IPPROTO_TCP && p.destinationPort == kVideoPort && p.payload > 0;
+    });
+    if (!capture.Works()) GTEST_SKIP() << "no packet socket here";
+    Dial(0);
+    const long start = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::this_thread::sleep_for(std::chrono::seconds(31));
+    auto packets = capture.Packets();
+    HangUp();
+
+    const int budget = 2095;  // InternetSpeed 0: (33600 - 1000) / 8 - 1980
+    std::map<int, std::map<long, long>> bytes;  // sender port -> second -> bytes
+    std::map<int, std::map<long, int>> headers;  // 12-byte frame-header chunks
+    for (const auto& p : packets) {
+        if (p.timeMs < start || p.timeMs >= start + 30000) continue;
+        long second = (p.timeMs - start) / 1000;
+        bytes[p.sourcePort][second] += static_cast<long>(p.payload);
+        if (p.payload == 12) ++headers[p.sourcePort][second];
+    }
+    ASSERT_EQ(bytes.size(), 2u);  // both directions
+    for (auto& [port, perSecond] : bytes) {
+        long total = 0, busiest = 0;
+        for (auto& [second, count] : perSecond) {
+            total += count;
+            busiest = std::max(busiest, count);
+            EXPECT_LE(count, budget + 12 * headers[port][second]) << "second " << second;
+        }
+        double used = total / 30.0 / budget;
+        std::printf("sender port %d: %.1f%% of the budget over 30 s, busiest second %ld bytes of %d\n", port,
+                    100 * used, busiest, budget);
+        EXPECT_GE(used, 0.8);
+    }
 }
 
 }  // namespace

@@ -2,109 +2,52 @@
 // side records from a WAV file and plays into one, and what each side plays
 // is the other side's speech. Voice datagrams on the loopback interface are
 // counted when the test may open a packet socket.
-#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <gtest/gtest.h>
-#include <linux/if_packet.h>
-#include <net/ethernet.h>
-#include <net/if.h>
-#include <netinet/ip.h>
-#include <netinet/udp.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QTemporaryDir>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "tests/audio/SpeechMatch.h"
+#include "tests/e2e/LoopbackCapture.h"
 #include "tests/e2e/PhoneProcess.h"
 
 namespace {
 
 using e2e::PhoneProcess;
 
-// Counts UDP datagrams of one size to the voice ports on the loopback interface.
-class VoiceDatagramCounter {
-public:
-    explicit VoiceDatagramCounter(int udpLength) : udpLength_(udpLength) {
-        fd_ = ::socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_IP));
-        if (fd_ < 0) return;
-        sockaddr_ll local{};
-        local.sll_family = AF_PACKET;
-        local.sll_protocol = htons(ETH_P_IP);
-        local.sll_ifindex = static_cast<int>(if_nametoindex("lo"));
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~VoiceDatagramCounter() {
-        running_ = false;
-        if (thread_.joinable()) thread_.join();
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool Works() const { return fd_ >= 0; }
-    int To(int port) const { return Of(port).count.load(); }
-    // Datagrams per second between the first and the last one seen.
-    double RateTo(int port) const {
-        const Flow& flow = Of(port);
-        int count = flow.count.load();
-        double span = (flow.lastMs.load() - flow.firstMs.load()) / 1000.0;
-        return count > 1 && span > 0 ? (count - 1) / span : 0.0;
-    }
+constexpr int kVoiceDatagram = 12 + 195;  // header and three GSM blocks
 
-private:
-    void Run() {
-        unsigned char packet[2048];
-        while (running_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            sockaddr_ll from{};
-            socklen_t size = sizeof from;
-            long got = ::recvfrom(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &size);
-            if (got < static_cast<long>(sizeof(iphdr) + sizeof(udphdr)) || from.sll_pkttype == PACKET_OUTGOING) continue;
-            const auto* ip = reinterpret_cast<const iphdr*>(packet);
-            if (ip->protocol != IPPROTO_UDP) continue;
-            const auto* udp = reinterpret_cast<const udphdr*>(packet + ip->ihl * 4);
-            if (ntohs(udp->len) != sizeof(udphdr) + udpLength_) continue;
-            int port = ntohs(udp->dest);
-            if (port != 6120 && port != 6121) continue;
-            Flow& flow = Of(port);
-            long now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch()).count();
-            if (flow.count++ == 0) flow.firstMs = now;
-            flow.lastMs = now;
-        }
-    }
-    int fd_ = -1;
-    const int udpLength_;
-    std::atomic<bool> running_{true};
-    struct Flow {  // written by the counting thread, read by the test
-        std::atomic<int> count{0};
-        std::atomic<long> firstMs{0}, lastMs{0};
-    };
-    Flow& Of(int port) { return port == 6120 ? toCaller_ : toCallee_; }
-    const Flow& Of(int port) const { return port == 6120 ? toCaller_ : toCallee_; }
-    Flow toCaller_, toCallee_;
-    std::thread thread_;
+bool IsVoiceFrame(const e2e::CapturedPacket& p) {
+    return p.protocol == IPPROTO_UDP && p.payload == kVoiceDatagram &&
+           (p.destinationPort == 6120 || p.destinationPort == 6121);
+}
+
+struct VoiceFlow {
+    int count = 0;
+    double perSecond = 0;  // between the first and the last datagram
 };
+
+VoiceFlow FlowTo(const std::vector<e2e::CapturedPacket>& packets, int port) {
+    VoiceFlow flow;
+    long first = 0, last = 0;
+    for (const auto& p : packets) {
+        if (p.destinationPort != port) continue;
+        if (flow.count++ == 0) first = p.timeMs;
+        last = p.timeMs;
+    }
+    if (flow.count > 1 && last > first) flow.perSecond = (flow.count - 1) * 1000.0 / (last - first);
+    return flow;
+}
 
 PhoneProcess::Options Side(const std::string& address, const std::string& input, const std::string& output,
                            const std::string& commandLine = {}) {
-    PhoneProcess::Options options;
-    options.commandLine = commandLine;
-    options.settings = {
-        {"NETWORKINFO/LocalAddress", address},
-        {"USERINFO/RunCount", "1"},
-        {"AUDIOINFO/InputDevice", "wav:" + input},
-        {"AUDIOINFO/OutputDevice", "wav:" + output},
-    };
+    PhoneProcess::Options options = PhoneProcess::At(address, commandLine);
+    options.settings["AUDIOINFO/InputDevice"] = "wav:" + input;
+    options.settings["AUDIOINFO/OutputDevice"] = "wav:" + output;
     return options;
 }
 
@@ -116,7 +59,7 @@ TEST(VoiceCall, EachCopyPlaysTheOtherCopysSpeech) {
     ASSERT_FALSE(speechA.empty() || speechB.empty()) << "espeak-ng and sox are needed";
     const std::string heardByA = d + "/heard-by-a.wav", heardByB = d + "/heard-by-b.wav";
 
-    VoiceDatagramCounter counter(12 + 195);
+    e2e::LoopbackCapture capture(IsVoiceFrame);
     PhoneProcess callee;
     ASSERT_TRUE(callee.Start(Side("127.0.0.3", speechB, heardByB)));
     ASSERT_TRUE(callee.WaitForTrace("control listening")) << callee.Trace();
@@ -130,8 +73,8 @@ TEST(VoiceCall, EachCopyPlaysTheOtherCopysSpeech) {
     }
     speech::Samples sentA = speech::ReadWav(speechA), sentB = speech::ReadWav(speechB);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max(sentA.size(), sentB.size()) / 8 + 1000));
-    int toCallee = counter.To(6121), toCaller = counter.To(6120);
-    double rateToCallee = counter.RateTo(6121), rateToCaller = counter.RateTo(6120);
+    auto voice = capture.Packets();
+    VoiceFlow toCallee = FlowTo(voice, 6121), toCaller = FlowTo(voice, 6120);
 
     // The hang-up stops the callee's voice, and it announces PeerVoiceOff.
     caller.Signal(SIGTERM);
@@ -151,11 +94,12 @@ TEST(VoiceCall, EachCopyPlaysTheOtherCopysSpeech) {
         EXPECT_GE(match.correlation, 0.8) << way.name;
         std::printf("%s: speech match %.3f\n", way.name, match.correlation);
     }
-    if (counter.Works()) {
-        EXPECT_GT(toCallee, 0);
-        EXPECT_GT(toCaller, 0);
+    if (capture.Works()) {
+        // One delivery of 120 ms each: 8 1/3 datagrams a second each way.
+        EXPECT_NEAR(toCallee.perSecond, 1000.0 / 120, 0.5);
+        EXPECT_NEAR(toCaller.perSecond, 1000.0 / 120, 0.5);
         std::printf("VoiceFrame datagrams of 195 payload bytes per second: %.2f to the callee, %.2f to the caller\n",
-                    rateToCallee, rateToCaller);
+                    toCallee.perSecond, toCaller.perSecond);
     } else {
         std::printf("no packet socket here: datagrams not counted\n");
     }

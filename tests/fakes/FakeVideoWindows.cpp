@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/fakes/PictureQuality.h"
 #include "video/testpattern/TestPatternPicture.h"
 
 namespace testing_support {
@@ -33,18 +34,8 @@ int ReadFrameNumber(const Picture& p) {
 }
 
 double Psnr(const Picture& a, const Picture& b) {
-    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size() || a.pixels.empty()) {
-        return 0;
-    }
-    auto luma = [](const unsigned char* bgr) { return 0.114 * bgr[0] + 0.587 * bgr[1] + 0.299 * bgr[2]; };
-    double sum = 0;
-    const std::size_t pixels = a.pixels.size() / 3;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        double d = luma(&a.pixels[3 * i]) - luma(&b.pixels[3 * i]);
-        sum += d * d;
-    }
-    double mse = sum / double(pixels);
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) return 0;
+    return LumaPsnr(a.pixels.data(), b.pixels.data(), a.pixels.size() / 3);
 }
 
 FakeLocalVideo::FakeLocalVideo(int width, int height) : width_(width), height_(height) {

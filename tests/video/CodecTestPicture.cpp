@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "tests/fakes/PictureQuality.h"
+
 namespace codec_test {
 
 namespace {
@@ -18,14 +20,6 @@ std::uint32_t Hash(std::uint32_t x, std::uint32_t y) {
     h = (h ^ (h >> 13)) * 1274126177u;
     return h ^ (h >> 16);
 }
-
-double PsnrOfSquaredError(double squaredError, std::size_t samples) {
-    if (squaredError == 0) return 99.0;
-    return 10.0 * std::log10(255.0 * 255.0 * double(samples) / squaredError);
-}
-
-// BT.601 luma of a blue, green, red pixel, unrounded.
-double Luma(const std::uint8_t* bgr) { return 0.114 * bgr[0] + 0.587 * bgr[1] + 0.299 * bgr[2]; }
 
 }  // namespace
 
@@ -158,13 +152,7 @@ double Psnr(const DibBuffer& decoded, const std::vector<std::uint8_t>& picture) 
 }
 
 double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    double squaredError = 0;
-    const std::size_t pixels = std::min(a.size(), b.size()) / 3;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const double difference = Luma(&a[3 * i]) - Luma(&b[3 * i]);
-        squaredError += difference * difference;
-    }
-    return PsnrOfSquaredError(squaredError, pixels);
+    return testing_support::LumaPsnr(a.data(), b.data(), std::min(a.size(), b.size()) / 3);
 }
 
 }  // namespace codec_test

@@ -17,8 +17,15 @@ const char* const kFirstRunQuestion = "처음 실행 하시기전에 환경설�
 const char* const kNoticeCaption = "알림";
 
 // The settings dialog comes with the user interface; until then there is
-// nothing to show, and the dialog counts as cancelled.
-bool RunSettingsDialog() { return false; }
+// nothing to show and the dialog counts as cancelled. Unattended, it is
+// answered like a box: yes confirms the stored settings unchanged, so that a
+// script can edit the settings file and have the phone apply it (command 1009).
+bool RunSettingsDialog() {
+    bool yes = false;
+    if (!IsUnattended(&yes)) return false;
+    trace::Line("settings dialog %s", yes ? "confirmed" : "cancelled");
+    return yes;
+}
 
 }  // namespace
 

@@ -37,10 +37,16 @@ MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption
                              MessageButtons buttons) {
     MessageBoxRequest request{text, caption, icon, buttons};
     if (Answerer()) return Answerer()(request);
-    if (const char* answer = std::getenv("KOVANY_MESSAGE_ANSWER"); answer && *answer) {
-        return AnswerUnattended(request, std::strcmp(answer, "no") != 0);
-    }
+    bool yes = false;
+    if (IsUnattended(&yes)) return AnswerUnattended(request, yes);
     return ShowReal(request);
+}
+
+bool IsUnattended(bool* answersYes) {
+    const char* answer = std::getenv("KOVANY_MESSAGE_ANSWER");
+    if (!answer || !*answer) return false;
+    if (answersYes) *answersYes = std::strcmp(answer, "no") != 0;
+    return true;
 }
 
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) { Answerer() = std::move(answerer); }

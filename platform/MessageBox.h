@@ -27,5 +27,9 @@ using MessageBoxAnswerer = std::function<MessageAnswer(const MessageBoxRequest&)
 MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon,
                              MessageButtons buttons = MessageButtons::Ok);
 
+// Whether boxes and dialogs are answered unattended (KOVANY_MESSAGE_ANSWER
+// set), and whether questions are then answered yes.
+bool IsUnattended(bool* answersYes = nullptr);
+
 // Replaces how boxes are answered (an empty function restores real boxes).
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/MessageBox.h"
+
 #include "ui/SkinPainter.h"
 
 namespace {
@@ -26,7 +28,7 @@ QString SizeText(const FrameSize& size) { return QStringLiteral("%1 × %2").arg(
 }  // namespace
 
 int CapturePropertyDialog::Show(const CaptureProperties& properties, FrameSize& chosen) {
-    if (std::getenv("KOVANY_MESSAGE_ANSWER")) {
+    if (IsUnattended()) {
         std::fprintf(stderr, "[%s] %s: %d x %d (unchanged)\n", Title(properties.kind).toUtf8().constData(),
                      properties.driver.c_str(), properties.current.width, properties.current.height);
         return 0;

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <QFile>
-#include <cstdlib>
 
 #include "tests/e2e/PhoneProcess.h"
 
@@ -110,13 +109,10 @@ TEST(StartUp, CommandsFromAnotherProgramReachTheMainWindow) {
     PhoneProcess phone;
     ASSERT_TRUE(phone.Start(Alone()));
     ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
-    std::string command = "XDG_CONFIG_HOME=" + phone.ConfigHome() + " QT_QPA_PLATFORM=offscreen " +
-                          KOVANY_PHONE_PATH + " --command 1010";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_FALSE(phone.Command("1005"));  // no such command
+    EXPECT_TRUE(phone.Command("1010"));
     ASSERT_TRUE(phone.WaitForExit()) << phone.Trace();
-    std::string bad = "XDG_CONFIG_HOME=" + phone.ConfigHome() + " QT_QPA_PLATFORM=offscreen " +
-                      KOVANY_PHONE_PATH + " --command 1010 >/dev/null 2>&1";
-    EXPECT_NE(std::system(bad.c_str()), 0);  // nobody answers any more
+    EXPECT_FALSE(phone.Command("1010"));  // nobody answers any more
 }
 
 }  // namespace

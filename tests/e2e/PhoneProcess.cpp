@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -147,6 +149,18 @@ bool PhoneProcess::WaitForLauncherLines(std::size_t count, int timeoutMs) {
         Sleep(20);
     }
     return true;
+}
+
+bool PhoneProcess::Command(const std::string& idAndAddress) {
+    std::string command = "XDG_CONFIG_HOME=" + ConfigHome() + " QT_QPA_PLATFORM=offscreen " +
+                          KOVANY_PHONE_PATH + " --command " + idAndAddress + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+void PhoneProcess::WriteSetting(const std::string& key, const std::string& value) {
+    QSettings ini(QString::fromStdString(ConfigHome() + "/RezureZezi/qeb.ini"), QSettings::IniFormat);
+    ini.setValue(QString::fromStdString(key), QString::fromStdString(value));
+    ini.sync();
 }
 
 void PhoneProcess::Signal(int signalNumber) {

@@ -41,6 +41,11 @@ public:
     std::vector<std::string> LauncherLines();
     bool WaitForLauncherLines(std::size_t count, int timeoutMs = 10000);
     void Signal(int signalNumber);
+    // Sends the running copy a command through its local command socket, as
+    // another program would ("1004", "1003 127.0.0.3"); true on "ok".
+    bool Command(const std::string& idAndAddress);
+    // Changes one "SECTION/Key" of the copy's settings file while it runs.
+    void WriteSetting(const std::string& key, const std::string& value);
     // Waits for the process to end; true when it did, with its status.
     bool WaitForExit(int timeoutMs = 10000, int* status = nullptr);
     std::string ConfigHome() const { return dir_.path().toStdString(); }

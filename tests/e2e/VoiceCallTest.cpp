@@ -76,10 +76,15 @@ TEST(VoiceCall, EachCopyPlaysTheOtherCopysSpeech) {
     auto voice = capture.Packets();
     VoiceFlow toCallee = FlowTo(voice, 6121), toCaller = FlowTo(voice, 6120);
 
-    // The hang-up stops the callee's voice, and it announces PeerVoiceOff.
+    // The callee switches its voice off in the settings during the call:
+    // its voice stops and the caller hears PeerVoiceOff.
+    callee.WriteSetting("USERINFO/UseAudio", "1");
+    ASSERT_TRUE(callee.Command("1009"));
+    EXPECT_TRUE(callee.WaitForTrace("control sent 0x100e 0")) << callee.Trace();
+    EXPECT_TRUE(caller.WaitForTrace("control received 0x100e 0")) << caller.Trace();
+
     caller.Signal(SIGTERM);
     EXPECT_TRUE(callee.WaitForTrace("control received 0x1002 0")) << callee.Trace();
-    EXPECT_TRUE(callee.WaitForTrace("control sent 0x100e 0")) << callee.Trace();
     EXPECT_TRUE(caller.WaitForExit(10000)) << caller.Trace();
     EXPECT_TRUE(callee.WaitForExit(10000)) << callee.Trace();
 

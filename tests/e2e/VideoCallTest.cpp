@@ -64,9 +64,7 @@ protected:
 QByteArray Snapshot(PhoneProcess& side) {
     QDir folder(QString::fromStdString(side.ConfigHome()));
     for (const QString& old : folder.entryList({"*.bmp"})) folder.remove(old);
-    std::string command = "XDG_CONFIG_HOME=" + side.ConfigHome() + " QT_QPA_PLATFORM=offscreen " +
-                          KOVANY_PHONE_PATH + " --command 1017 >/dev/null";
-    if (std::system(command.c_str()) != 0 || !side.WaitForTrace("snapshot ")) return {};
+    if (!side.Command("1017") || !side.WaitForTrace("snapshot ")) return {};
     QStringList files = folder.entryList({"*.bmp"});
     if (files.size() != 1) return {};
     QFile file(folder.filePath(files[0]));

@@ -40,9 +40,9 @@ constexpr int kPeerTop = 25;
 const char* StateText(int state) {
     switch (state) {
     case display::kWaiting: return "대기중...";
-    case display::kTrying: return "연결 시도중...";
-    case display::kConfirming: return "연결 확인중...";
-    case display::kConnected: return "연결되었습니다.";
+    case display::kTrying: return "연결시도중...";
+    case display::kConfirming: return "연결확인중...";
+    case display::kConnected: return "연결됨...";
     default: return "";
     }
 }

@@ -12,6 +12,7 @@
 #include "net/CallManager.h"
 #include "platform/MessageTarget.h"
 #include "platform/SettingsStore.h"
+#include "video/VideoCodec.h"
 
 class LauncherLink;
 class LocalVideoWindow;
@@ -74,6 +75,7 @@ private:
     int voiceOn_ = 0;
     LauncherLink* launcher_ = nullptr;
     CallManager callManager_;
+    VideoCodec codec_;  // unused: keeps the codec module loaded for the window's life
     std::string addressToCall_;
     const std::string userName_ = "바보";
     int requestOpen_ = 0;

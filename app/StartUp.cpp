@@ -55,7 +55,7 @@ int Run(const std::string& commandLine) {
     auto mainDialog = std::make_unique<MainDialog>(commandLine);
     MainDialog* dialog = mainDialog.get();
     dialog->SetSettingsDialog(RunSettingsDialog);
-    termination::Install([dialog] { dialog->Post(wm::kClose, 0, 0); });
+    termination::Install(dialog, [dialog] { dialog->Post(wm::kClose, 0, 0); });
     instance.SetHandlers({
         [dialog] {
             trace::Line("raise requested");

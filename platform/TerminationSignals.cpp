@@ -20,9 +20,9 @@ void OnSignal(int signalNumber) {
 
 namespace termination {
 
-void Install(std::function<void()> onSignal) {
+void Install(QObject* owner, std::function<void()> onSignal) {
     if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read);  // lives for the program
+    auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, [onSignal] {
         unsigned char bytes[16];
         while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {

@@ -5,9 +5,13 @@
 
 #include <functional>
 
+class QObject;
+
 namespace termination {
 
-// Installs the handlers; onSignal runs on the UI thread for each signal.
-void Install(std::function<void()> onSignal);
+// Installs the handlers; onSignal runs on the UI thread for each signal as
+// long as owner lives (the watcher is owner's child, so onSignal never runs
+// after what it captures is gone).
+void Install(QObject* owner, std::function<void()> onSignal);
 
 }  // namespace termination

@@ -15,6 +15,11 @@
 
 namespace e2e {
 
+bool BetweenPhones(const CapturedPacket& packet) {
+    auto isPhone = [](std::uint32_t address) { return address == 0x7f000002 || address == 0x7f000003; };
+    return isPhone(packet.sourceAddress) && isPhone(packet.destinationAddress);
+}
+
 LoopbackCapture::LoopbackCapture(Filter filter) : filter_(std::move(filter)) {
     fd_ = ::socket(AF_PACKET, SOCK_DGRAM, htons(ETH_P_IP));
     if (fd_ < 0) return;
@@ -56,6 +61,8 @@ void LoopbackCapture::Run() {
         const std::size_t total = ntohs(ip->tot_len);
         CapturedPacket seen;
         seen.protocol = ip->protocol;
+        seen.sourceAddress = ntohl(ip->saddr);
+        seen.destinationAddress = ntohl(ip->daddr);
         if (ip->protocol == IPPROTO_UDP && total >= ipHeader + sizeof(udphdr)) {
             const auto* udp = reinterpret_cast<const udphdr*>(packet + ipHeader);
             seen.sourcePort = ntohs(udp->source);

@@ -2,7 +2,8 @@
 // Watches the loopback interface through a packet socket (root only) and
 // keeps the IPv4 UDP and TCP packets a filter accepts, with their payload
 // size and arrival time, so end-to-end tests can count what the phones put
-// on the wire.
+// on the wire. Other tests may run at the same time on other loopback
+// addresses: filters pick the phones' own addresses (BetweenPhones).
 
 #include <atomic>
 #include <cstdint>
@@ -15,11 +16,16 @@ namespace e2e {
 
 struct CapturedPacket {
     int protocol = 0;  // IPPROTO_UDP or IPPROTO_TCP
+    std::uint32_t sourceAddress = 0;       // IPv4, host byte order
+    std::uint32_t destinationAddress = 0;  // IPv4, host byte order
     std::uint16_t sourcePort = 0;
     std::uint16_t destinationPort = 0;
     std::size_t payload = 0;  // bytes after the UDP or TCP header
     long timeMs = 0;          // steady clock
 };
+
+// Whether a packet goes between the two test phones (127.0.0.2, 127.0.0.3).
+bool BetweenPhones(const CapturedPacket& packet);
 
 class LoopbackCapture {
 public:

@@ -97,7 +97,8 @@ TEST_F(VideoCall, EachCopyShowsThePeersTestPatternAtThirtyDecibelsOrMore) {
 TEST_F(VideoCall, ThirtySecondsAtTheSlowestLineUseMostOfTheBudgetAndNeverMore) {
     // Video payload bytes on the wire, per sender, per second of arrival.
     e2e::LoopbackCapture capture([](const e2e::CapturedPacket& p) {
-        return p.protocol == IPPROTO_TCP && p.destinationPort == kVideoPort && p.payload > 0;
+        return e2e::BetweenPhones(p) && p.protocol == IPPROTO_TCP && p.destinationPort == kVideoPort &&
+               p.payload > 0;
     });
     if (!capture.Works()) GTEST_SKIP() << "no packet socket here";
     Dial(0);

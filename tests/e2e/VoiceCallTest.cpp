@@ -22,7 +22,7 @@ using e2e::PhoneProcess;
 constexpr int kVoiceDatagram = 12 + 195;  // header and three GSM blocks
 
 bool IsVoiceFrame(const e2e::CapturedPacket& p) {
-    return p.protocol == IPPROTO_UDP && p.payload == kVoiceDatagram &&
+    return e2e::BetweenPhones(p) && p.protocol == IPPROTO_UDP && p.payload == kVoiceDatagram &&
            (p.destinationPort == 6120 || p.destinationPort == 6121);
 }
 

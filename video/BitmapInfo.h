@@ -31,3 +31,17 @@ constexpr std::uint32_t MakeFourcc(char a, char b, char c, char d) {
 constexpr std::int64_t DibStride(std::int64_t width, int bitsPerPixel) {
     return (width * bitsPerPixel + 31) / 32 * 4;
 }
+
+// The header of an uncompressed bottom-up 24-bit picture, the format every
+// camera driver delivers.
+inline BitmapInfoHeader Bgr24Header(int width, int height) {
+    BitmapInfoHeader header{};
+    header.biSize = sizeof(BitmapInfoHeader);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = kBiRgb;
+    header.biSizeImage = static_cast<std::uint32_t>(DibStride(width, 24) * height);
+    return header;
+}

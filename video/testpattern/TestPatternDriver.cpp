@@ -22,14 +22,7 @@ int TestPatternDriver::SetFormat(const BitmapInfoHeader& format) {
     int width = std::clamp<int>(format.biWidth, 1, TestPatternPicture::kMaxWidth);
     int height = std::clamp<int>(format.biHeight < 0 ? -format.biHeight : format.biHeight, 1,
                                  TestPatternPicture::kMaxHeight);
-    format_ = {};
-    format_.biSize = sizeof(BitmapInfoHeader);
-    format_.biWidth = width;
-    format_.biHeight = height;
-    format_.biPlanes = 1;
-    format_.biBitCount = 24;
-    format_.biCompression = kBiRgb;
-    format_.biSizeImage = static_cast<std::uint32_t>(DibStride(width, 24) * height);
+    format_ = Bgr24Header(width, height);
     return 1;
 }
 

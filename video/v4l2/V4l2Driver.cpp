@@ -118,17 +118,7 @@ void V4l2Driver::StopStreaming() {
     buffers_.clear();
 }
 
-BitmapInfoHeader V4l2Driver::Format() const {
-    BitmapInfoHeader format{};
-    format.biSize = sizeof(BitmapInfoHeader);
-    format.biWidth = width_;
-    format.biHeight = height_;
-    format.biPlanes = 1;
-    format.biBitCount = 24;
-    format.biCompression = kBiRgb;
-    format.biSizeImage = static_cast<std::uint32_t>(DibStride(width_, 24) * height_);
-    return format;
-}
+BitmapInfoHeader V4l2Driver::Format() const { return Bgr24Header(width_, height_); }
 
 std::vector<FrameSize> V4l2Driver::FrameSizes() const {
     std::vector<FrameSize> sizes;

@@ -14,7 +14,6 @@
 struct BandwidthRecord {
     static constexpr std::size_t kSize = 44;
     static constexpr std::int32_t kVoiceBudget = 1980;
-    static constexpr std::int32_t kFourccKxvc = 'K' | 'X' << 8 | 'V' << 16 | 'C' << 24;
 
     std::int32_t captureReady = 0;
     std::int32_t captureWidth = 0;

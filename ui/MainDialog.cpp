@@ -19,6 +19,7 @@
 #include "ui/LocalVideoWindow.h"
 #include "ui/PeerVideoWindow.h"
 #include "ui/SnapshotName.h"
+#include "video/DriverMessages.h"
 
 namespace {
 
@@ -387,7 +388,7 @@ void MainDialog::OnCallRequest() {
 void MainDialog::OnCallAccept() {
     Send(wm::kDisplayState, display::kConnected, 0);
     CaptureFormat format{localVideo_->CaptureReady(), localVideo_->PictureWidth(),
-                         localVideo_->PictureHeight(), BandwidthRecord::kFourccKxvc};
+                         localVideo_->PictureHeight(), std::int32_t(kFourccKxvc)};
     CallStatus::Instance().SetPeer(callManager_.PeerName(), peerVideo_);
     callManager_.StartCall(format, 1, 0, 1);
 }

@@ -10,6 +10,7 @@
 #include "platform/TextCodec.h"
 #include "platform/WindowMessages.h"
 #include "tests/fakes/TestSupport.h"
+#include "video/DriverMessages.h"
 
 namespace {
 
@@ -150,9 +151,9 @@ TEST_F(TwoManagers, AcceptedCallExchangesBandwidthAndMediaReadiness) {
     EXPECT_EQ(callee->IsCallee(), 1);
     EXPECT_EQ(caller->IsCallee(), 0);
     callee->SendIfConnected(msg::kCallAccept, "b", 1);
-    callee->StartCall({1, 176, 144, BandwidthRecord::kFourccKxvc}, 1, 0, 1);
+    callee->StartCall({1, 176, 144, std::int32_t(kFourccKxvc)}, 1, 0, 1);
     ASSERT_TRUE(PumpUntil([&] { return Saw(callerWindow, wm::kControlMessage, msg::kCallAccept); }));
-    caller->StartCall({0, 0, 0, BandwidthRecord::kFourccKxvc}, 1, 0, 1);
+    caller->StartCall({0, 0, 0, std::int32_t(kFourccKxvc)}, 1, 0, 1);
     ASSERT_TRUE(PumpUntil([&] {
         return Saw(callerWindow, wm::kControlMessage, msg::kVideoReady) &&
                Saw(callerWindow, wm::kControlMessage, msg::kVoiceReady) &&
@@ -164,7 +165,7 @@ TEST_F(TwoManagers, AcceptedCallExchangesBandwidthAndMediaReadiness) {
     EXPECT_EQ(caller->Video().Budget(), 2095);
     EXPECT_EQ(callee->PeerRecord().captureWidth, 0);
     EXPECT_EQ(caller->PeerRecord().captureWidth, 176);
-    EXPECT_EQ(caller->PeerRecord().compression, BandwidthRecord::kFourccKxvc);
+    EXPECT_EQ(caller->PeerRecord().compression, std::int32_t(kFourccKxvc));
     EXPECT_EQ(callee->PeerAddress(), kCaller);
     EXPECT_EQ(caller->PeerAddress(), kCallee);
     EXPECT_FALSE(Saw(callerWindow, wm::kControlMessage, msg::kBandwidth));

@@ -61,6 +61,9 @@ struct PieceCase {
     std::vector<std::size_t> reads;
 };
 
+// Test names and reports show the case's name, not its bytes.
+void PrintTo(const PieceCase& c, std::ostream* out) { *out << c.name; }
+
 class AssemblerPieces : public ::testing::TestWithParam<PieceCase> {};
 
 TEST_P(AssemblerPieces, HundredThousandBytePayloadIsDeliveredOnceWhole) {

@@ -23,8 +23,8 @@ constexpr std::size_t kMaxAddress = 259;
 bool SameUser(const QLocalSocket& socket) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
-                        &credentials, &size) == 0 &&
+    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) ==
+               0 &&
            credentials.uid == ::getuid();
 }
 
@@ -32,18 +32,23 @@ bool SameUser(const QLocalSocket& socket) {
 bool PrivateFolder(const QString& socketPath) {
     struct stat info {};
     std::string folder = QFileInfo(socketPath).absolutePath().toStdString();
-    return ::stat(folder.c_str(), &info) == 0 && info.st_uid == ::getuid() &&
-           (info.st_mode & 077) == 0;
+    return ::stat(folder.c_str(), &info) == 0 && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
 bool IsKnownCommand(int id) {
     switch (id) {
-    case cmd::kToggleLocalVideo: case cmd::kTogglePeerVideo: case cmd::kCallAddress:
-    case cmd::kHangUp: case cmd::kSettings: case cmd::kExit: case cmd::kConnectDialog:
-    case cmd::kSavePeerPicture: case cmd::kApplyVideoSwitch:
-        return true;
-    default:
-        return false;
+        case cmd::kToggleLocalVideo:
+        case cmd::kTogglePeerVideo:
+        case cmd::kCallAddress:
+        case cmd::kHangUp:
+        case cmd::kSettings:
+        case cmd::kExit:
+        case cmd::kConnectDialog:
+        case cmd::kSavePeerPicture:
+        case cmd::kApplyVideoSwitch:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -71,10 +76,9 @@ std::string InstanceServer::SocketPath() {
         ::mkdir(folder.c_str(), 0700);
     }
     const char* display = std::getenv("DISPLAY");
-    std::string key = std::to_string(::getuid()) + '\n' + (display ? display : "") + '\n' +
-                      SettingsStore::FilePath();
-    QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(key),
-                                               QCryptographicHash::Sha256).toHex().left(16);
+    std::string key = std::to_string(::getuid()) + '\n' + (display ? display : "") + '\n' + SettingsStore::FilePath();
+    QByteArray hash =
+        QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256).toHex().left(16);
     return folder + "/phone-" + hash.toStdString() + ".sock";
 }
 
@@ -82,7 +86,7 @@ bool InstanceServer::Claim() {
     if (!Request("ping").empty()) return false;  // a running copy answers
     QString path = QString::fromStdString(SocketPath());
     if (!PrivateFolder(path)) return true;  // run, but take no commands through a shared folder
-    QLocalServer::removeServer(path);  // left behind by a copy that died
+    QLocalServer::removeServer(path);       // left behind by a copy that died
     server_ = std::make_unique<QLocalServer>();
     if (!server_->listen(path)) return true;  // run without the command socket
     connect(server_.get(), &QLocalServer::newConnection, this, &InstanceServer::OnConnection);

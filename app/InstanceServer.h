@@ -20,7 +20,7 @@ class QLocalServer;
 class QLocalSocket;
 
 class InstanceServer : public QObject {
-public:
+  public:
     struct Handlers {
         std::function<void()> raise;
         // Returns an empty text on success, else the reason.
@@ -40,7 +40,7 @@ public:
     static std::string Request(const std::string& line, int timeoutMs = 3000);
     static std::string SocketPath();
 
-private:
+  private:
     void OnConnection();
     std::string Answer(const std::string& line);
 

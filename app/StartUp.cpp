@@ -46,8 +46,8 @@ int Run(const std::string& commandLine) {
         return 0;
     }
     if (SettingsStore::ReadNumber(settings::kUserInfo, "RunCount") == 0) {
-        if (ShowMessageBox(kFirstRunQuestion, kNoticeCaption, MessageIcon::Information,
-                           MessageButtons::YesNo) == MessageAnswer::Yes) {
+        if (ShowMessageBox(kFirstRunQuestion, kNoticeCaption, MessageIcon::Information, MessageButtons::YesNo) ==
+            MessageAnswer::Yes) {
             RunSettingsDialog();
             SettingsStore::WriteNumber(settings::kUserInfo, "RunCount", 1);
         }

@@ -63,18 +63,18 @@ void AudioChannel::VoiceOff() {
 
 long AudioChannel::OnSocketNotify(WParam code, LParam value) {
     switch (code) {
-    case kSenderConnected:
-        StartSending();
-        break;
-    case kReceiverBound:
-        OpenPlayback();
-        break;
-    case kConnectFailed:
-    case kBindFailed:
-        break;
-    default:
-        SendMessageTo(notifyWindow_, wm::kAudioNotice, code, value);
-        break;
+        case kSenderConnected:
+            StartSending();
+            break;
+        case kReceiverBound:
+            OpenPlayback();
+            break;
+        case kConnectFailed:
+        case kBindFailed:
+            break;
+        default:
+            SendMessageTo(notifyWindow_, wm::kAudioNotice, code, value);
+            break;
     }
     return 0;
 }

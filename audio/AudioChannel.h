@@ -29,7 +29,7 @@
 #include "platform/WorkerThread.h"
 
 class AudioChannel {
-public:
+  public:
     AudioChannel();
     ~AudioChannel();
     AudioChannel(const AudioChannel&) = delete;
@@ -49,7 +49,7 @@ public:
 
     bool IsSending() const { return sending_.load(); }
 
-private:
+  private:
     bool StartSending();
     void StopSending();
     bool OpenPlayback();

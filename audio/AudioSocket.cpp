@@ -8,8 +8,8 @@
 #include "audio/TickCount.h"
 
 namespace {
-constexpr int kPassMs = 20;       // the receiving thread reads one datagram per pass
-constexpr int kRetryMs = 20;      // pause before sending again into a full socket
+constexpr int kPassMs = 20;   // the receiving thread reads one datagram per pass
+constexpr int kRetryMs = 20;  // pause before sending again into a full socket
 constexpr int kConnected = 1;
 constexpr int kConnectFailed = 2;
 constexpr int kBound = 3;

@@ -34,7 +34,7 @@
 class AudioChannel;
 
 class AudioSocket {
-public:
+  public:
     static constexpr std::size_t kDatagramBytes = 4096;  // header included
     static constexpr std::uint32_t kMaxPayload = kDatagramBytes - kPacketHeaderSize;
 
@@ -61,7 +61,7 @@ public:
     // (the sending thread's stop event) is set.
     bool SendPacket(std::uint32_t type, const void* data, std::uint32_t length, const Event& stop);
 
-private:
+  private:
     static constexpr int kConstructionPayload = 1024;
     static constexpr int kOpenPayload = 65535;
 
@@ -73,8 +73,8 @@ private:
 
     AudioChannel* const channel_;
     AsyncSocket socket_;
-    std::atomic<bool> open_{false};  // written on the UI thread; read by the threads
-    bool receivingRole_ = false;     // UI thread
+    std::atomic<bool> open_{false};                      // written on the UI thread; read by the threads
+    bool receivingRole_ = false;                         // UI thread
     std::atomic<MessageTarget*> notifyWindow_{nullptr};  // written on the UI thread; read by the receiving thread
     std::atomic<unsigned> notifyMessage_{0};
     std::string peerAddress_;  // written on the UI thread before the receiving thread starts
@@ -83,7 +83,7 @@ private:
     // The receiving thread's. One byte more than a datagram may have, so a
     // longer one shows as such.
     unsigned char receiveBuffer_[kDatagramBytes + 1];
-    PacketBuffer received_;            // the receiving thread's while it runs
-    VoiceStampFilter stampFilter_;     // the receiving thread's
+    PacketBuffer received_;         // the receiving thread's while it runs
+    VoiceStampFilter stampFilter_;  // the receiving thread's
     WorkerThread receiveThread_;
 };

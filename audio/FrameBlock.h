@@ -7,7 +7,7 @@
 #include <memory>
 
 class FrameBlock {
-public:
+  public:
     FrameBlock(const void* data, std::int32_t length);
     FrameBlock(const FrameBlock&) = delete;
     FrameBlock& operator=(const FrameBlock&) = delete;
@@ -15,7 +15,7 @@ public:
     const unsigned char* Data() const { return data_.get(); }
     std::int32_t Length() const { return length_; }  // bytes in Data()
 
-private:
+  private:
     std::unique_ptr<unsigned char[]> data_;
     std::int32_t length_ = 0;
 };

@@ -19,7 +19,7 @@
 #include "platform/Event.h"
 
 class FrameQueue {
-public:
+  public:
     static constexpr int kCapacity = 256;  // entries
 
     FrameQueue();
@@ -49,7 +49,7 @@ public:
     Event& DataEvent() { return dataEvent_; }
     Event& EmptyEvent() { return emptyEvent_; }
 
-private:
+  private:
     Event emptyEvent_{true};
     Event dataEvent_{false};
     std::recursive_mutex lock_;

@@ -14,7 +14,7 @@ class MessageTarget;
 class MixerDevice;
 
 class MixerControl {
-public:
+  public:
     MixerControl();
     ~MixerControl();
     MixerControl(const MixerControl&) = delete;
@@ -30,7 +30,7 @@ public:
     std::int32_t ReadVolume(int& level);
     void Close();
 
-private:
+  private:
     MessageTarget* owner_ = nullptr;
     std::unique_ptr<MixerDevice> device_;
 };

@@ -8,7 +8,7 @@
 #include <functional>
 
 class MixerDevice {
-public:
+  public:
     virtual ~MixerDevice() = default;
 
     virtual bool HasVolume() const = 0;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class PcmSink {
-public:
+  public:
     virtual ~PcmSink() = default;
 
     // Waits up to timeoutMs for room in the device and hands it at most count

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class PcmSource {
-public:
+  public:
     virtual ~PcmSource() = default;
 
     // Starts capturing; nothing captured before is kept.

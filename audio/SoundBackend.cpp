@@ -71,9 +71,9 @@ std::unique_ptr<Stream> OpenConfigured(SoundBackend::Direction direction, OpenNa
     std::string reason;
     if (auto stream = openNamed(device, &reason)) return stream;
     if (!configured) {
-        Report(name, device, reason, direction == SoundBackend::Direction::Input
-                                         ? "; recording silence instead"
-                                         : "; discarding playback instead");
+        Report(name, device, reason,
+               direction == SoundBackend::Direction::Input ? "; recording silence instead"
+                                                           : "; discarding playback instead");
         return fallback();
     }
     Report(name, device, reason, "");

@@ -18,7 +18,7 @@
 #include "audio/PcmSource.h"
 
 class SoundBackend {
-public:
+  public:
     enum class Direction { Input, Output };
 
     using SourceFactory = std::function<std::unique_ptr<PcmSource>(const std::string& path, std::string* error)>;

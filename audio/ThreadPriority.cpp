@@ -9,7 +9,7 @@
 namespace {
 // Two steps above normal, like the platform's "highest" thread priority.
 constexpr int kRaiseSteps = 2;
-}
+}  // namespace
 
 bool RaiseCurrentThreadPriority() {
     // On Linux a thread's nice value is its own: setpriority on the thread id

@@ -8,12 +8,12 @@
 #include <cstdint>
 
 class VoiceStampFilter {
-public:
+  public:
     static constexpr std::uint32_t kLateMs = 500;
 
     void Reset() { lastStamp_ = 0; }
     bool Accept(std::uint32_t stamp);
 
-private:
+  private:
     std::uint32_t lastStamp_ = 0;  // the receiving thread's
 };

@@ -19,7 +19,7 @@
 class FrameQueue;
 
 class WaveInDevice {
-public:
+  public:
     WaveInDevice() = default;
     ~WaveInDevice();
     WaveInDevice(const WaveInDevice&) = delete;
@@ -38,13 +38,13 @@ public:
     const std::string& LastError() const { return lastError_; }
     std::size_t BufferCount() const { return buffers_.size(); }
 
-private:
+  private:
     static void RecordingCallback(WaveInPort* port, unsigned message, void* instance, WaveBuffer* buffer);
 
-    std::atomic<bool> recording_{false};           // written on the UI thread, read by the callback
-    std::atomic<FrameQueue*> targetQueue_{nullptr};  // written on the UI thread, read by the callback
-    std::vector<WaveBuffer> buffers_;              // UI thread; the device holds queued ones
+    std::atomic<bool> recording_{false};                    // written on the UI thread, read by the callback
+    std::atomic<FrameQueue*> targetQueue_{nullptr};         // written on the UI thread, read by the callback
+    std::vector<WaveBuffer> buffers_;                       // UI thread; the device holds queued ones
     std::vector<std::unique_ptr<unsigned char[]>> memory_;  // the buffers' data areas
-    std::unique_ptr<WaveInPort> port_;             // the device handle; UI thread
+    std::unique_ptr<WaveInPort> port_;                      // the device handle; UI thread
     std::string lastError_;
 };

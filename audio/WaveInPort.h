@@ -19,7 +19,7 @@
 #include "platform/WorkerThread.h"
 
 class WaveInPort {
-public:
+  public:
     using Callback = void (*)(WaveInPort* port, unsigned message, void* instance, WaveBuffer* buffer);
 
     // Opens the AUDIOINFO input device. Null, with the reason, when it cannot.
@@ -40,7 +40,7 @@ public:
     // Stops capturing and gives every queued buffer back.
     bool Reset();
 
-private:
+  private:
     static int DeviceProcedure(WorkerThread* thread);
     void CaptureBlock(const std::int16_t* samples);
     // Takes the oldest queued buffer off the queue and hands it back.

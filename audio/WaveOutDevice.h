@@ -17,7 +17,7 @@
 #include "audio/WaveOutPort.h"
 
 class WaveOutDevice {
-public:
+  public:
     static constexpr int kBufferCount = 10;
     static constexpr std::uint32_t kBufferBytes = 6400;
 
@@ -34,7 +34,7 @@ public:
     bool IsOpen() const { return port_ != nullptr; }
     const std::string& LastError() const { return lastError_; }
 
-private:
+  private:
     static void PlaybackCallback(WaveOutPort* port, unsigned message, void* instance, WaveBuffer* buffer);
 
     // Buffers handed to the device and not yet returned: incremented by Play

@@ -20,7 +20,7 @@
 #include "platform/WorkerThread.h"
 
 class WaveOutPort {
-public:
+  public:
     using Callback = void (*)(WaveOutPort* port, unsigned message, void* instance, WaveBuffer* buffer);
 
     // Opens the AUDIOINFO output device. Null, with the reason, when it cannot.
@@ -36,7 +36,7 @@ public:
     // Stops playing and gives every written buffer back; the port stays usable.
     void Reset();
 
-private:
+  private:
     static int DeviceProcedure(WorkerThread* thread);
     bool PlayBlock(const unsigned char* block, const WorkerThread* thread);
     void ReturnOldest();

@@ -13,8 +13,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     Clock::time_point beforeRecorderStart = Clock::now();
     if (!a.VoiceOn()) return 1;  // the sender is there: the recorder opens and starts now
     Clock::time_point afterRecorderStart = Clock::now();
-    b.VoiceOn();                 // silence the other way, so both directions run
+    b.VoiceOn();  // silence the other way, so both directions run
 
     speech::Samples sent = speech::ReadWav(clip);
     RunEventsFor(static_cast<int>(sent.size() / 8) + 1000);
@@ -85,17 +85,18 @@ int main(int argc, char** argv) {
     }
 
     speech::Match match = speech::MatchSpeech(speech::GsmRoundTrip(sent), speech::ReadWav(heard));
-    double playedAtMs = Ms(afterPlayerOpen - beforePlayerOpen) / 2 + Ms(beforePlayerOpen - beforeRecorderStart) +
-                        match.lag / 8.0;
+    double playedAtMs =
+        Ms(afterPlayerOpen - beforePlayerOpen) / 2 + Ms(beforePlayerOpen - beforeRecorderStart) + match.lag / 8.0;
     double recordedAtMs = Ms(afterRecorderStart - beforeRecorderStart) / 2;
     double delayMs = playedAtMs - recordedAtMs;
-    double uncertaintyMs = Ms(afterPlayerOpen - beforePlayerOpen) / 2 + Ms(afterRecorderStart - beforeRecorderStart) / 2;
+    double uncertaintyMs =
+        Ms(afterPlayerOpen - beforePlayerOpen) / 2 + Ms(afterRecorderStart - beforeRecorderStart) / 2;
 
     std::printf("voice path WAV in -> WAV out, %.1f s of call\n", callSeconds);
     std::printf("  speech match (normalised correlation): %.3f\n", match.correlation);
     std::printf("  mouth-to-ear delay / 120 ms delivery: %.2f  (%.0f ms, +-%.1f ms)\n", delayMs / 120.0, delayMs,
                 uncertaintyMs);
-    std::printf("  CPU time per call-second, per side:   %.4f  (%.1f ms of CPU per second)\n",
-                cpu / callSeconds / 2, cpu / callSeconds / 2 * 1000);
+    std::printf("  CPU time per call-second, per side:   %.4f  (%.1f ms of CPU per second)\n", cpu / callSeconds / 2,
+                cpu / callSeconds / 2 * 1000);
     return match.correlation >= 0.8 ? 0 : 1;
 }

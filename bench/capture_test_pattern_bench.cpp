@@ -27,9 +27,10 @@ int main() {
         }
         double totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         double perFrameMs = totalMs / kFrames;
-        std::printf("%dx%d: %.3f ms per frame, %.4f of a %.0f ms frame period, %.4f of the 5 ms allowance"
-                    " (checksum %u)\n",
-                    width, height, perFrameMs, perFrameMs / kPeriodMs, kPeriodMs, perFrameMs / 5.0, checksum);
+        std::printf(
+            "%dx%d: %.3f ms per frame, %.4f of a %.0f ms frame period, %.4f of the 5 ms allowance"
+            " (checksum %u)\n",
+            width, height, perFrameMs, perFrameMs / kPeriodMs, kPeriodMs, perFrameMs / 5.0, checksum);
     }
     return 0;
 }

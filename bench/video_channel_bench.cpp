@@ -40,7 +40,7 @@ const char* const kSenderAddress = "127.0.0.80";
 // Listens on address:6110, accepts one connection and records the arrival
 // time of every byte run and of every frame message, on its own thread.
 class CountingReader {
-public:
+  public:
     explicit CountingReader(std::string address) : address_(std::move(address)) {}
     ~CountingReader() {
         stop_.store(1);
@@ -55,8 +55,7 @@ public:
         local.sin_family = AF_INET;
         local.sin_port = htons(port::kVideo);
         ::inet_pton(AF_INET, address_.c_str(), &local.sin_addr);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-            ::listen(listener_, 1) != 0) {
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || ::listen(listener_, 1) != 0) {
             return false;
         }
         thread_ = std::thread([this] { Run(); });
@@ -78,7 +77,7 @@ public:
     }
     const std::string& Address() const { return address_; }
 
-private:
+  private:
     void Run() {
         pollfd p{listener_, POLLIN, 0};
         while (!stop_.load() && ::poll(&p, 1, 50) <= 0) {
@@ -161,7 +160,9 @@ int main(int argc, char** argv) {
     for (int index = 0; index < SettingsStore::kLineSpeedCount; ++index) {
         BandwidthRecord record;
         record.SetLineSpeed(SettingsStore::LineSpeedAt(index));
-        Line line{index, record.videoBudget, std::make_unique<VideoChannel>(),
+        Line line{index,
+                  record.videoBudget,
+                  std::make_unique<VideoChannel>(),
                   std::make_unique<testing_support::RecordingTarget>(),
                   std::make_unique<testing_support::FakeLocalVideo>(176, 144),
                   std::make_unique<CountingReader>("127.0.0." + std::to_string(81 + index))};

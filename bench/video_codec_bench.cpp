@@ -38,7 +38,7 @@ double MillisecondsSince(Clock::time_point start) {
 struct Result {
     double bytesPerFrame = 0;
     double largestFrame = 0;  // bytes
-    double psnr = 0;  // mean over the frames, dB
+    double psnr = 0;          // mean over the frames, dB
     double encodeMs = 0;
     double decodeMs = 0;  // per frame
 };
@@ -110,19 +110,21 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
 }
 
 // H.263 through ffmpeg aiming at targetBytesPerFrame, on the same raw frames.
-Result RunH263(int width, int height, double targetBytesPerFrame, const std::vector<std::vector<std::uint8_t>>& pictures,
-               const std::string& folder) {
+Result RunH263(int width, int height, double targetBytesPerFrame,
+               const std::vector<std::vector<std::uint8_t>>& pictures, const std::string& folder) {
     Result result;
     const std::string raw = folder + "/in.bgr", coded = folder + "/out.h263", decodedPath = folder + "/out.bgr";
     {
         std::ofstream out(raw, std::ios::binary);
-        for (const auto& picture : pictures) out.write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
+        for (const auto& picture : pictures)
+            out.write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
     }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string bitsPerSecond = std::to_string(long(targetBytesPerFrame * 8 * kFramesPerSecond));
-    if (!RunFfmpeg({"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", size, "-r",
-                    std::to_string(kFramesPerSecond), "-i", raw, "-c:v", "h263", "-b:v", bitsPerSecond, "-g", "60",
-                    "-f", "h263", coded}) ||
+    if (!RunFfmpeg({"-hide_banner", "-loglevel", "error", "-y",   "-f",   "rawvideo",
+                    "-pix_fmt",     "bgr24",     "-s",    size,   "-r",   std::to_string(kFramesPerSecond),
+                    "-i",           raw,         "-c:v",  "h263", "-b:v", bitsPerSecond,
+                    "-g",           "60",        "-f",    "h263", coded}) ||
         !RunFfmpeg({"-hide_banner", "-loglevel", "error", "-y", "-i", coded, "-f", "rawvideo", "-pix_fmt", "bgr24",
                     decodedPath})) {
         result.psnr = -1;

@@ -3,13 +3,11 @@
 #include "net/PacketHeader.h"
 
 namespace {
-constexpr std::int32_t BandwidthRecord::* kWords[] = {
-    &BandwidthRecord::captureReady, &BandwidthRecord::captureWidth,
-    &BandwidthRecord::captureHeight, &BandwidthRecord::compression,
-    &BandwidthRecord::word4, &BandwidthRecord::word5,
-    &BandwidthRecord::totalBudget, &BandwidthRecord::videoBudget,
-    &BandwidthRecord::voiceBudget, &BandwidthRecord::pictureWidth,
-    &BandwidthRecord::pictureHeight,
+constexpr std::int32_t BandwidthRecord::*kWords[] = {
+    &BandwidthRecord::captureReady, &BandwidthRecord::captureWidth,  &BandwidthRecord::captureHeight,
+    &BandwidthRecord::compression,  &BandwidthRecord::word4,         &BandwidthRecord::word5,
+    &BandwidthRecord::totalBudget,  &BandwidthRecord::videoBudget,   &BandwidthRecord::voiceBudget,
+    &BandwidthRecord::pictureWidth, &BandwidthRecord::pictureHeight,
 };
 }  // namespace
 

@@ -103,8 +103,7 @@ void CallManager::EndCall() {
     PostMessageTo(mainWindow_, wm::kControlEvent, wm::kCallEnded, 0);
 }
 
-void CallManager::StartCall(const CaptureFormat& format, std::int32_t extra4, std::int32_t extra5,
-                            int withVideo) {
+void CallManager::StartCall(const CaptureFormat& format, std::int32_t extra4, std::int32_t extra5, int withVideo) {
     connecting_ = 0;
     connected_ = 1;
     ownRecord_.captureReady = format.captureReady;
@@ -191,24 +190,24 @@ void CallManager::OnControlMessage(const PacketBuffer& buffer) {
         peerName_[count] = '\0';
     };
     switch (buffer.type) {
-    case msg::kCallRequest:
-        if (buffer.length == 0) return;  // no digit, no name: not a request
-        autoMode_.store(buffer.payload[0] - '0');
-        storeName(buffer.payload + 1, buffer.length - 1);
-        break;
-    case msg::kCallAccept:
-        storeName(buffer.payload, buffer.length);
-        break;
-    case msg::kBandwidth:
-        if (buffer.length < BandwidthRecord::kSize) return;  // too short to hold a record
-        {
-            std::lock_guard<std::mutex> guard(recordLock_);
-            peerRecord_ = BandwidthRecord::Decode(buffer.payload);
-        }
-        videoChannel_.SetBudget(SmallerVideoBudget());
-        return;
-    default:
-        break;
+        case msg::kCallRequest:
+            if (buffer.length == 0) return;  // no digit, no name: not a request
+            autoMode_.store(buffer.payload[0] - '0');
+            storeName(buffer.payload + 1, buffer.length - 1);
+            break;
+        case msg::kCallAccept:
+            storeName(buffer.payload, buffer.length);
+            break;
+        case msg::kBandwidth:
+            if (buffer.length < BandwidthRecord::kSize) return;  // too short to hold a record
+            {
+                std::lock_guard<std::mutex> guard(recordLock_);
+                peerRecord_ = BandwidthRecord::Decode(buffer.payload);
+            }
+            videoChannel_.SetBudget(SmallerVideoBudget());
+            return;
+        default:
+            break;
     }
     PostMessageTo(mainWindow_, wm::kControlMessage, buffer.type, 0);
 }

@@ -31,7 +31,7 @@ struct CaptureFormat {
 };
 
 class CallManager : public ControlMessageHandler {
-public:
+  public:
     static constexpr std::size_t kPeerNameSize = 260;  // 259 bytes of text and a zero
 
     CallManager();
@@ -66,7 +66,7 @@ public:
     VideoChannel& Video() { return videoChannel_; }
     ControlChannel& Control() { return controlChannel_; }
 
-private:
+  private:
     void SetNotifyTargets(MessageTarget* mainWindow);
     void SendBandwidth();
     std::int32_t SmallerVideoBudget() const;
@@ -80,9 +80,9 @@ private:
     MessageTarget* mainWindow_ = nullptr;
     VideoChannel videoChannel_;
     AudioChannel audioChannel_;
-    mutable std::mutex recordLock_;        // guards peerRecord_, peerName_ and the own video budget
-    BandwidthRecord ownRecord_;            // UI thread; its video budget is also read by the receive thread
-    BandwidthRecord peerRecord_;           // written by the receive thread
-    char peerName_[kPeerNameSize] = {};    // CP949, written by the receive thread
+    mutable std::mutex recordLock_;      // guards peerRecord_, peerName_ and the own video budget
+    BandwidthRecord ownRecord_;          // UI thread; its video budget is also read by the receive thread
+    BandwidthRecord peerRecord_;         // written by the receive thread
+    char peerName_[kPeerNameSize] = {};  // CP949, written by the receive thread
     ControlChannel controlChannel_;
 };

@@ -34,8 +34,7 @@ void CallStatus::SetPeer(const std::string& name, PeerVideoSink* peerWindow) {
     peerWindow_ = peerWindow;
 }
 
-void CallStatus::RegisterNotifyWindows(MessageTarget* state, MessageTarget* video,
-                                       MessageTarget* audio) {
+void CallStatus::RegisterNotifyWindows(MessageTarget* state, MessageTarget* video, MessageTarget* audio) {
     stateWindow_ = state;
     videoWindow_ = video;
     audioWindow_ = audio;

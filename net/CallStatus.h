@@ -24,7 +24,7 @@ constexpr int kPeerReceived = 2;
 }  // namespace media
 
 class CallStatus {
-public:
+  public:
     static CallStatus& Instance();
 
     void SetState(int state);
@@ -41,7 +41,7 @@ public:
     PeerVideoSink* PeerWindow() const { return peerWindow_; }
     LocalVideoSource* LocalWindow() const { return localWindow_; }
 
-private:
+  private:
     static int ApplyBits(int flags, int bits, bool on);
 
     std::string peerName_;

@@ -110,11 +110,9 @@ int ControlChannel::SendPacket(std::uint32_t type, const void* data, std::uint32
 int ControlChannel::ReceiveProcedure(WorkerThread* thread) {
     auto* self = static_cast<ControlChannel*>(thread->Context());
     while (thread->Running()) {
-        stream::ReadResult result =
-            stream::ReadWholeMessage(*self, self->receiveBuffer_, kStorageSize);
+        stream::ReadResult result = stream::ReadWholeMessage(*self, self->receiveBuffer_, kStorageSize);
         if (result == stream::ReadResult::Message) {
-            trace::Line("control received 0x%04x %u", self->receiveBuffer_.type,
-                        self->receiveBuffer_.length);
+            trace::Line("control received 0x%04x %u", self->receiveBuffer_.type, self->receiveBuffer_.length);
             self->handler_->OnControlMessage(self->receiveBuffer_);
             continue;
         }

@@ -23,14 +23,14 @@
 class MessageTarget;
 
 class ControlMessageHandler {
-public:
+  public:
     virtual ~ControlMessageHandler() = default;
     // Runs on the control receive thread; the buffer is valid until it returns.
     virtual void OnControlMessage(const PacketBuffer& buffer) = 0;
 };
 
 class ControlChannel : public AsyncSocket {
-public:
+  public:
     static constexpr int kStorageSize = 1024;
 
     explicit ControlChannel(ControlMessageHandler* handler);
@@ -44,20 +44,20 @@ public:
     bool IsConnected() const { return connected_.load() != 0; }
     bool IsListening() const { return listening_ != 0; }
 
-protected:
+  protected:
     void OnConnect(int error) override;
     void OnAccept(int error) override;
     void OnClose(int error) override;
 
-private:
+  private:
     static int ReceiveProcedure(WorkerThread* thread);
     void PostCode(int code);
     void BeginReceiving();
 
-    std::atomic<int> connected_{0};  // written on the UI thread, read by the receive thread
-    int listening_ = 0;              // UI thread
-    MessageTarget* owner_ = nullptr; // UI thread; set before the receive thread starts
+    std::atomic<int> connected_{0};   // written on the UI thread, read by the receive thread
+    int listening_ = 0;               // UI thread
+    MessageTarget* owner_ = nullptr;  // UI thread; set before the receive thread starts
     ControlMessageHandler* handler_;
-    PacketBuffer receiveBuffer_;     // receive thread only
+    PacketBuffer receiveBuffer_;  // receive thread only
     WorkerThread receiveThread_;
 };

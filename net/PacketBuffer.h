@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class PacketBuffer {
-public:
+  public:
     PacketBuffer() = default;
     ~PacketBuffer() { Release(); }
     PacketBuffer(const PacketBuffer&) = delete;

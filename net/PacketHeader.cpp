@@ -8,8 +8,7 @@ void PutLe32(unsigned char* out, std::uint32_t value) {
 }
 
 std::uint32_t GetLe32(const unsigned char* in) {
-    return std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 |
-           std::uint32_t(in[3]) << 24;
+    return std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 | std::uint32_t(in[3]) << 24;
 }
 
 void PacketHeader::Encode(unsigned char* out) const {
@@ -18,6 +17,4 @@ void PacketHeader::Encode(unsigned char* out) const {
     PutLe32(out + 8, stamp);
 }
 
-PacketHeader PacketHeader::Decode(const unsigned char* in) {
-    return {GetLe32(in), GetLe32(in + 4), GetLe32(in + 8)};
-}
+PacketHeader PacketHeader::Decode(const unsigned char* in) { return {GetLe32(in), GetLe32(in + 4), GetLe32(in + 8)}; }

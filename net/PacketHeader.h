@@ -27,7 +27,7 @@ constexpr std::uint32_t kVideoReady = 0x1006;
 constexpr std::uint32_t kVideoStop = 0x1007;
 constexpr std::uint32_t kVoiceReady = 0x1008;
 constexpr std::uint32_t kVoiceStop = 0x1009;
-constexpr std::uint32_t kBandwidth = 0x100A;    // BandwidthRecord, 44 bytes
+constexpr std::uint32_t kBandwidth = 0x100A;  // BandwidthRecord, 44 bytes
 constexpr std::uint32_t kPeerVideoOn = 0x100B;
 constexpr std::uint32_t kPeerVideoOff = 0x100C;
 constexpr std::uint32_t kPeerVoiceOn = 0x100D;
@@ -37,7 +37,7 @@ constexpr std::uint32_t kVideoFormat = 0x100F;  // 16 bytes
 constexpr std::uint32_t kVideoFrame = 0x1010;   // one compressed frame
 // Voice datagrams (UDP 6120, 6121).
 constexpr std::uint32_t kVoiceStart = 0x1015;
-constexpr std::uint32_t kVoiceFrame = 0x1016;   // whole 65-byte GSM blocks
+constexpr std::uint32_t kVoiceFrame = 0x1016;  // whole 65-byte GSM blocks
 }  // namespace msg
 
 // Ports of a call.

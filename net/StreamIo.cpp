@@ -39,8 +39,7 @@ ReadResult ReadWholeMessage(AsyncSocket& socket, PacketBuffer& buffer, std::size
     buffer.length = peeked.length;
     buffer.type = peeked.type;
     buffer.stamp = peeked.stamp;
-    if (peeked.length > 0 &&
-        socket.Receive(buffer.payload, peeked.length) != static_cast<long>(peeked.length)) {
+    if (peeked.length > 0 && socket.Receive(buffer.payload, peeked.length) != static_cast<long>(peeked.length)) {
         return ReadResult::None;
     }
     return ReadResult::Message;

@@ -63,8 +63,7 @@ struct AsyncSocket::Notifiers {
     std::unique_ptr<QSocketNotifier> read;   // pending connection on a listening socket
 };
 
-AsyncSocket::AsyncSocket()
-    : notifiers_(std::make_unique<Notifiers>()), alive_(std::make_shared<AsyncSocket*>(this)) {}
+AsyncSocket::AsyncSocket() : notifiers_(std::make_unique<Notifiers>()), alive_(std::make_shared<AsyncSocket*>(this)) {}
 
 AsyncSocket::~AsyncSocket() {
     alive_.reset();
@@ -104,8 +103,7 @@ bool AsyncSocket::Connect(const std::string& host, std::uint16_t port) {
         if (kind_ == Kind::Datagram) return result == 0;
         if (result == 0 || errno == EINPROGRESS) {
             notifiers_->write = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
-            QObject::connect(notifiers_->write.get(), &QSocketNotifier::activated,
-                             [this] { ConnectWritable(); });
+            QObject::connect(notifiers_->write.get(), &QSocketNotifier::activated, [this] { ConnectWritable(); });
             return true;
         }
         return false;
@@ -145,8 +143,7 @@ void AsyncSocket::ConnectResolved(std::uint32_t address, std::uint16_t port) {
     int result = ::connect(fd_, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
     if (result == 0 || errno == EINPROGRESS) {
         notifiers_->write = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
-        QObject::connect(notifiers_->write.get(), &QSocketNotifier::activated,
-                         [this] { ConnectWritable(); });
+        QObject::connect(notifiers_->write.get(), &QSocketNotifier::activated, [this] { ConnectWritable(); });
         return;
     }
     OnConnect(errno);
@@ -163,8 +160,7 @@ void AsyncSocket::ConnectWritable() {
 bool AsyncSocket::Listen(int backlog) {
     if (fd_ < 0 || ::listen(fd_, backlog) != 0) return false;
     notifiers_->read = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-    QObject::connect(notifiers_->read.get(), &QSocketNotifier::activated,
-                     [this] { AcceptReadable(); });
+    QObject::connect(notifiers_->read.get(), &QSocketNotifier::activated, [this] { AcceptReadable(); });
     return true;
 }
 
@@ -216,23 +212,21 @@ long AsyncSocket::Receive(void* data, std::size_t count, bool peek) {
     return ::recv(fd_, data, count, MSG_DONTWAIT | (peek ? MSG_PEEK : 0));
 }
 
-long AsyncSocket::SendTo(const void* data, std::size_t count, const std::string& host,
-                         std::uint16_t port) {
+long AsyncSocket::SendTo(const void* data, std::size_t count, const std::string& host, std::uint16_t port) {
     std::uint32_t address = 0;
     if (!ParseDotted(host, &address)) {
         errno = EINVAL;
         return -1;
     }
     sockaddr_in peer = MakeAddress(address, port);
-    return ::sendto(fd_, data, count, MSG_NOSIGNAL | MSG_DONTWAIT,
-                    reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+    return ::sendto(fd_, data, count, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
 }
 
 long AsyncSocket::ReceiveFrom(void* data, std::size_t count, std::string* fromAddress, bool peek) {
     sockaddr_in from{};
     socklen_t size = sizeof from;
-    long result = ::recvfrom(fd_, data, count, MSG_DONTWAIT | (peek ? MSG_PEEK : 0),
-                             reinterpret_cast<sockaddr*>(&from), &size);
+    long result =
+        ::recvfrom(fd_, data, count, MSG_DONTWAIT | (peek ? MSG_PEEK : 0), reinterpret_cast<sockaddr*>(&from), &size);
     if (result >= 0 && fromAddress) {
         char text[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);

@@ -15,7 +15,7 @@
 #include <string>
 
 class AsyncSocket {
-public:
+  public:
     enum class Kind { Stream, Datagram };
 
     AsyncSocket();
@@ -68,19 +68,19 @@ public:
 
     static std::string ErrorText(int error);
 
-protected:
+  protected:
     virtual void OnConnect(int /*error*/) {}
     virtual void OnAccept(int /*error*/) {}
     virtual void OnClose(int /*error*/) {}
 
-private:
+  private:
     struct Notifiers;
     void ConnectResolved(std::uint32_t address, std::uint16_t port);
     void ConnectWritable();
     void AcceptReadable();
     void ReleaseHandle();
 
-    int fd_ = -1;                     // UI thread; workers use it between Create and Close
+    int fd_ = -1;  // UI thread; workers use it between Create and Close
     Kind kind_ = Kind::Stream;
     std::atomic<unsigned> generation_{0};  // written on the UI thread: counts handles, so late notices are dropped
     std::unique_ptr<Notifiers> notifiers_;

@@ -16,7 +16,7 @@ struct Block {
 struct Store {
     std::mutex lock;
     std::unordered_map<BlockHandle, Block> blocks;  // guarded by lock
-    BlockHandle next = 1;                            // guarded by lock
+    BlockHandle next = 1;                           // guarded by lock
 };
 
 Store& TheStore() {
@@ -30,8 +30,7 @@ namespace blockstore {
 
 BlockHandle Alloc(std::size_t size, bool zeroFill) {
     Block block;
-    block.bytes.reset(zeroFill ? new (std::nothrow) unsigned char[size]()
-                               : new (std::nothrow) unsigned char[size]);
+    block.bytes.reset(zeroFill ? new (std::nothrow) unsigned char[size]() : new (std::nothrow) unsigned char[size]);
     if (!block.bytes) return 0;
     block.size = size;
     Store& store = TheStore();

@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 class Event {
-public:
+  public:
     explicit Event(bool signalled = false);
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
@@ -27,6 +27,6 @@ public:
     // the list, or -1 on time-out.
     static int WaitAny(std::initializer_list<const Event*> events, int timeoutMs = -1);
 
-private:
+  private:
     bool signalled_;  // guarded by the shared event lock
 };

@@ -31,8 +31,7 @@ LauncherLink* LauncherLink::Find(long number) {
 
 void LauncherLink::Notify(std::intptr_t wParam, std::intptr_t lParam) {
     char line[64];
-    int count = std::snprintf(line, sizeof line, "%ld %ld\n", static_cast<long>(wParam),
-                              static_cast<long>(lParam));
+    int count = std::snprintf(line, sizeof line, "%ld %ld\n", static_cast<long>(wParam), static_cast<long>(lParam));
     // One write per line keeps lines whole on a pipe; a launcher that has
     // gone away is not an error.
     ssize_t ignored = ::write(fd_, line, static_cast<std::size_t>(count));

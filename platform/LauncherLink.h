@@ -12,7 +12,7 @@
 #include <cstdint>
 
 class LauncherLink {
-public:
+  public:
     // Records whether descriptor `number` is open now; call first thing in main.
     static void ClaimAtStart(long number);
     // The launcher named by `number`, if it was claimed at start; 0 otherwise.
@@ -21,7 +21,7 @@ public:
     void Notify(std::intptr_t wParam, std::intptr_t lParam);
     int Descriptor() const { return fd_; }
 
-private:
+  private:
     explicit LauncherLink(int fd) : fd_(fd) {}
     int fd_;
 };

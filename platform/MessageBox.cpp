@@ -14,18 +14,15 @@ MessageBoxAnswerer& Answerer() {
 }
 
 MessageAnswer AnswerUnattended(const MessageBoxRequest& request, bool yes) {
-    std::fprintf(stderr, "kovany-phone: message box [%s] %s\n", request.caption.c_str(),
-                 request.text.c_str());
+    std::fprintf(stderr, "kovany-phone: message box [%s] %s\n", request.caption.c_str(), request.text.c_str());
     if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
     return yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
 MessageAnswer ShowReal(const MessageBoxRequest& request) {
-    QMessageBox box(request.icon == MessageIcon::Error ? QMessageBox::Critical
-                                                       : QMessageBox::Information,
+    QMessageBox box(request.icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
                     QString::fromStdString(request.caption), QString::fromStdString(request.text),
-                    request.buttons == MessageButtons::Ok ? QMessageBox::Ok
-                                                          : (QMessageBox::Yes | QMessageBox::No));
+                    request.buttons == MessageButtons::Ok ? QMessageBox::Ok : (QMessageBox::Yes | QMessageBox::No));
     int result = box.exec();
     if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
     return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;

@@ -35,10 +35,10 @@ struct MessageEvent : QEvent {
 }  // namespace
 
 class MessageTarget::Receiver : public QObject {
-public:
+  public:
     explicit Receiver(MessageTarget* target) : target_(target) {}
 
-protected:
+  protected:
     bool event(QEvent* e) override {
         if (e->type() == kPostedMessage) {
             auto* m = static_cast<MessageEvent*>(e);
@@ -59,7 +59,7 @@ protected:
         return QObject::event(e);
     }
 
-private:
+  private:
     MessageTarget* target_;
 };
 
@@ -70,15 +70,13 @@ MessageTarget::~MessageTarget() = default;
 bool MessageTarget::OnOwnThread() const { return QThread::currentThread() == receiver_->thread(); }
 
 void MessageTarget::Post(unsigned message, WParam wParam, LParam lParam) {
-    QCoreApplication::postEvent(receiver_.get(),
-                                new MessageEvent(kPostedMessage, message, wParam, lParam, nullptr));
+    QCoreApplication::postEvent(receiver_.get(), new MessageEvent(kPostedMessage, message, wParam, lParam, nullptr));
 }
 
 long MessageTarget::Send(unsigned message, WParam wParam, LParam lParam, const Event* giveUp) {
     if (OnOwnThread()) return OnMessage(message, wParam, lParam);
     auto state = std::make_shared<SendState>();
-    QCoreApplication::postEvent(receiver_.get(),
-                                new MessageEvent(kSentMessage, message, wParam, lParam, state));
+    QCoreApplication::postEvent(receiver_.get(), new MessageEvent(kSentMessage, message, wParam, lParam, state));
     if (!giveUp) {
         state->done.Wait();
         return state->result;

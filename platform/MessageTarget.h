@@ -19,7 +19,7 @@ using WParam = std::uintptr_t;
 using LParam = std::intptr_t;
 
 class MessageTarget {
-public:
+  public:
     MessageTarget();
     virtual ~MessageTarget();
     MessageTarget(const MessageTarget&) = delete;
@@ -34,7 +34,7 @@ public:
     // Whether the calling thread is the one this target's handler runs on.
     bool OnOwnThread() const;
 
-private:
+  private:
     class Receiver;
     std::unique_ptr<Receiver> receiver_;
 };

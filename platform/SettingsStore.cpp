@@ -15,12 +15,12 @@ QString KeyPath(const char* section, const char* key) {
 
 // The INI file of the store, opened anew for each access.
 class StoreFile {
-public:
+  public:
     StoreFile() : settings_(QString::fromStdString(SettingsStore::FilePath()), QSettings::IniFormat) {}
     QSettings& operator*() { return settings_; }
     QSettings* operator->() { return &settings_; }
 
-private:
+  private:
     QSettings settings_;
 };
 
@@ -47,8 +47,7 @@ std::string SettingsStore::FilePath() {
     return base + "/RezureZezi/qeb.ini";
 }
 
-int SettingsStore::ReadText(const char* section, const char* key, std::string& text,
-                            std::size_t bufferSize) {
+int SettingsStore::ReadText(const char* section, const char* key, std::string& text, std::size_t bufferSize) {
     StoreFile file;
     QVariant value = file->value(KeyPath(section, key));
     text = CutToFit(value.toString().toStdString(), bufferSize > 0 ? bufferSize - 1 : 0);
@@ -99,13 +98,10 @@ int SettingsStore::LineSpeedAt(int index) {
     return kLineSpeeds[index];
 }
 
-int SettingsStore::LineSpeed() {
-    return LineSpeedAt(ReadNumber(settings::kNetworkInfo, "InternetSpeed"));
-}
+int SettingsStore::LineSpeed() { return LineSpeedAt(ReadNumber(settings::kNetworkInfo, "InternetSpeed")); }
 
 PictureSize SettingsStore::ReadPictureSize() {
-    return {ReadNumber(settings::kUserInfo, "ImageWidth"),
-            ReadNumber(settings::kUserInfo, "ImageHeight")};
+    return {ReadNumber(settings::kUserInfo, "ImageWidth"), ReadNumber(settings::kUserInfo, "ImageHeight")};
 }
 
 void SettingsStore::WritePictureSize(int width, int height) {

@@ -24,7 +24,7 @@ struct PictureSize {
 };
 
 class SettingsStore {
-public:
+  public:
     // Room of the callers' buffers, terminating zero included: a text read
     // as a number keeps at most 255 bytes, a text at most 259.
     static constexpr std::size_t kNumberBuffer = 256;
@@ -33,8 +33,7 @@ public:
 
     // 1 and the stored text when it exists and is not empty, else 0 and the
     // empty text. A longer text is cut at a character boundary to fit.
-    static int ReadText(const char* section, const char* key, std::string& text,
-                        std::size_t bufferSize = kTextBuffer);
+    static int ReadText(const char* section, const char* key, std::string& text, std::size_t bufferSize = kTextBuffer);
     static int WriteText(const char* section, const char* key, const std::string& text);
     static int ReadNumber(const char* section, const char* key);
     static int WriteNumber(const char* section, const char* key, int number);

@@ -34,12 +34,8 @@ std::string Convert(const char* to, const char* from, const char* bytes, std::si
 
 namespace text {
 
-std::string ToWire(const std::string& utf8) {
-    return Convert("CP949", "UTF-8", utf8.data(), utf8.size());
-}
+std::string ToWire(const std::string& utf8) { return Convert("CP949", "UTF-8", utf8.data(), utf8.size()); }
 
-std::string FromWire(const char* bytes, std::size_t count) {
-    return Convert("UTF-8", "CP949", bytes, count);
-}
+std::string FromWire(const char* bytes, std::size_t count) { return Convert("UTF-8", "CP949", bytes, count); }
 
 }  // namespace text

@@ -20,7 +20,7 @@ constexpr unsigned kVideoSocket = kUser + 1011;     // relayed to the video chan
 constexpr unsigned kStateChanged = kUser + 1020;    // CallStatus -> status panel
 constexpr unsigned kVideoFlagsChanged = kUser + 1021;
 constexpr unsigned kAudioFlagsChanged = kUser + 1022;
-constexpr unsigned kMixerControlChange = 0x03D1;    // mixer -> control bar
+constexpr unsigned kMixerControlChange = 0x03D1;  // mixer -> control bar
 
 // Control connection codes (kControlEvent).
 constexpr int kOutgoingConnected = 1;

@@ -11,7 +11,7 @@
 #include "platform/Event.h"
 
 class WorkerThread {
-public:
+  public:
     using Procedure = int (*)(WorkerThread* thread);
 
     WorkerThread() = default;
@@ -33,7 +33,7 @@ public:
     // stopped. Returns whether the thread should go on.
     bool Pause(int ms) const;
 
-private:
+  private:
     Event stopEvent_;              // set by Stop (UI thread), read by the procedure
     std::thread thread_;           // UI thread only
     std::atomic<int> running_{0};  // written by the UI thread, read by the procedure

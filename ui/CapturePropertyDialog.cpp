@@ -10,16 +10,18 @@
 #include <cstdlib>
 
 #include "platform/MessageBox.h"
-
 #include "ui/SkinPainter.h"
 
 namespace {
 
 QString Title(int kind) {
     switch (kind) {
-    case 1: return QStringLiteral("비디오 소스");
-    case 2: return QStringLiteral("비디오 화면");
-    default: return QStringLiteral("비디오 형식");
+        case 1:
+            return QStringLiteral("비디오 소스");
+        case 2:
+            return QStringLiteral("비디오 화면");
+        default:
+            return QStringLiteral("비디오 형식");
     }
 }
 

@@ -8,6 +8,6 @@
 #include "video/capture/CapturePropertyDialogs.h"
 
 class CapturePropertyDialog : public CapturePropertyDialogs {
-public:
+  public:
     int Show(const CaptureProperties& properties, FrameSize& chosen) override;
 };

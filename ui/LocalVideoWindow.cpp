@@ -64,8 +64,7 @@ std::uint32_t MilliTicks() {
 
 }  // namespace
 
-LocalVideoWindow::LocalVideoWindow()
-    : catalog_(&CaptureDriverCatalog::System()), dialogs_(&propertyDialog_) {}
+LocalVideoWindow::LocalVideoWindow() : catalog_(&CaptureDriverCatalog::System()), dialogs_(&propertyDialog_) {}
 
 LocalVideoWindow::~LocalVideoWindow() { CloseCapture(); }
 
@@ -227,9 +226,7 @@ void LocalVideoWindow::TogglePin() {
     move(main.x() + main.width() + 1, main.y());
 }
 
-void LocalVideoWindow::PostCloseRequest() {
-    PostMessageTo(mainWindow_, wm::kCommand, cmd::kToggleLocalVideo, 0);
-}
+void LocalVideoWindow::PostCloseRequest() { PostMessageTo(mainWindow_, wm::kCommand, cmd::kToggleLocalVideo, 0); }
 
 void LocalVideoWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -27,7 +27,7 @@ class CapturePropertyDialogs;
 class CaptureWindow;
 
 class LocalVideoWindow : public QWidget, public MessageTarget, public LocalVideoSource {
-public:
+  public:
     static constexpr int kPinButton = 1032;
     static constexpr int kCloseButton = 1033;
     static constexpr int kSkinBitmap = 147;
@@ -64,7 +64,7 @@ public:
     const SkinButton& CloseButton() const { return closeButton_; }
     const SkinButton& PinButton() const { return pinButton_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -72,7 +72,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     int NegotiateSize();
     void ChooseFormat();
     void LayOut();

@@ -40,11 +40,16 @@ constexpr int kPeerTop = 25;
 
 const char* StateText(int state) {
     switch (state) {
-    case display::kWaiting: return "대기중...";
-    case display::kTrying: return "연결시도중...";
-    case display::kConfirming: return "연결확인중...";
-    case display::kConnected: return "연결됨...";
-    default: return "";
+        case display::kWaiting:
+            return "대기중...";
+        case display::kTrying:
+            return "연결시도중...";
+        case display::kConfirming:
+            return "연결확인중...";
+        case display::kConnected:
+            return "연결됨...";
+        default:
+            return "";
     }
 }
 
@@ -57,7 +62,8 @@ std::string FormatQuestion(const std::string& peerName) {
 }  // namespace
 
 MainDialog::MainDialog(std::string commandLine)
-    : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint), commandLine_(std::move(commandLine)),
+    : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      commandLine_(std::move(commandLine)),
       localVideo_(std::make_unique<LocalVideoWindow>()) {
     Initialise();
 }
@@ -210,72 +216,91 @@ void MainDialog::ListenOrClose() {
 
 long MainDialog::OnMessage(unsigned message, WParam wParam, LParam lParam) {
     switch (message) {
-    case wm::kCommand: return OnCommand(static_cast<int>(wParam));
-    case wm::kClose: OnClose(); return 0;
-    case wm::kDisplayState: return OnDisplayState(static_cast<int>(wParam));
-    case wm::kControlMessage: return OnControlMessage(static_cast<std::uint32_t>(wParam));
-    case wm::kControlEvent: return OnControlEvent(static_cast<int>(wParam));
-    case wm::kVideoNotice: return OnVideoNotice(static_cast<int>(wParam));
-    case wm::kAudioNotice: return OnAudioNotice(static_cast<int>(wParam));
-    case wm::kVoiceSocket: return callManager_.Audio().OnSocketNotify(wParam, lParam);
-    case wm::kVideoSocket: callManager_.Video().OnSocketEvent(wParam, lParam); return 0;
-    case wm::kStateChanged:
-        statusText_->setText(QString::fromUtf8(StateText(CallStatus::Instance().State())));
-        return 0;
-    default: return 0;
+        case wm::kCommand:
+            return OnCommand(static_cast<int>(wParam));
+        case wm::kClose:
+            OnClose();
+            return 0;
+        case wm::kDisplayState:
+            return OnDisplayState(static_cast<int>(wParam));
+        case wm::kControlMessage:
+            return OnControlMessage(static_cast<std::uint32_t>(wParam));
+        case wm::kControlEvent:
+            return OnControlEvent(static_cast<int>(wParam));
+        case wm::kVideoNotice:
+            return OnVideoNotice(static_cast<int>(wParam));
+        case wm::kAudioNotice:
+            return OnAudioNotice(static_cast<int>(wParam));
+        case wm::kVoiceSocket:
+            return callManager_.Audio().OnSocketNotify(wParam, lParam);
+        case wm::kVideoSocket:
+            callManager_.Video().OnSocketEvent(wParam, lParam);
+            return 0;
+        case wm::kStateChanged:
+            statusText_->setText(QString::fromUtf8(StateText(CallStatus::Instance().State())));
+            return 0;
+        default:
+            return 0;
     }
 }
 
 long MainDialog::OnCommand(int id) {
     switch (id) {
-    case cmd::kToggleLocalVideo:
-        if (localVideoShown_) {
-            localVideoShown_ = 0;
-            localVideo_->hide();
-        } else if (localVideo_->CaptureReady()) {
-            localVideoShown_ = 1;
-            localVideo_->show();
+        case cmd::kToggleLocalVideo:
+            if (localVideoShown_) {
+                localVideoShown_ = 0;
+                localVideo_->hide();
+            } else if (localVideo_->CaptureReady()) {
+                localVideoShown_ = 1;
+                localVideo_->show();
+            }
+            break;
+        case cmd::kTogglePeerVideo:
+            if (peerVideo_->isVisible()) {
+                peerVideo_->hide();
+            } else {
+                peerVideo_->move((width() - peerVideo_->OuterWidth()) / 2, kPeerTop);
+                peerVideo_->show();
+            }
+            break;
+        case cmd::kCallAddress:
+            if (addressToCall_.empty()) break;
+            callManager_.Connect(addressToCall_, this);
+            Send(wm::kDisplayState, display::kTrying, 0);
+            break;
+        case cmd::kHangUp:
+            callManager_.SendIfConnected(msg::kHangUp);
+            callManager_.StopMedia();
+            callManager_.EndCall();
+            break;
+        case cmd::kSettings: {
+            int state = CallStatus::Instance().State();
+            if (state == display::kTrying || state == display::kConfirming || !runSettings_) break;
+            if (!runSettings_()) break;
+            callManager_.SetLineSpeed(SettingsStore::LineSpeed());
+            PictureSize size = SettingsStore::ReadPictureSize();
+            callManager_.SetPictureSize(size.width, size.height);
+            ApplyVideoSwitch();
+            ApplyVoiceSwitch();
+            break;
         }
-        break;
-    case cmd::kTogglePeerVideo:
-        if (peerVideo_->isVisible()) {
-            peerVideo_->hide();
-        } else {
-            peerVideo_->move((width() - peerVideo_->OuterWidth()) / 2, kPeerTop);
-            peerVideo_->show();
-        }
-        break;
-    case cmd::kCallAddress:
-        if (addressToCall_.empty()) break;
-        callManager_.Connect(addressToCall_, this);
-        Send(wm::kDisplayState, display::kTrying, 0);
-        break;
-    case cmd::kHangUp:
-        callManager_.SendIfConnected(msg::kHangUp);
-        callManager_.StopMedia();
-        callManager_.EndCall();
-        break;
-    case cmd::kSettings: {
-        int state = CallStatus::Instance().State();
-        if (state == display::kTrying || state == display::kConfirming || !runSettings_) break;
-        if (!runSettings_()) break;
-        callManager_.SetLineSpeed(SettingsStore::LineSpeed());
-        PictureSize size = SettingsStore::ReadPictureSize();
-        callManager_.SetPictureSize(size.width, size.height);
-        ApplyVideoSwitch();
-        ApplyVoiceSwitch();
-        break;
-    }
-    case cmd::kExit: Post(wm::kClose, 0, 0); break;
-    case cmd::kConnectDialog:
-        // Until the connect dialog exists, an address given with the command
-        // (through the local command socket) is called as the dialog would.
-        callManager_.SetAutoMode(0);
-        Post(wm::kCommand, cmd::kCallAddress, 0);
-        break;
-    case cmd::kSavePeerPicture: SavePeerPicture(); break;
-    case cmd::kApplyVideoSwitch: ApplyVideoSwitch(); break;
-    default: break;
+        case cmd::kExit:
+            Post(wm::kClose, 0, 0);
+            break;
+        case cmd::kConnectDialog:
+            // Until the connect dialog exists, an address given with the command
+            // (through the local command socket) is called as the dialog would.
+            callManager_.SetAutoMode(0);
+            Post(wm::kCommand, cmd::kCallAddress, 0);
+            break;
+        case cmd::kSavePeerPicture:
+            SavePeerPicture();
+            break;
+        case cmd::kApplyVideoSwitch:
+            ApplyVideoSwitch();
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -302,33 +327,35 @@ long MainDialog::OnDisplayState(int state) {
 
 long MainDialog::OnControlEvent(int code) {
     switch (code) {
-    case wm::kOutgoingConnected: {
-        Send(wm::kDisplayState, display::kTrying, 0);
-        std::string request = std::to_string(callManager_.AutoMode()) + text::ToWire(userName_);
-        callManager_.SendIfConnected(msg::kCallRequest, request.data(),
-                                     static_cast<std::uint32_t>(request.size()));
-        break;
-    }
-    case wm::kOutgoingFailed:
-        ShowMessageBox(kConnectFailed, kErrorCaption, MessageIcon::Error);
-        callManager_.CancelConnect();
-        Send(wm::kDisplayState, display::kWaiting, 0);
-        ListenOrClose();
-        break;
-    case wm::kIncomingAccepted: Send(wm::kDisplayState, display::kConfirming, 0); break;
-    case wm::kPeerClosed:
-        callManager_.StopMedia();
-        callManager_.EndCall();
-        break;
-    case wm::kCallEnded:
-        if (requestOpen_) {
-            Post(wm::kDisplayState, display::kWaiting, 0);
+        case wm::kOutgoingConnected: {
+            Send(wm::kDisplayState, display::kTrying, 0);
+            std::string request = std::to_string(callManager_.AutoMode()) + text::ToWire(userName_);
+            callManager_.SendIfConnected(msg::kCallRequest, request.data(), static_cast<std::uint32_t>(request.size()));
             break;
         }
-        Send(wm::kDisplayState, display::kWaiting, 0);
-        ListenOrClose();
-        break;
-    default: break;
+        case wm::kOutgoingFailed:
+            ShowMessageBox(kConnectFailed, kErrorCaption, MessageIcon::Error);
+            callManager_.CancelConnect();
+            Send(wm::kDisplayState, display::kWaiting, 0);
+            ListenOrClose();
+            break;
+        case wm::kIncomingAccepted:
+            Send(wm::kDisplayState, display::kConfirming, 0);
+            break;
+        case wm::kPeerClosed:
+            callManager_.StopMedia();
+            callManager_.EndCall();
+            break;
+        case wm::kCallEnded:
+            if (requestOpen_) {
+                Post(wm::kDisplayState, display::kWaiting, 0);
+                break;
+            }
+            Send(wm::kDisplayState, display::kWaiting, 0);
+            ListenOrClose();
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -336,26 +363,47 @@ long MainDialog::OnControlEvent(int code) {
 long MainDialog::OnControlMessage(std::uint32_t type) {
     CallStatus& status = CallStatus::Instance();
     switch (type) {
-    case msg::kHangUp:
-        ShowMessageBox(kPeerHungUp, kNoticeCaption, MessageIcon::Information);
-        callManager_.StopMedia();
-        callManager_.EndCall();
-        break;
-    case msg::kCallRequest: OnCallRequest(); break;
-    case msg::kCallAccept: OnCallAccept(); break;
-    case msg::kCallReject:
-        ShowMessageBox(kCallRefused, kErrorCaption, MessageIcon::Error);
-        callManager_.EndCall();
-        break;
-    case msg::kVideoReady: callManager_.ConnectMediaSender(mediakind::kVideo); break;
-    case msg::kVideoStop: callManager_.CloseMediaSender(mediakind::kVideo); break;
-    case msg::kVoiceReady: callManager_.ConnectMediaSender(mediakind::kVoice); break;
-    case msg::kVoiceStop: callManager_.CloseMediaSender(mediakind::kVoice); break;
-    case msg::kPeerVideoOn: status.SetVideoFlags(media::kPeerReceived, true); break;
-    case msg::kPeerVideoOff: status.SetVideoFlags(media::kPeerReceived, false); break;
-    case msg::kPeerVoiceOn: status.SetAudioFlags(media::kPeerReceived, true); break;
-    case msg::kPeerVoiceOff: status.SetAudioFlags(media::kPeerReceived, false); break;
-    default: break;
+        case msg::kHangUp:
+            ShowMessageBox(kPeerHungUp, kNoticeCaption, MessageIcon::Information);
+            callManager_.StopMedia();
+            callManager_.EndCall();
+            break;
+        case msg::kCallRequest:
+            OnCallRequest();
+            break;
+        case msg::kCallAccept:
+            OnCallAccept();
+            break;
+        case msg::kCallReject:
+            ShowMessageBox(kCallRefused, kErrorCaption, MessageIcon::Error);
+            callManager_.EndCall();
+            break;
+        case msg::kVideoReady:
+            callManager_.ConnectMediaSender(mediakind::kVideo);
+            break;
+        case msg::kVideoStop:
+            callManager_.CloseMediaSender(mediakind::kVideo);
+            break;
+        case msg::kVoiceReady:
+            callManager_.ConnectMediaSender(mediakind::kVoice);
+            break;
+        case msg::kVoiceStop:
+            callManager_.CloseMediaSender(mediakind::kVoice);
+            break;
+        case msg::kPeerVideoOn:
+            status.SetVideoFlags(media::kPeerReceived, true);
+            break;
+        case msg::kPeerVideoOff:
+            status.SetVideoFlags(media::kPeerReceived, false);
+            break;
+        case msg::kPeerVoiceOn:
+            status.SetAudioFlags(media::kPeerReceived, true);
+            break;
+        case msg::kPeerVoiceOff:
+            status.SetAudioFlags(media::kPeerReceived, false);
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -363,14 +411,12 @@ long MainDialog::OnControlMessage(std::uint32_t type) {
 void MainDialog::OnCallRequest() {
     std::string question = FormatQuestion(callManager_.PeerName());
     requestOpen_ = 1;
-    bool accept = callManager_.AutoMode() != 0 ||
-                  ShowMessageBox(question, kRequestCaption, MessageIcon::Information,
-                                 MessageButtons::YesNo) == MessageAnswer::Yes;
+    bool accept = callManager_.AutoMode() != 0 || ShowMessageBox(question, kRequestCaption, MessageIcon::Information,
+                                                                 MessageButtons::YesNo) == MessageAnswer::Yes;
     requestOpen_ = 0;
     std::string name = text::ToWire(userName_);
     if (!accept) {
-        callManager_.SendIfConnected(msg::kCallReject, name.data(),
-                                     static_cast<std::uint32_t>(name.size()));
+        callManager_.SendIfConnected(msg::kCallReject, name.data(), static_cast<std::uint32_t>(name.size()));
         callManager_.EndCall();
         return;
     }
@@ -387,8 +433,8 @@ void MainDialog::OnCallRequest() {
 
 void MainDialog::OnCallAccept() {
     Send(wm::kDisplayState, display::kConnected, 0);
-    CaptureFormat format{localVideo_->CaptureReady(), localVideo_->PictureWidth(),
-                         localVideo_->PictureHeight(), std::int32_t(kFourccKxvc)};
+    CaptureFormat format{localVideo_->CaptureReady(), localVideo_->PictureWidth(), localVideo_->PictureHeight(),
+                         std::int32_t(kFourccKxvc)};
     CallStatus::Instance().SetPeer(callManager_.PeerName(), peerVideo_);
     callManager_.StartCall(format, 1, 0, 1);
 }
@@ -396,14 +442,21 @@ void MainDialog::OnCallAccept() {
 long MainDialog::OnVideoNotice(int code) {
     CallStatus& status = CallStatus::Instance();
     switch (code) {
-    case wm::kOwnMediaStarted: status.SetVideoFlags(media::kOwnSent, true); break;
-    case wm::kOwnMediaStopped: status.SetVideoFlags(media::kOwnSent, false); break;
-    case wm::kPeerMediaShown:
-        FitToPeerPicture(peerVideo_->PictureWidth(), peerVideo_->PictureHeight());
-        status.SetVideoFlags(media::kPeerReceived, true);
-        break;
-    case wm::kPeerMediaHidden: status.SetVideoFlags(media::kPeerReceived, false); break;
-    default: break;
+        case wm::kOwnMediaStarted:
+            status.SetVideoFlags(media::kOwnSent, true);
+            break;
+        case wm::kOwnMediaStopped:
+            status.SetVideoFlags(media::kOwnSent, false);
+            break;
+        case wm::kPeerMediaShown:
+            FitToPeerPicture(peerVideo_->PictureWidth(), peerVideo_->PictureHeight());
+            status.SetVideoFlags(media::kPeerReceived, true);
+            break;
+        case wm::kPeerMediaHidden:
+            status.SetVideoFlags(media::kPeerReceived, false);
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -411,17 +464,22 @@ long MainDialog::OnVideoNotice(int code) {
 long MainDialog::OnAudioNotice(int code) {
     CallStatus& status = CallStatus::Instance();
     switch (code) {
-    case wm::kOwnMediaStarted:
-        status.SetAudioFlags(media::kOwnSent, true);
-        callManager_.SendIfConnected(msg::kPeerVoiceOn);
-        break;
-    case wm::kOwnMediaStopped:
-        status.SetAudioFlags(media::kOwnSent, false);
-        callManager_.SendIfConnected(msg::kPeerVoiceOff);
-        break;
-    case wm::kPeerMediaShown: status.SetAudioFlags(media::kPeerReceived, true); break;
-    case wm::kPeerMediaHidden: status.SetAudioFlags(media::kPeerReceived, false); break;
-    default: break;
+        case wm::kOwnMediaStarted:
+            status.SetAudioFlags(media::kOwnSent, true);
+            callManager_.SendIfConnected(msg::kPeerVoiceOn);
+            break;
+        case wm::kOwnMediaStopped:
+            status.SetAudioFlags(media::kOwnSent, false);
+            callManager_.SendIfConnected(msg::kPeerVoiceOff);
+            break;
+        case wm::kPeerMediaShown:
+            status.SetAudioFlags(media::kPeerReceived, true);
+            break;
+        case wm::kPeerMediaHidden:
+            status.SetAudioFlags(media::kPeerReceived, false);
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -446,8 +504,7 @@ void MainDialog::closeEvent(QCloseEvent* event) {
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-        event->key() == Qt::Key_Escape) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
         event->accept();  // no key closes the window
         return;
     }

@@ -21,7 +21,7 @@ class QLabel;
 class QPushButton;
 
 class MainDialog : public QDialog, public MessageTarget {
-public:
+  public:
     // commandLine: the text after the program name.
     explicit MainDialog(std::string commandLine = {});
     ~MainDialog() override;
@@ -40,13 +40,13 @@ public:
     int LocalVideoShown() const { return localVideoShown_; }
     int VoiceOn() const { return voiceOn_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void Initialise();
     void InterpretCommandLine();
     void ApplyVoiceSwitch();

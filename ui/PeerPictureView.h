@@ -16,7 +16,7 @@
 #include "video/PictureView.h"
 
 class PeerPictureView : public QWidget, public RoundedRegion, public PictureView {
-public:
+  public:
     static constexpr int kPlaceholderBitmap = 133;
 
     PeerPictureView() = default;
@@ -38,11 +38,11 @@ public:
     int SaveFrame(const std::string& name);
     const DibBuffer& Placeholder() const { return placeholder_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     int id_ = 0;
     DibBuffer placeholder_;
     std::mutex ownLock_;

@@ -70,4 +70,3 @@ void PeerVideoWindow::hideEvent(QHideEvent* event) {
     stream_.SetWindowVisible(0);
     QWidget::hideEvent(event);
 }
-

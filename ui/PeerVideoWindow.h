@@ -18,7 +18,7 @@
 #include "video/PeerVideoStream.h"
 
 class PeerVideoWindow : public QWidget, public RoundedRegion, public PeerVideoSink {
-public:
+  public:
     static constexpr int kSkinBitmap = 1031;
     static constexpr int kViewId = 100;
 
@@ -45,14 +45,14 @@ public:
     PeerPictureView& View() { return view_; }
     PeerVideoStream& Stream() { return stream_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-private:
+  private:
     void ResizeToPicture();
 
     DibBuffer frameSkin_;

@@ -20,7 +20,7 @@ QRegion RoundedRegion::RoundRectRegion(const DibRect& r, int w, int h) {
     const int width = r.right - 1 - r.left;
     const int height = r.bottom - 1 - r.top;
     if (width <= 0 || height <= 0) return QRegion();
-    const double a = std::min(w, width) / 2.0;   // corner ellipse radii
+    const double a = std::min(w, width) / 2.0;  // corner ellipse radii
     const double b = std::min(h, height) / 2.0;
     const int cornerRows = int(std::ceil(b));
     if (a <= 0 || b <= 0) return QRegion(r.left, r.top, width, height);

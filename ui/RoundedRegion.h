@@ -10,7 +10,7 @@
 class QWidget;
 
 class RoundedRegion {
-public:
+  public:
     virtual QWidget* WindowHandle() = 0;
     virtual ~RoundedRegion() = default;
 
@@ -28,7 +28,7 @@ public:
     // and bottom row of r lie outside, corner ellipses w x h.
     static QRegion RoundRectRegion(const DibRect& r, int w, int h);
 
-private:
+  private:
     QRegion region_;
     DibRect regionRect_;
     QWidget* window_ = nullptr;

@@ -13,7 +13,7 @@
 class MessageTarget;
 
 class SkinButton : public QWidget {
-public:
+  public:
     static constexpr int kNormal = 0;
     static constexpr int kPressed = 1;
     static constexpr int kHover = 2;
@@ -36,7 +36,7 @@ public:
     int CurrentImage() const;
     static int ChooseImage(int look, int hot, int down, int latching, int latched);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -47,7 +47,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void LoadImages(int id, int imageWidth, int imageHeight);
     void SetHot(int hot);
 

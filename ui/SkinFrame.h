@@ -10,7 +10,7 @@
 #include "video/DibBuffer.h"
 
 class SkinFrame : public QWidget, public RoundedRegion {
-public:
+  public:
     static constexpr int kControlId = 100;
     static constexpr int kSkinBitmap = 1031;
 
@@ -21,10 +21,10 @@ public:
     QWidget* WindowHandle() override { return this; }
     const DibBuffer& Skin() const { return skin_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     DibBuffer skin_;
 };

@@ -23,14 +23,12 @@ static_assert(sizeof(BitmapInfoHeader) == 40, "the bitmap header is 40 bytes on 
 constexpr std::uint32_t kBiRgb = 0;
 
 constexpr std::uint32_t MakeFourcc(char a, char b, char c, char d) {
-    return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 |
-           std::uint32_t(std::uint8_t(c)) << 16 | std::uint32_t(std::uint8_t(d)) << 24;
+    return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 | std::uint32_t(std::uint8_t(c)) << 16 |
+           std::uint32_t(std::uint8_t(d)) << 24;
 }
 
 // Bytes per pixel row: rows of a packed bitmap start on 4-byte boundaries.
-constexpr std::int64_t DibStride(std::int64_t width, int bitsPerPixel) {
-    return (width * bitsPerPixel + 31) / 32 * 4;
-}
+constexpr std::int64_t DibStride(std::int64_t width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
 
 // The header of an uncompressed bottom-up 24-bit picture, the format every
 // camera driver delivers.

@@ -16,7 +16,7 @@
 #include "video/DriverMessages.h"
 
 class CodecDriver {
-public:
+  public:
     static CodecDriver& Instance();
 
     // Counts one codec object more; the first one loads the module and sends
@@ -30,22 +30,21 @@ public:
     std::uintptr_t Open(std::uint32_t mode);
     // Calls DriverProc; kIcErrError without a module. Any thread, while a
     // codec object is alive.
-    DriverResult Send(std::uintptr_t instanceId, std::uint32_t message, DriverParam param1 = 0,
-                      DriverParam param2 = 0);
+    DriverResult Send(std::uintptr_t instanceId, std::uint32_t message, DriverParam param1 = 0, DriverParam param2 = 0);
 
     int IsLoaded() const { return entry_.load() != nullptr; }
     int UseCount() const { return useCount_; }
     // Where the next load looks for the module.
     static std::string ModulePath();
 
-private:
+  private:
     CodecDriver() = default;
     void Load();
     void Unload();
 
-    void* module_ = nullptr;      // UI thread only
-    std::int32_t useCount_ = 0;   // UI thread only
-    IcOpen openRecord_{};         // UI thread only, filled before every DRV_OPEN
+    void* module_ = nullptr;     // UI thread only
+    std::int32_t useCount_ = 0;  // UI thread only
+    IcOpen openRecord_{};        // UI thread only, filled before every DRV_OPEN
     // Written by the UI thread when the module is loaded or unloaded, read by
     // every thread that sends a request (the compress and receive threads
     // only run while a codec object keeps the module loaded).

@@ -1,21 +1,21 @@
 #include "video/DibBuffer.h"
 
-#include "video/DibPainter.h"
-
 #include <QFile>
 #include <QPainter>
 #include <QString>
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+
+#include "video/DibPainter.h"
 
 namespace {
 constexpr std::size_t kBitmapFileHeaderSize = 14;  // "BM", size, reserved, offset
 // biSizeImage is a 32-bit field; larger requests (a peer announcing an absurd
 // size) fail instead of wrapping around.
 constexpr std::int64_t kMaxImageBytes = 0x7fffffff;
-}
+}  // namespace
 
 DibBuffer::DibBuffer(BlockHandle handle) { Attach(handle); }
 
@@ -71,8 +71,7 @@ int DibBuffer::LoadResourceBitmap(std::uint16_t id) {
     QFile file(QString(":/bitmaps/%1.bmp").arg(id));
     if (!file.open(QIODevice::ReadOnly)) return 0;
     QByteArray bytes = file.readAll();
-    if (bytes.size() <= static_cast<int>(kBitmapFileHeaderSize + sizeof(BitmapInfoHeader)) ||
-        !bytes.startsWith("BM")) {
+    if (bytes.size() <= static_cast<int>(kBitmapFileHeaderSize + sizeof(BitmapInfoHeader)) || !bytes.startsWith("BM")) {
         return 0;
     }
     std::size_t size = bytes.size() - kBitmapFileHeaderSize;
@@ -136,7 +135,8 @@ void DibBuffer::DrawNinePartFrame(QPainter& painter, const DibRect& destination,
     for (const auto& [column, row] : kPieces) {
         const DibRect to{dx[column], dy[row], dx[column + 1], dy[row + 1]};
         const DibRect from{sx[column], sy[row], sx[column + 1], sy[row + 1]};
-        if (to.Width() > 0 && to.Height() > 0 && from.Width() > 0 && from.Height() > 0) StretchDIBits(painter, to, from, 1);
+        if (to.Width() > 0 && to.Height() > 0 && from.Width() > 0 && from.Height() > 0)
+            StretchDIBits(painter, to, from, 1);
     }
 }
 

@@ -19,7 +19,7 @@
 class QPainter;
 
 class DibBuffer {
-public:
+  public:
     DibBuffer() = default;
     explicit DibBuffer(BlockHandle handle);
     explicit DibBuffer(const DibBuffer& other);  // a view: a second lock on the same block
@@ -62,7 +62,7 @@ public:
     // between them, the centre left as it is. Source rows are top-down.
     void DrawNinePartFrame(QPainter& painter, const DibRect& destination, const DibRect& source) const;
 
-private:
+  private:
     int owns_ = 0;
     BlockHandle handle_ = 0;
     BitmapInfoHeader* header_ = nullptr;

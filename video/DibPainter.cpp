@@ -11,12 +11,18 @@ namespace {
 QImage::Format FormatOf(const BitmapInfoHeader& header) {
     if (header.biCompression != kBiRgb) return QImage::Format_Invalid;
     switch (header.biBitCount) {
-    case 1: return QImage::Format_Mono;
-    case 8: return QImage::Format_Indexed8;
-    case 16: return QImage::Format_RGB555;
-    case 24: return QImage::Format_BGR888;
-    case 32: return QImage::Format_RGB32;
-    default: return QImage::Format_Invalid;
+        case 1:
+            return QImage::Format_Mono;
+        case 8:
+            return QImage::Format_Indexed8;
+        case 16:
+            return QImage::Format_RGB555;
+        case 24:
+            return QImage::Format_BGR888;
+        case 32:
+            return QImage::Format_RGB32;
+        default:
+            return QImage::Format_Invalid;
     }
 }
 
@@ -36,8 +42,7 @@ int DibPainter::DrawDibFlags(int halftone, int deviceBitsPerPixel) {
 }
 
 int DibPainter::Draw(QPainter& painter, const BitmapInfoHeader& header, const unsigned char* pixels,
-                     std::int64_t availableBytes, const QRect& destination, const QRect& source,
-                     int drawDibFlags) {
+                     std::int64_t availableBytes, const QRect& destination, const QRect& source, int drawDibFlags) {
     QImage::Format format = FormatOf(header);
     const int width = header.biWidth;
     const int height = std::abs(header.biHeight);

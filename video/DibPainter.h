@@ -11,7 +11,7 @@
 class QPainter;
 
 class DibPainter {
-public:
+  public:
     // DrawDib flags: halftone on a palette device, with the palette realised
     // in the background.
     static constexpr int kDdfHalftone = 0x1000;
@@ -25,6 +25,5 @@ public:
     // Returns 1 when drawn, 0 when the bitmap's format cannot be drawn, its
     // rows do not fit or a rectangle is empty.
     static int Draw(QPainter& painter, const BitmapInfoHeader& header, const unsigned char* pixels,
-                    std::int64_t availableBytes, const QRect& destination, const QRect& source,
-                    int drawDibFlags);
+                    std::int64_t availableBytes, const QRect& destination, const QRect& source, int drawDibFlags);
 };

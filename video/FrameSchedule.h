@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class FrameSchedule {
-public:
+  public:
     enum class Outcome { Queue, Drop };
 
     struct Placement {
@@ -30,7 +30,7 @@ public:
 
     int Stamp() const { return stamp_; }
 
-private:
+  private:
     int stamp_ = 0;
     int previousLost_ = 0;
 };

@@ -5,7 +5,7 @@
 #include "platform/BlockStore.h"
 
 class LocalVideoSource {
-public:
+  public:
     virtual ~LocalVideoSource() = default;
     // 1 while the camera is open in an accepted format.
     virtual int CaptureReady() const = 0;

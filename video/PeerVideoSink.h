@@ -15,7 +15,7 @@ struct StreamFormat {
 };
 
 class PeerVideoSink {
-public:
+  public:
     virtual ~PeerVideoSink() = default;
     // UI thread: a stream starts; the window takes the stream's size. Returns 1.
     virtual int StartStream(const StreamFormat& format) = 0;

@@ -25,7 +25,7 @@ class PictureView;
 class VideoCodec;
 
 class PeerVideoStream {
-public:
+  public:
     // The largest picture a sender announces.
     static constexpr std::uint32_t kMaxWidth = 352;
     static constexpr std::uint32_t kMaxHeight = 288;
@@ -65,16 +65,16 @@ public:
     int PictureHeight() const { return pictureHeight_; }
     std::mutex& FrameLock() { return frameLock_; }
 
-private:
+  private:
     PictureView* view_;
-    std::unique_ptr<VideoCodec> decoder_;  // Begin/End on the UI thread, Decompress on the receive thread
-    DibBuffer compressedFrame_;            // created by StartStream; written by ReceiveFrame
-    std::uint32_t compressedCapacity_ = 0; // bytes of its pixel area; UI thread writes while the receiver is idle
-    StreamFormat format_;                  // UI thread
-    int pictureWidth_ = kInitialWidth;     // UI thread
-    int pictureHeight_ = kInitialHeight;   // UI thread
-    std::uint32_t framesDecoded_ = 0;      // receive thread; reset by StartStream while it is idle
-    std::atomic<int> running_{0};          // written on the UI thread, read by the receive thread
-    std::atomic<int> windowVisible_{1};    // written on the UI thread, read by the receive thread
-    std::mutex frameLock_;                 // guards the decoder's output block against painting
+    std::unique_ptr<VideoCodec> decoder_;   // Begin/End on the UI thread, Decompress on the receive thread
+    DibBuffer compressedFrame_;             // created by StartStream; written by ReceiveFrame
+    std::uint32_t compressedCapacity_ = 0;  // bytes of its pixel area; UI thread writes while the receiver is idle
+    StreamFormat format_;                   // UI thread
+    int pictureWidth_ = kInitialWidth;      // UI thread
+    int pictureHeight_ = kInitialHeight;    // UI thread
+    std::uint32_t framesDecoded_ = 0;       // receive thread; reset by StartStream while it is idle
+    std::atomic<int> running_{0};           // written on the UI thread, read by the receive thread
+    std::atomic<int> windowVisible_{1};     // written on the UI thread, read by the receive thread
+    std::mutex frameLock_;                  // guards the decoder's output block against painting
 };

@@ -5,7 +5,7 @@
 #include "platform/BlockStore.h"
 
 class PictureView {
-public:
+  public:
     virtual ~PictureView() = default;
     // The block of the newest decoded frame (a packed bottom-up 24-bit
     // bitmap), or 0 to let go of the frame and show the placeholder. The view

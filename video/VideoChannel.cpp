@@ -6,8 +6,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/Trace.h"
 #include "platform/WindowMessages.h"
-#include "video/LocalVideoSource.h"
 #include "video/DriverMessages.h"
+#include "video/LocalVideoSource.h"
 #include "video/PeerVideoStream.h"
 #include "video/VideoPacing.h"
 

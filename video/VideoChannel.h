@@ -40,7 +40,7 @@
 class LocalVideoSource;
 
 class VideoChannel : public VideoFrameHandler {
-public:
+  public:
     VideoChannel();
     ~VideoChannel() override;
     VideoChannel(const VideoChannel&) = delete;
@@ -73,7 +73,7 @@ public:
     // Video receive thread: one frame message of the peer.
     void DeliverFrame(const unsigned char* payload, std::uint32_t length) override;
 
-private:
+  private:
     static int CaptureProcedure(WorkerThread* thread);
     static int CompressProcedure(WorkerThread* thread);
     static int SendProcedure(WorkerThread* thread);
@@ -90,20 +90,20 @@ private:
     void Notify(int code);
     static std::int32_t QualitySetting();
 
-    MessageTarget* notifyWindow_ = nullptr;          // UI thread
-    LocalVideoSource* localWindow_ = nullptr;        // UI thread
-    PeerVideoSink* peerWindowSet_ = nullptr;       // UI thread
+    MessageTarget* notifyWindow_ = nullptr;    // UI thread
+    LocalVideoSource* localWindow_ = nullptr;  // UI thread
+    PeerVideoSink* peerWindowSet_ = nullptr;   // UI thread
     // Set on the UI thread while the capture and compress threads are
     // stopped; read by them.
     LocalVideoSource* captureSource_ = nullptr;
     // Changed on the UI thread only while the receive thread is blocked in
     // the format hand-over or stopped; read by DeliverFrame.
     PeerVideoSink* peerWindow_ = nullptr;
-    StreamFormat peerFormat_;                        // UI thread
-    int wanted_ = 0;                                 // UI thread
-    std::atomic<int> active_{0};                     // written on the UI thread, read by the main window's checks
-    std::atomic<int> peerShown_{0};                  // written on the UI thread, read by the receive thread
-    int senderRunning_ = 0;                          // UI thread
+    StreamFormat peerFormat_;              // UI thread
+    int wanted_ = 0;                       // UI thread
+    std::atomic<int> active_{0};           // written on the UI thread, read by the main window's checks
+    std::atomic<int> peerShown_{0};        // written on the UI thread, read by the receive thread
+    int senderRunning_ = 0;                // UI thread
     std::atomic<std::int32_t> budget_{0};  // written by the UI and control receive threads, read by the compress thread
     VideoSocket outgoing_;
     VideoSocket incoming_;
@@ -111,12 +111,12 @@ private:
     // gets (never with an empty one) and ends on the UI thread after that
     // thread has stopped.
     VideoCodec codec_;
-    int compressing_ = 0;       // compress thread while it runs, UI thread after it stopped
-    FrameSchedule schedule_;    // compress thread; reset on the UI thread before it starts
+    int compressing_ = 0;     // compress thread while it runs, UI thread after it stopped
+    FrameSchedule schedule_;  // compress thread; reset on the UI thread before it starts
     FrameQueue sendQueue_;
-    std::mutex frameLock_;      // a grab never replaces the frame the compress thread reads
-    Event captureRequest_;      // set by the UI, sender and compress threads; taken by the capture thread
-    Event frameReady_;          // set by the capture thread; taken by the compress thread
+    std::mutex frameLock_;  // a grab never replaces the frame the compress thread reads
+    Event captureRequest_;  // set by the UI, sender and compress threads; taken by the capture thread
+    Event frameReady_;      // set by the capture thread; taken by the compress thread
     WorkerThread senderThread_;
     WorkerThread compressThread_;
     WorkerThread captureThread_;

@@ -92,7 +92,8 @@ BlockHandle VideoCodec::Decompress(const DibBuffer& input) {
     request.lpbiOutput = decompressOutput_.Header();
     request.lpOutput = decompressOutput_.Pixels();
     request.ckid = 0;
-    DriverResult result = CodecDriver::Instance().Send(decompressId_, kIcmDecompress, AsParam(&request), sizeof request);
+    DriverResult result =
+        CodecDriver::Instance().Send(decompressId_, kIcmDecompress, AsParam(&request), sizeof request);
     return result == kIcErrOk ? decompressOutput_.Handle() : 0;
 }
 

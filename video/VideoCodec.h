@@ -20,7 +20,7 @@
 #include "video/DibBuffer.h"
 
 class VideoCodec {
-public:
+  public:
     static constexpr std::int32_t kDefaultQuality = 7000;
 
     VideoCodec();
@@ -57,17 +57,17 @@ public:
     // Always 1.
     int EndDecompress();
 
-private:
-    std::uintptr_t compressId_ = 0;    // set at construction
-    std::uintptr_t decompressId_ = 0;  // set at construction
+  private:
+    std::uintptr_t compressId_ = 0;                       // set at construction
+    std::uintptr_t decompressId_ = 0;                     // set at construction
     std::atomic<std::int32_t> quality_{kDefaultQuality};  // written by the UI thread, read by the compress thread
     // Written by BeginCompress (UI thread, compress thread stopped) and by
     // Compress (compress thread); read by either.
     std::atomic<std::int32_t> frameCounter_{0};
     // Set by any thread and by a failed Compress; taken by the next Compress.
     std::atomic<int> keyFramePending_{0};
-    DibBuffer compressOutput_;    // created by BeginCompress, written by Compress
-    DibBuffer decompressOutput_;  // created by BeginDecompress, written by Decompress
-    std::uint32_t scratchCkid_ = 0;   // compress thread: words the driver may write
+    DibBuffer compressOutput_;       // created by BeginCompress, written by Compress
+    DibBuffer decompressOutput_;     // created by BeginDecompress, written by Decompress
+    std::uint32_t scratchCkid_ = 0;  // compress thread: words the driver may write
     std::uint32_t scratchFlags_ = 0;
 };

@@ -20,7 +20,7 @@
 #include "net/PacketHeader.h"
 
 class VideoMessageAssembler {
-public:
+  public:
     static constexpr std::size_t kBufferSize = 262144;  // bytes, header included
     static constexpr std::size_t kMaxRead = 640000;     // bytes per read
 
@@ -50,7 +50,7 @@ public:
     const unsigned char* Payload() const { return buffer_.get() + kPacketHeaderSize; }
     std::uint32_t Received() const { return received_; }
 
-private:
+  private:
     Progress State() const;
     std::size_t Total() const;  // 12 + length, once the header is complete
 

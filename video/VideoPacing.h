@@ -16,12 +16,12 @@
 namespace pacing {
 
 constexpr int kPacing = 2;
-constexpr int kTickMs = 100 / kPacing;                // 50
-constexpr int kChunksPerSecond = 10 * kPacing;        // 20
-constexpr int kRefillThreshold = 8 * kPacing;         // 16 queued chunks
-constexpr int kQueueCapacity = 256;                   // entries of the send queue
-constexpr int kStampPeriod = 60;                      // frames from one key frame to the next
-constexpr std::int32_t kHeaderChunk = 12;             // bytes
+constexpr int kTickMs = 100 / kPacing;          // 50
+constexpr int kChunksPerSecond = 10 * kPacing;  // 20
+constexpr int kRefillThreshold = 8 * kPacing;   // 16 queued chunks
+constexpr int kQueueCapacity = 256;             // entries of the send queue
+constexpr int kStampPeriod = 60;                // frames from one key frame to the next
+constexpr std::int32_t kHeaderChunk = 12;       // bytes
 
 // Bytes per chunk for a budget in bytes per second; never below 1, so a
 // budget under 20 bytes per second still paces (one byte per tick).

@@ -168,6 +168,7 @@ void VideoSocket::Dispatch(WorkerThread* thread) {
         SendMessageTo(notify_.load(), notifyMessage_.load(), videosocket::kFormatArrived,
                       reinterpret_cast<LParam>(assembler_.Payload()), &thread->StopEvent());
     } else if (header.type == msg::kVideoFrame) {
-        if (VideoFrameHandler* handler = frameHandler_.load()) handler->DeliverFrame(assembler_.Payload(), header.length);
+        if (VideoFrameHandler* handler = frameHandler_.load())
+            handler->DeliverFrame(assembler_.Payload(), header.length);
     }
 }

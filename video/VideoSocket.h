@@ -38,7 +38,7 @@ class MessageTarget;
 class QTimer;
 
 class VideoFrameHandler {
-public:
+  public:
     virtual ~VideoFrameHandler() = default;
     // Video receive thread; the payload is valid until the call returns.
     virtual void DeliverFrame(const unsigned char* payload, std::uint32_t length) = 0;
@@ -53,7 +53,7 @@ constexpr int kFormatArrived = 0x100F;
 }  // namespace videosocket
 
 class VideoSocket : public AsyncSocket {
-public:
+  public:
     static constexpr int kConnectAttempts = 3;
     static constexpr int kRetryDelayMs = 1000;
     static constexpr int kBufferBytes = 64000;  // platform send and receive buffers
@@ -84,11 +84,11 @@ public:
     int IsConnected() const { return connected_.load(); }
     int IsListening() const { return listening_; }
 
-protected:
+  protected:
     void OnConnect(int error) override;
     void OnAccept(int error) override;
 
-private:
+  private:
     static int ReceiveProcedure(WorkerThread* thread);
     int StartAttempt();
     void AttemptFailed();
@@ -98,16 +98,16 @@ private:
     void PostCode(int code);
     void SendCode(int code);
 
-    std::atomic<int> connected_{0};            // written on the UI thread, read by the sender and receive threads
-    int listening_ = 0;                        // UI thread
-    std::atomic<MessageTarget*> notify_{nullptr};     // written on the UI thread between calls, read by the receive thread
-    std::atomic<unsigned> notifyMessage_{0};          // same
+    std::atomic<int> connected_{0};                // written on the UI thread, read by the sender and receive threads
+    int listening_ = 0;                            // UI thread
+    std::atomic<MessageTarget*> notify_{nullptr};  // written on the UI thread between calls, read by the receive thread
+    std::atomic<unsigned> notifyMessage_{0};       // same
     std::atomic<VideoFrameHandler*> frameHandler_{nullptr};  // same
-    std::string allowedPeer_;                  // UI thread
-    std::string connectHost_;                  // UI thread: the peer of the pending connection
-    std::uint16_t connectPort_ = 0;            // UI thread
-    int attemptsLeft_ = 0;                     // UI thread
-    std::unique_ptr<QTimer> retryTimer_;       // UI thread
-    VideoMessageAssembler assembler_;          // allocated on accept, then the receive thread's until Close
+    std::string allowedPeer_;                                // UI thread
+    std::string connectHost_;                                // UI thread: the peer of the pending connection
+    std::uint16_t connectPort_ = 0;                          // UI thread
+    int attemptsLeft_ = 0;                                   // UI thread
+    std::unique_ptr<QTimer> retryTimer_;                     // UI thread
+    VideoMessageAssembler assembler_;  // allocated on accept, then the receive thread's until Close
     WorkerThread receiveThread_;
 };

@@ -14,7 +14,7 @@ typedef struct _snd_mixer_elem snd_mixer_elem_t;
 class QSocketNotifier;
 
 class AlsaMixer : public MixerDevice {
-public:
+  public:
     // The mixer of the card that plays `outputDevice` (an ALSA PCM name);
     // null when there is none or it has neither element.
     static std::unique_ptr<AlsaMixer> Open(const std::string& outputDevice);
@@ -31,7 +31,7 @@ public:
     bool WriteSwitch(bool on) override;
     void OnChange(std::function<void()> changed) override;
 
-private:
+  private:
     AlsaMixer(snd_mixer_t* mixer, snd_mixer_elem_t* element);
     void HandleEvents();
 

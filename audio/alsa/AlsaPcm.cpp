@@ -30,8 +30,7 @@ snd_pcm_t* OpenPcm(const std::string& device, bool capture, std::string* error) 
     QuietLibraryErrors();
     snd_pcm_t* pcm = nullptr;
     int result = snd_pcm_open(&pcm, PlugName(device).c_str(),
-                              capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
-                              SND_PCM_NONBLOCK);
+                              capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (result < 0) {
         *error = snd_strerror(result);
         return nullptr;

@@ -8,7 +8,7 @@
 typedef struct _snd_pcm snd_pcm_t;
 
 class AlsaSink : public PcmSink {
-public:
+  public:
     AlsaSink() = default;
     ~AlsaSink() override;
     AlsaSink(const AlsaSink&) = delete;
@@ -18,6 +18,6 @@ public:
     int Write(const std::int16_t* samples, int count, int timeoutMs) override;
     void Drop() override;
 
-private:
+  private:
     snd_pcm_t* pcm_ = nullptr;  // written through by the device thread only
 };

@@ -8,7 +8,7 @@
 typedef struct _snd_pcm snd_pcm_t;
 
 class AlsaSource : public PcmSource {
-public:
+  public:
     AlsaSource() = default;
     ~AlsaSource() override;
     AlsaSource(const AlsaSource&) = delete;
@@ -19,6 +19,6 @@ public:
     int Read(std::int16_t* samples, int count, int timeoutMs) override;
     void Stop() override;
 
-private:
+  private:
     snd_pcm_t* pcm_ = nullptr;  // the device thread reads through it between Start and Stop
 };

@@ -9,7 +9,7 @@
 struct gsm_state;
 
 class Gsm610Codec {
-public:
+  public:
     static constexpr int kBlockBytes = 65;
     static constexpr int kBlockSamples = 320;
 
@@ -23,6 +23,6 @@ public:
     // False when the block holds no valid frames (the samples are then silence).
     bool Decode(const unsigned char* block, std::int16_t* samples);
 
-private:
+  private:
     gsm_state* state_;
 };

@@ -5,6 +5,6 @@
 #include "audio/paced/RealTimeSink.h"
 
 class DiscardSink : public RealTimeSink {
-protected:
+  protected:
     bool Emit(const std::int16_t*, int) override { return true; }
 };

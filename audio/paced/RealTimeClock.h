@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class RealTimeClock {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     void Restart() { start_ = Clock::now(); }
@@ -16,6 +16,6 @@ public:
     // Sleeps until `samples` have elapsed, at most timeoutMs. Returns whether they have.
     bool SleepUntil(std::int64_t samples, int timeoutMs) const;
 
-private:
+  private:
     Clock::time_point start_ = Clock::now();
 };

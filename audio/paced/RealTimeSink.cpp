@@ -4,9 +4,7 @@
 
 RealTimeSink::RealTimeSink() { clock_.Restart(); }
 
-int RealTimeSink::Room() const {
-    return static_cast<int>(kBufferSamples - (written_ - clock_.SamplesElapsed()));
-}
+int RealTimeSink::Room() const { return static_cast<int>(kBufferSamples - (written_ - clock_.SamplesElapsed())); }
 
 int RealTimeSink::Write(const std::int16_t* samples, int count, int timeoutMs) {
     if (count <= 0) return 0;

@@ -8,7 +8,7 @@
 #include "audio/paced/RealTimeClock.h"
 
 class RealTimeSink : public PcmSink {
-public:
+  public:
     static constexpr int kBufferSamples = 320;  // 40 ms
     static constexpr int kPeriodSamples = 160;  // 20 ms
 
@@ -16,12 +16,12 @@ public:
     int Write(const std::int16_t* samples, int count, int timeoutMs) override;
     void Drop() override;
 
-protected:
+  protected:
     // Gives count samples to the output, or count samples of silence when
     // samples is null. Returns false when the output failed.
     virtual bool Emit(const std::int16_t* samples, int count) = 0;
 
-private:
+  private:
     int Room() const;
 
     // Device thread only (and the thread that opens, before it runs).

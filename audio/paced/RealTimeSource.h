@@ -6,16 +6,16 @@
 #include "audio/paced/RealTimeClock.h"
 
 class RealTimeSource : public PcmSource {
-public:
+  public:
     bool Start() override;
     int Read(std::int16_t* samples, int count, int timeoutMs) override;
     void Stop() override {}
 
-protected:
+  protected:
     // Fills count samples, the next ones of the stream.
     virtual void Produce(std::int16_t* samples, int count) = 0;
 
-private:
+  private:
     // Device thread only (Start runs before it, on the thread that opens).
     RealTimeClock clock_;
     std::int64_t delivered_ = 0;  // samples handed out since Start

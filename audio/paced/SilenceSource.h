@@ -7,6 +7,6 @@
 #include "audio/paced/RealTimeSource.h"
 
 class SilenceSource : public RealTimeSource {
-protected:
+  protected:
     void Produce(std::int16_t* samples, int count) override { std::fill(samples, samples + count, 0); }
 };

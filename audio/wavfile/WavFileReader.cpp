@@ -33,13 +33,11 @@ bool WavFileReader::CheckFormat(const unsigned char* fmt, std::uint32_t size, st
     std::uint16_t channels = Le16(fmt + 2);
     std::uint32_t rate = Le32(fmt + 4);
     std::uint16_t bits = Le16(fmt + 14);
-    if (tag == kFormatPcm && channels == pcm::kChannels && rate == pcm::kSampleRate &&
-        bits == pcm::kBitsPerSample) {
+    if (tag == kFormatPcm && channels == pcm::kChannels && rate == pcm::kSampleRate && bits == pcm::kBitsPerSample) {
         return true;
     }
-    *error = "not 8000 Hz mono 16-bit PCM (format tag " + std::to_string(tag) + ", " +
-             std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels, " +
-             std::to_string(bits) + " bits)";
+    *error = "not 8000 Hz mono 16-bit PCM (format tag " + std::to_string(tag) + ", " + std::to_string(rate) + " Hz, " +
+             std::to_string(channels) + " channels, " + std::to_string(bits) + " bits)";
     return false;
 }
 

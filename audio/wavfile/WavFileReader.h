@@ -9,7 +9,7 @@
 #include <string>
 
 class WavFileReader {
-public:
+  public:
     WavFileReader() = default;
     ~WavFileReader();
     WavFileReader(const WavFileReader&) = delete;
@@ -20,7 +20,7 @@ public:
     int Read(std::int16_t* samples, int count);
     std::int64_t SampleCount() const { return dataBytes_ / 2; }
 
-private:
+  private:
     bool CheckFormat(const unsigned char* fmt, std::uint32_t size, std::string* error) const;
 
     std::FILE* file_ = nullptr;

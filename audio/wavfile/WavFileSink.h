@@ -9,12 +9,12 @@
 #include "audio/wavfile/WavFileWriter.h"
 
 class WavFileSink : public RealTimeSink {
-public:
+  public:
     bool Open(const std::string& path, std::string* error) { return writer_.Open(path, error); }
 
-protected:
+  protected:
     bool Emit(const std::int16_t* samples, int count) override { return writer_.Append(samples, count); }
 
-private:
+  private:
     WavFileWriter writer_;  // device thread, once opened
 };

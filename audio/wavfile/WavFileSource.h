@@ -8,12 +8,12 @@
 #include "audio/wavfile/WavFileReader.h"
 
 class WavFileSource : public RealTimeSource {
-public:
+  public:
     bool Open(const std::string& path, std::string* error) { return reader_.Open(path, error); }
 
-protected:
+  protected:
     void Produce(std::int16_t* samples, int count) override;
 
-private:
+  private:
     WavFileReader reader_;  // device thread, once opened
 };

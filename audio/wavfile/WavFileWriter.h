@@ -9,7 +9,7 @@
 #include <string>
 
 class WavFileWriter {
-public:
+  public:
     WavFileWriter() = default;
     ~WavFileWriter();
     WavFileWriter(const WavFileWriter&) = delete;
@@ -20,7 +20,7 @@ public:
     // Appends count samples, or count samples of silence when samples is null.
     bool Append(const std::int16_t* samples, int count);
 
-private:
+  private:
     bool WriteAt(const void* bytes, std::size_t count, std::int64_t offset);
     bool UpdateSizes();
 

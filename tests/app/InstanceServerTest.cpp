@@ -46,9 +46,9 @@ TEST(InstanceServer, TakesCommandsOfKnownIdsWithPlainAddresses) {
     };
     for (const Case& c : cases) EXPECT_EQ(RequestWhilePumping(c.request), c.answer) << c.request;
     EXPECT_EQ(raised, 1);
-    EXPECT_EQ(commands, (std::vector<std::pair<int, std::string>>{
-                            {cmd::kHangUp, ""}, {cmd::kCallAddress, "127.0.0.3"},
-                            {cmd::kConnectDialog, "phone.example"}}));
+    EXPECT_EQ(commands,
+              (std::vector<std::pair<int, std::string>>{
+                  {cmd::kHangUp, ""}, {cmd::kCallAddress, "127.0.0.3"}, {cmd::kConnectDialog, "phone.example"}}));
 }
 
 TEST(InstanceServer, EachSettingsLocationHasItsOwnSocket) {
@@ -68,8 +68,8 @@ TEST(StartUp, SetupWordInAnyLetterCaseAndNothingElse) {
     struct Case {
         const char* text;
         bool setup;
-    } cases[] = {{"setup", true}, {"SETUP", true}, {"Setup", true}, {" setup", false},
-                 {"setup ", false}, {"setupx", false}, {"", false}, {"1234,setup", false}};
+    } cases[] = {{"setup", true},   {"SETUP", true},   {"Setup", true}, {" setup", false},
+                 {"setup ", false}, {"setupx", false}, {"", false},     {"1234,setup", false}};
     for (const Case& c : cases) EXPECT_EQ(startup::IsSetupWord(c.text), c.setup) << c.text;
 }
 

@@ -21,7 +21,7 @@ constexpr std::size_t kDeliverySamples = 960;  // one 195-byte delivery played
 
 // A plain UDP socket standing in for a peer's voice sender (or a stranger).
 class RawPeer {
-public:
+  public:
     RawPeer(const std::string& address, const std::string& target, int port) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in local{};
@@ -47,12 +47,12 @@ public:
         SendBytes(bytes);
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
 class AudioChannelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { FakeSoundDriver::Install(); }
     testing_support::TempConfigHome config_;
 };

@@ -1,5 +1,3 @@
-#include "audio/FrameQueue.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "audio/FrameQueue.h"
 
 namespace {
 
@@ -64,15 +64,14 @@ TEST_P(FrameQueuePieces, CutsAndBoundsAsTabled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FrameQueuePieces,
-    ::testing::Values(
-        PiecesCase{"RemainderPieceLast", 0, 1000, 300, 3, 4, {300, 300, 300, 100}},
-        PiecesCase{"ExactMultiple", 0, 900, 300, 2, 3, {300, 300, 300}},
-        PiecesCase{"OnePieceSmallerThanSize", 0, 10, 300, 0, 1, {10}},
-        PiecesCase{"RefusedWhenQuotientReachesCapacity", 253, 1000, 300, -1, 253, {}},
-        PiecesCase{"AcceptedJustBelowAndFillsTheQueue", 252, 1000, 300, 3, 256, {300, 300, 300, 100}},
-        PiecesCase{"ExactMultipleAtTheBoundRefused", 253, 900, 300, -1, 253, {}},
-        PiecesCase{"ZeroPieceSizeRefused", 0, 100, 0, -1, 0, {}},
-        PiecesCase{"EmptyBufferRefused", 0, 0, 300, -1, 0, {}}),
+    ::testing::Values(PiecesCase{"RemainderPieceLast", 0, 1000, 300, 3, 4, {300, 300, 300, 100}},
+                      PiecesCase{"ExactMultiple", 0, 900, 300, 2, 3, {300, 300, 300}},
+                      PiecesCase{"OnePieceSmallerThanSize", 0, 10, 300, 0, 1, {10}},
+                      PiecesCase{"RefusedWhenQuotientReachesCapacity", 253, 1000, 300, -1, 253, {}},
+                      PiecesCase{"AcceptedJustBelowAndFillsTheQueue", 252, 1000, 300, 3, 256, {300, 300, 300, 100}},
+                      PiecesCase{"ExactMultipleAtTheBoundRefused", 253, 900, 300, -1, 253, {}},
+                      PiecesCase{"ZeroPieceSizeRefused", 0, 100, 0, -1, 0, {}},
+                      PiecesCase{"EmptyBufferRefused", 0, 0, 300, -1, 0, {}}),
     [](const ::testing::TestParamInfo<PiecesCase>& info) { return info.param.name; });
 
 TEST(FrameQueue, HoldsAtMost256Entries) {
@@ -97,8 +96,7 @@ TEST(FrameQueue, KeepsOrderAndCopiesTheCallersBytes) {
     ASSERT_NE(oldest, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(oldest->Data()), oldest->Length()), "first");
     ASSERT_TRUE(queue.RemoveAt(0));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(queue.Get(0)->Data()), queue.Get(0)->Length()),
-              "second");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(queue.Get(0)->Data()), queue.Get(0)->Length()), "second");
     EXPECT_EQ(queue.Get(1), nullptr);
 }
 
@@ -126,8 +124,8 @@ TEST(FrameQueue, EventsFollowAddsRemovalsAndClear) {
     ASSERT_TRUE(queue.RemoveAt(0));
     EXPECT_FALSE(queue.EmptyEvent().IsSet());  // one of two removed
     ASSERT_TRUE(queue.RemoveAt(0));
-    EXPECT_TRUE(queue.EmptyEvent().IsSet());   // the only entry removed
-    EXPECT_FALSE(queue.DataEvent().IsSet());   // only the consumer resets it, only adds set it
+    EXPECT_TRUE(queue.EmptyEvent().IsSet());  // the only entry removed
+    EXPECT_FALSE(queue.DataEvent().IsSet());  // only the consumer resets it, only adds set it
 
     queue.EmptyEvent().Reset();
     queue.Clear();  // on an empty queue

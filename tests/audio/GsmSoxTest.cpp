@@ -29,14 +29,14 @@ void WriteGsmWav(const std::string& path, const std::vector<unsigned char>& bloc
     PutLe(out, 4 + 28 + 12 + 8 + static_cast<unsigned>(blocks.size()), 4);
     out.write("WAVEfmt ", 8);
     PutLe(out, 20, 4);
-    PutLe(out, 0x31, 2);   // WAVE_FORMAT_GSM610
-    PutLe(out, 1, 2);      // channels
-    PutLe(out, 8000, 4);   // samples per second
-    PutLe(out, 1625, 4);   // average bytes per second
-    PutLe(out, 65, 2);     // block alignment
-    PutLe(out, 0, 2);      // bits per sample
-    PutLe(out, 2, 2);      // extra size
-    PutLe(out, 320, 2);    // samples per block
+    PutLe(out, 0x31, 2);  // WAVE_FORMAT_GSM610
+    PutLe(out, 1, 2);     // channels
+    PutLe(out, 8000, 4);  // samples per second
+    PutLe(out, 1625, 4);  // average bytes per second
+    PutLe(out, 65, 2);    // block alignment
+    PutLe(out, 0, 2);     // bits per sample
+    PutLe(out, 2, 2);     // extra size
+    PutLe(out, 320, 2);   // samples per block
     out.write("fact", 4);
     PutLe(out, 4, 4);
     PutLe(out, samples, 4);

@@ -1,7 +1,6 @@
-#include "audio/MixerControl.h"
-
 #include <gtest/gtest.h>
 
+#include "audio/MixerControl.h"
 #include "audio/MixerLevel.h"
 #include "platform/WindowMessages.h"
 #include "tests/fakes/FakeAudioMixer.h"
@@ -16,15 +15,17 @@ TEST(MixerLevel, RoundsUpOnWriteAndTruncatesOnRead) {
         std::int64_t written;
     };
     const Row rows[] = {
-        {0, 65535, 0, 0},     {0, 65535, 1, 6554},  {0, 65535, 3, 19661}, {0, 65535, 5, 32768},
+        {0, 65535, 0, 0},      {0, 65535, 1, 6554}, {0, 65535, 3, 19661}, {0, 65535, 5, 32768},
         {0, 65535, 10, 65535}, {0, 87, 3, 27},      {0, 87, 10, 87},      {-6400, 0, 5, -3200},
         {-6400, 0, 0, -6400},  {0, 100, 7, 70},     {0, 31, 1, 4},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(mixerlevel::ToValue(r.min, r.max, r.level), r.written) << r.min << ".." << r.max << " level " << r.level;
-        EXPECT_EQ(mixerlevel::FromValue(r.min, r.max, r.written), r.level) << r.min << ".." << r.max << " level " << r.level;
+        EXPECT_EQ(mixerlevel::ToValue(r.min, r.max, r.level), r.written)
+            << r.min << ".." << r.max << " level " << r.level;
+        EXPECT_EQ(mixerlevel::FromValue(r.min, r.max, r.written), r.level)
+            << r.min << ".." << r.max << " level " << r.level;
     }
-    EXPECT_EQ(mixerlevel::FromValue(0, 0, 0), 2);  // a control without a range
+    EXPECT_EQ(mixerlevel::FromValue(0, 0, 0), 2);         // a control without a range
     EXPECT_EQ(mixerlevel::ToValue(0, 65535, 11), 65535);  // never past the range
 }
 

@@ -40,8 +40,8 @@ TEST(SpeechLoop, EachSidePlaysTheOtherSidesSpeech) {
         const speech::Samples& sent;
         std::string heardFile;
     };
-    for (const Direction& dirn : {Direction{"a to b", sentA, d + "/heard-by-b.wav"},
-                                  Direction{"b to a", sentB, d + "/heard-by-a.wav"}}) {
+    for (const Direction& dirn :
+         {Direction{"a to b", sentA, d + "/heard-by-b.wav"}, Direction{"b to a", sentB, d + "/heard-by-a.wav"}}) {
         // The path codes the speech; compare with the same speech coded here.
         speech::Samples sent = speech::GsmRoundTrip(dirn.sent);
         speech::Samples heard = speech::ReadWav(dirn.heardFile);

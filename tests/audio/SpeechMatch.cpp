@@ -59,9 +59,7 @@ Sums Window(const Samples& sent, const Samples& received, long from, long to, lo
     return s;
 }
 
-double Ncc(const Sums& s) {
-    return (s.sent > 0 && s.received > 0) ? s.cross / std::sqrt(s.sent * s.received) : 0.0;
-}
+double Ncc(const Sums& s) { return (s.sent > 0 && s.received > 0) ? s.cross / std::sqrt(s.sent * s.received) : 0.0; }
 
 // Lag in [low, high] with the largest correlation of the window; step coarse first.
 long BestLag(const Samples& sent, const Samples& received, long from, long to, long low, long high, long step) {

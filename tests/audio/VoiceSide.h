@@ -15,7 +15,7 @@
 #include "tests/fakes/TestSupport.h"
 
 class VoiceSide {
-public:
+  public:
     VoiceSide(std::string address, std::string input, std::string output)
         : address_(std::move(address)), input_(std::move(input)), output_(std::move(output)) {
         window.onMessage = [this](const testing_support::RecordedMessage& m) {
@@ -47,6 +47,6 @@ public:
     testing_support::RecordingTarget window;
     AudioChannel channel;
 
-private:
+  private:
     std::string address_, input_, output_;
 };

@@ -21,7 +21,7 @@ namespace {
 using testing_support::PumpUntil;
 
 class WaveDeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FakeSoundDriver::Install();
         SettingsStore::WriteText(settings::kAudioInfo, "InputDevice", "fake:in");
@@ -135,8 +135,7 @@ TEST(WavFileReader, AcceptsOnly8000HzMono16BitPcm) {
     for (const Row& row : rows) {
         WavFileReader reader;
         std::string error;
-        EXPECT_EQ(reader.Open(WriteWav(dir, row.name, row.tag, row.channels, row.rate, row.bits), &error),
-                  row.accepted)
+        EXPECT_EQ(reader.Open(WriteWav(dir, row.name, row.tag, row.channels, row.rate, row.bits), &error), row.accepted)
             << row.name;
         if (!row.accepted) {
             EXPECT_NE(error.find("8000 Hz mono 16-bit"), std::string::npos) << row.name << ": " << error;
@@ -151,8 +150,7 @@ TEST(WavFileReader, AcceptsOnly8000HzMono16BitPcm) {
 
 TEST_F(WaveDeviceTest, WavInputOfAnotherFormatMakesTheRecorderOpenFail) {
     QTemporaryDir dir;
-    SettingsStore::WriteText(settings::kAudioInfo, "InputDevice",
-                             "wav:" + WriteWav(dir, "cd.wav", 1, 2, 44100, 16));
+    SettingsStore::WriteText(settings::kAudioInfo, "InputDevice", "wav:" + WriteWav(dir, "cd.wav", 1, 2, 44100, 16));
     WaveInDevice recorder;
     EXPECT_FALSE(recorder.Open());
     EXPECT_NE(recorder.LastError().find("8000 Hz mono 16-bit"), std::string::npos) << recorder.LastError();

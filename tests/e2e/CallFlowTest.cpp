@@ -58,9 +58,7 @@ namespace {
 
 using e2e::PhoneProcess;
 
-PhoneProcess::Options Alone(const std::string& commandLine = {}) {
-    return PhoneProcess::At("127.0.0.2", commandLine);
-}
+PhoneProcess::Options Alone(const std::string& commandLine = {}) { return PhoneProcess::At("127.0.0.2", commandLine); }
 
 TEST(StartUp, ASecondCopyRaisesTheFirstAndEnds) {
     PhoneProcess first;

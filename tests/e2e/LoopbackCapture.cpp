@@ -76,8 +76,9 @@ void LoopbackCapture::Run() {
         } else {
             continue;
         }
-        seen.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch()).count();
+        seen.timeMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         if (!filter_(seen)) continue;
         std::lock_guard<std::mutex> guard(lock_);
         packets_.push_back(seen);

@@ -15,7 +15,7 @@
 namespace e2e {
 
 struct CapturedPacket {
-    int protocol = 0;  // IPPROTO_UDP or IPPROTO_TCP
+    int protocol = 0;                      // IPPROTO_UDP or IPPROTO_TCP
     std::uint32_t sourceAddress = 0;       // IPv4, host byte order
     std::uint32_t destinationAddress = 0;  // IPv4, host byte order
     std::uint16_t sourcePort = 0;
@@ -28,7 +28,7 @@ struct CapturedPacket {
 bool BetweenPhones(const CapturedPacket& packet);
 
 class LoopbackCapture {
-public:
+  public:
     using Filter = std::function<bool(const CapturedPacket&)>;
     explicit LoopbackCapture(Filter filter);
     ~LoopbackCapture();
@@ -39,7 +39,7 @@ public:
     bool Works() const { return fd_ >= 0; }
     std::vector<CapturedPacket> Packets() const;
 
-private:
+  private:
     void Run();
     Filter filter_;
     int fd_ = -1;

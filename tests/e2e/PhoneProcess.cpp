@@ -9,8 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -152,8 +152,8 @@ bool PhoneProcess::WaitForLauncherLines(std::size_t count, int timeoutMs) {
 }
 
 bool PhoneProcess::Command(const std::string& idAndAddress) {
-    std::string command = "XDG_CONFIG_HOME=" + ConfigHome() + " QT_QPA_PLATFORM=offscreen " +
-                          KOVANY_PHONE_PATH + " --command " + idAndAddress + " >/dev/null 2>&1";
+    std::string command = "XDG_CONFIG_HOME=" + ConfigHome() + " QT_QPA_PLATFORM=offscreen " + KOVANY_PHONE_PATH +
+                          " --command " + idAndAddress + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 

@@ -15,7 +15,7 @@
 namespace e2e {
 
 class PhoneProcess {
-public:
+  public:
     struct Options {
         std::string commandLine;  // "FD" is replaced by the launcher pipe's number
         // "SECTION/Key" -> value, written to qeb.ini before start.
@@ -51,7 +51,7 @@ public:
     std::string ConfigHome() const { return dir_.path().toStdString(); }
     pid_t Pid() const { return pid_; }
 
-private:
+  private:
     void DrainLauncher();
     QTemporaryDir dir_;
     pid_t pid_ = -1;

@@ -27,8 +27,7 @@ using e2e::PhoneProcess;
 
 constexpr int kVideoPort = 6110;
 
-PhoneProcess::Options VideoSideAt(const std::string& address, int internetSpeed,
-                                  const std::string& commandLine = {}) {
+PhoneProcess::Options VideoSideAt(const std::string& address, int internetSpeed, const std::string& commandLine = {}) {
     PhoneProcess::Options options = PhoneProcess::At(address, commandLine);
     options.settings["NETWORKINFO/InternetSpeed"] = std::to_string(internetSpeed);
     options.settings["USERINFO/UseVideo"] = "0";
@@ -41,7 +40,7 @@ PhoneProcess::Options VideoSideAt(const std::string& address, int internetSpeed,
 
 // A call between the two copies, video flowing both ways.
 class VideoCall : public ::testing::Test {
-protected:
+  protected:
     void Dial(int internetSpeed) {
         ASSERT_TRUE(callee.Start(VideoSideAt("127.0.0.3", internetSpeed)));
         ASSERT_TRUE(callee.WaitForTrace("control listening")) << callee.Trace();
@@ -97,19 +96,19 @@ TEST_F(VideoCall, EachCopyShowsThePeersTestPatternAtThirtyDecibelsOrMore) {
 TEST_F(VideoCall, ThirtySecondsAtTheSlowestLineUseMostOfTheBudgetAndNeverMore) {
     // Video payload bytes on the wire, per sender, per second of arrival.
     e2e::LoopbackCapture capture([](const e2e::CapturedPacket& p) {
-        return e2e::BetweenPhones(p) && p.protocol == IPPROTO_TCP && p.destinationPort == kVideoPort &&
-               p.payload > 0;
+        return e2e::BetweenPhones(p) && p.protocol == IPPROTO_TCP && p.destinationPort == kVideoPort && p.payload > 0;
     });
     if (!capture.Works()) GTEST_SKIP() << "no packet socket here";
     Dial(0);
-    const long start = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch()).count();
+    const long start =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     std::this_thread::sleep_for(std::chrono::seconds(31));
     auto packets = capture.Packets();
     HangUp();
 
-    const int budget = 2095;  // InternetSpeed 0: (33600 - 1000) / 8 - 1980
-    std::map<int, std::map<long, long>> bytes;  // sender port -> second -> bytes
+    const int budget = 2095;                     // InternetSpeed 0: (33600 - 1000) / 8 - 1980
+    std::map<int, std::map<long, long>> bytes;   // sender port -> second -> bytes
     std::map<int, std::map<long, int>> headers;  // 12-byte frame-header chunks
     for (const auto& p : packets) {
         if (p.timeMs < start || p.timeMs >= start + 30000) continue;

@@ -2,8 +2,8 @@
 // side records from a WAV file and plays into one, and what each side plays
 // is the other side's speech. Voice datagrams on the loopback interface are
 // counted when the test may open a packet socket.
-#include <netinet/in.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 
 #include <QTemporaryDir>
@@ -93,8 +93,8 @@ TEST(VoiceCall, EachCopyPlaysTheOtherCopysSpeech) {
         const speech::Samples& sent;
         std::string heard;
     };
-    for (const Direction& way : {Direction{"caller to callee", sentA, heardByB},
-                                 Direction{"callee to caller", sentB, heardByA}}) {
+    for (const Direction& way :
+         {Direction{"caller to callee", sentA, heardByB}, Direction{"callee to caller", sentB, heardByA}}) {
         speech::Match match = speech::MatchSpeech(speech::GsmRoundTrip(way.sent), speech::ReadWav(way.heard));
         EXPECT_GE(match.correlation, 0.8) << way.name;
         std::printf("%s: speech match %.3f\n", way.name, match.correlation);

@@ -8,7 +8,7 @@
 #include "audio/MixerDevice.h"
 
 class FakeAudioMixer : public MixerDevice {
-public:
+  public:
     FakeAudioMixer(std::int64_t min, std::int64_t max) : min_(min), max_(max) {}
 
     bool HasVolume() const override { return true; }
@@ -46,7 +46,7 @@ public:
     bool switchOn = false;
     bool failReads = false;
 
-private:
+  private:
     std::int64_t min_, max_;
     std::function<void()> changed_;
 };

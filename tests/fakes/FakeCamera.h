@@ -13,15 +13,15 @@
 
 struct FakeCameraState {
     // What the device does.
-    FrameSize size{176, 144};                 // delivered at opening
+    FrameSize size{176, 144};                  // delivered at opening
     std::vector<FrameSize> sizes{{176, 144}};  // sizes SetFormat and the dialogs can switch to
     std::uint16_t bitCount = 24;               // the only format it delivers
     std::uint32_t compression = kBiRgb;
     int sourceDialog = 0;   // HasProperty(1)
     int displayDialog = 0;  // HasProperty(2)
     int checkFormat = 1;
-    int captureMs = 0;      // how long a capture takes
-    int openFails = 0;      // the device cannot be opened
+    int captureMs = 0;  // how long a capture takes
+    int openFails = 0;  // the device cannot be opened
 
     // What happened to it.
     std::vector<BitmapInfoHeader> formatsAsked;  // UI thread
@@ -29,7 +29,7 @@ struct FakeCameraState {
 };
 
 class FakeCamera : public CaptureDriver {
-public:
+  public:
     explicit FakeCamera(std::shared_ptr<FakeCameraState> state);
 
     int SetFormat(const BitmapInfoHeader& format) override;
@@ -41,20 +41,20 @@ public:
     // Fills the frame with the capture's number (low byte) in every byte.
     int Capture(unsigned char* pixels) override;
 
-private:
+  private:
     std::shared_ptr<FakeCameraState> state_;
     FrameSize current_;
 };
 
 class FakeCameraProvider : public CaptureDriverProvider {
-public:
+  public:
     FakeCameraProvider(std::vector<std::string> descriptions, std::shared_ptr<FakeCameraState> state);
     std::vector<std::string> Descriptions() const override { return descriptions_; }
     std::unique_ptr<CaptureDriver> Open(const std::string& description) const override;
     // The description the last Open was asked for.
     mutable std::string lastOpened;
 
-private:
+  private:
     std::vector<std::string> descriptions_;
     std::shared_ptr<FakeCameraState> state_;
 };

@@ -28,42 +28,44 @@ void CopyHeader(DriverParam address, BitmapInfoHeader& into) {
 // Fills in what the call carries and gives the driver's answer.
 DriverResult Answer(Recorder& recorder, FakeDriverCall& call) {
     switch (call.message) {
-    case kDrvLoad: return recorder.loadResult;
-    case kDrvOpen: {
-        if (call.param2) std::memcpy(&call.open, reinterpret_cast<const void*>(call.param2), sizeof call.open);
-        return DriverResult(recorder.nextInstance++);
-    }
-    case kIcmCompressGetFormat:
-    case kIcmCompressBegin:
-    case kIcmDecompressGetFormat:
-    case kIcmDecompressBegin:
-        CopyHeader(call.param1, call.input);
-        CopyHeader(call.param2, call.output);
-        return kIcErrOk;
-    case kIcmCompress: {
-        auto* request = reinterpret_cast<IcCompress*>(call.param1);
-        call.flags = request->dwFlags;
-        call.frameNumber = request->lFrameNum;
-        call.quality = request->dwQuality;
-        call.input = *request->lpbiInput;
-        call.output = *request->lpbiOutput;
-        if (recorder.failCompressions > 0) {
-            --recorder.failCompressions;
-            return kIcErrError;
+        case kDrvLoad:
+            return recorder.loadResult;
+        case kDrvOpen: {
+            if (call.param2) std::memcpy(&call.open, reinterpret_cast<const void*>(call.param2), sizeof call.open);
+            return DriverResult(recorder.nextInstance++);
         }
-        // The frame number stands in for the compressed bytes.
-        std::memcpy(request->lpOutput, &request->lFrameNum, sizeof request->lFrameNum);
-        request->lpbiOutput->biSizeImage = sizeof request->lFrameNum;
-        return kIcErrOk;
-    }
-    case kIcmDecompress: {
-        auto* request = reinterpret_cast<IcDecompress*>(call.param1);
-        call.flags = request->dwFlags;
-        call.input = *request->lpbiInput;
-        call.output = *request->lpbiOutput;
-        return kIcErrOk;
-    }
-    default: return 1;
+        case kIcmCompressGetFormat:
+        case kIcmCompressBegin:
+        case kIcmDecompressGetFormat:
+        case kIcmDecompressBegin:
+            CopyHeader(call.param1, call.input);
+            CopyHeader(call.param2, call.output);
+            return kIcErrOk;
+        case kIcmCompress: {
+            auto* request = reinterpret_cast<IcCompress*>(call.param1);
+            call.flags = request->dwFlags;
+            call.frameNumber = request->lFrameNum;
+            call.quality = request->dwQuality;
+            call.input = *request->lpbiInput;
+            call.output = *request->lpbiOutput;
+            if (recorder.failCompressions > 0) {
+                --recorder.failCompressions;
+                return kIcErrError;
+            }
+            // The frame number stands in for the compressed bytes.
+            std::memcpy(request->lpOutput, &request->lFrameNum, sizeof request->lFrameNum);
+            request->lpbiOutput->biSizeImage = sizeof request->lFrameNum;
+            return kIcErrOk;
+        }
+        case kIcmDecompress: {
+            auto* request = reinterpret_cast<IcDecompress*>(call.param1);
+            call.flags = request->dwFlags;
+            call.input = *request->lpbiInput;
+            call.output = *request->lpbiOutput;
+            return kIcErrOk;
+        }
+        default:
+            return 1;
     }
 }
 

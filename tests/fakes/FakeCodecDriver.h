@@ -38,7 +38,7 @@ typedef int (*FakeDriverCallAtFunction)(int index, FakeDriverCall* call);
 // The test side: holds its own handle of the fake module, so the log
 // outlives the program's unload, and calls the control functions.
 class FakeDriverModule {
-public:
+  public:
     explicit FakeDriverModule(const std::string& path);
     ~FakeDriverModule();
     bool IsOpen() const { return handle_ != nullptr; }
@@ -54,7 +54,7 @@ public:
     // Every message number, in order.
     std::vector<std::uint32_t> Messages() const;
 
-private:
+  private:
     void* handle_ = nullptr;
     FakeDriverResetFunction reset_ = nullptr;
     FakeDriverSetLoadResultFunction setLoadResult_ = nullptr;

@@ -29,7 +29,7 @@ bool Refused(const std::string& name, std::string* error) {
 }
 
 class FakeSource : public PcmSource {
-public:
+  public:
     bool Start() override { return true; }
     int Read(std::int16_t* samples, int count, int) override {
         for (int i = 0; i < count; ++i, ++position_) {
@@ -39,12 +39,12 @@ public:
     }
     void Stop() override {}
 
-private:
+  private:
     long position_ = 0;
 };
 
 class FakeSink : public PcmSink {
-public:
+  public:
     explicit FakeSink(std::string name) : name_(std::move(name)) {}
     int Write(const std::int16_t* samples, int count, int) override {
         std::lock_guard<std::mutex> guard(TheRegistry().lock);
@@ -54,7 +54,7 @@ public:
     }
     void Drop() override {}
 
-private:
+  private:
     std::string name_;
 };
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 class FakeSoundDriver {
-public:
+  public:
     // Registers the driver (once per process) and forgets earlier streams.
     static void Install();
     // Samples played so far into "fake:NAME".

@@ -38,7 +38,7 @@ int ReadFrameNumber(const Picture& picture);
 double Psnr(const Picture& a, const Picture& b);
 
 class FakeLocalVideo : public LocalVideoSource {
-public:
+  public:
     FakeLocalVideo(int width, int height);
     ~FakeLocalVideo() override;
 
@@ -50,18 +50,18 @@ public:
 
     std::atomic<int> ready{1};
     std::atomic<int> preview{1};
-    std::atomic<int> grabs{0};         // GrabFrame(1) calls
-    std::atomic<int> emptyGrabs{0};    // the next this many grabs give no frame
+    std::atomic<int> grabs{0};       // GrabFrame(1) calls
+    std::atomic<int> emptyGrabs{0};  // the next this many grabs give no frame
 
-private:
+  private:
     int width_;
     int height_;
-    DibBuffer frame_;                  // capture and compress threads, serialised by the channel
+    DibBuffer frame_;  // capture and compress threads, serialised by the channel
     std::atomic<int> hasFrame_{0};
 };
 
 class FakePictureView : public PictureView {
-public:
+  public:
     void ShowFrame(BlockHandle frame) override;
     void SetStream(PeerVideoStream* stream) { stream_ = stream; }
     // The picture held now, copied as a paint would read it (empty when none).
@@ -69,14 +69,14 @@ public:
     std::atomic<int> framesShown{0};
     std::atomic<int> clears{0};
 
-private:
+  private:
     PeerVideoStream* stream_ = nullptr;
     std::mutex lock_;
     DibBuffer current_;  // guarded by the stream's frame lock and lock_
 };
 
 class FakePeerWindow : public PeerVideoSink {
-public:
+  public:
     FakePeerWindow();
     int StartStream(const StreamFormat& format) override;
     void ReceiveFrame(const unsigned char* payload, std::uint32_t length) override;

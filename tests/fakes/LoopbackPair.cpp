@@ -12,10 +12,10 @@ namespace testing_support {
 
 namespace {
 class Listener : public AsyncSocket {
-public:
+  public:
     bool pending = false;
 
-protected:
+  protected:
     void OnAccept(int) override { pending = true; }
 };
 }  // namespace

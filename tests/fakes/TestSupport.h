@@ -19,12 +19,12 @@ void PumpFor(int ms);
 
 // Points XDG_CONFIG_HOME at a fresh temporary folder for its lifetime.
 class TempConfigHome {
-public:
+  public:
     TempConfigHome();
     ~TempConfigHome();
     std::string Path() const { return dir_.path().toStdString(); }
 
-private:
+  private:
     QTemporaryDir dir_;
     std::string previous_;
     bool hadPrevious_ = false;
@@ -40,7 +40,7 @@ struct RecordedMessage {
 };
 
 class RecordingTarget : public MessageTarget {
-public:
+  public:
     long OnMessage(unsigned message, WParam wParam, LParam lParam) override;
     std::vector<RecordedMessage> messages;
     // Messages with this number, in arrival order (their wParam values).

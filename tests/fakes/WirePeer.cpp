@@ -47,8 +47,7 @@ bool WirePeer::Listen(const std::string& address, std::uint16_t port) {
     int on = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in local = Address(address, port);
-    return ::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-           ::listen(listener_, 5) == 0;
+    return ::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 && ::listen(listener_, 5) == 0;
 }
 
 bool WirePeer::Accept(int timeoutMs) {
@@ -57,8 +56,7 @@ bool WirePeer::Accept(int timeoutMs) {
     return connection_ >= 0;
 }
 
-bool WirePeer::Connect(const std::string& localAddress, const std::string& address,
-                       std::uint16_t port) {
+bool WirePeer::Connect(const std::string& localAddress, const std::string& address, std::uint16_t port) {
     connection_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in local = Address(localAddress, 0);
     sockaddr_in remote = Address(address, port);
@@ -67,8 +65,7 @@ bool WirePeer::Connect(const std::string& localAddress, const std::string& addre
 }
 
 bool WirePeer::SendRaw(const std::string& bytes) {
-    return ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
+    return ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
 
 bool WirePeer::Send(std::uint32_t type, const std::string& payload) {

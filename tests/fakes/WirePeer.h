@@ -17,7 +17,7 @@ struct WireMessage {
 };
 
 class WirePeer {
-public:
+  public:
     WirePeer() = default;
     ~WirePeer();
     WirePeer(const WirePeer&) = delete;
@@ -39,7 +39,7 @@ public:
     void Close();
     int Descriptor() const { return connection_; }
 
-private:
+  private:
     bool ReadExactly(void* data, std::size_t count, int timeoutMs);
     int listener_ = -1;
     int connection_ = -1;

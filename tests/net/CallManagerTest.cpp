@@ -38,7 +38,7 @@ std::string RecordWithVideoBudget(std::int32_t videoBudget, std::size_t size = B
 }
 
 class CallManagerTest : public ::testing::Test {
-protected:
+  protected:
     TempConfigHome home;
     RecordingTarget window;
 };
@@ -66,11 +66,11 @@ TEST_F(CallManagerTest, APeersBandwidthOnlyEverLowersTheBudget) {
         std::size_t payloadSize;
         std::int32_t expected;
     } cases[] = {
-        {0, 125895, 44, 2095},    // a faster peer changes nothing
-        {3, 2095, 44, 2095},      // a slower peer lowers it
-        {3, 2095, 0, 29895},      // an empty payload changes nothing
-        {3, 2095, 43, 29895},     // too short to be a record
-        {3, 13895, 60, 13895},    // longer: its first 44 bytes count
+        {0, 125895, 44, 2095},  // a faster peer changes nothing
+        {3, 2095, 44, 2095},    // a slower peer lowers it
+        {3, 2095, 0, 29895},    // an empty payload changes nothing
+        {3, 2095, 43, 29895},   // too short to be a record
+        {3, 13895, 60, 13895},  // longer: its first 44 bytes count
     };
     for (const Case& c : cases) {
         SettingsStore::WriteNumber(settings::kNetworkInfo, "InternetSpeed", c.ownIndex);
@@ -121,7 +121,7 @@ TEST_F(CallManagerTest, ConnectWhileDiallingOrInACallIsRefusedWithAMessageBox) {
 
 // Two call managers over loopback, driven the way the main window drives them.
 class TwoManagers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SettingsStore::WriteNumber(settings::kNetworkInfo, "InternetSpeed", 4);
         SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kCallee);
@@ -131,8 +131,10 @@ protected:
         SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kCaller);
         caller = std::make_unique<CallManager>();
         ASSERT_EQ(caller->Connect(kCallee, &callerWindow), 1);
-        ASSERT_TRUE(PumpUntil([&] { return Saw(callerWindow, wm::kControlEvent, wm::kOutgoingConnected) &&
-                                           Saw(calleeWindow, wm::kControlEvent, wm::kIncomingAccepted); }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return Saw(callerWindow, wm::kControlEvent, wm::kOutgoingConnected) &&
+                   Saw(calleeWindow, wm::kControlEvent, wm::kIncomingAccepted);
+        }));
         std::string request = "0" + text::ToWire("바보");
         caller->SendIfConnected(msg::kCallRequest, request.data(), request.size());
         ASSERT_TRUE(PumpUntil([&] { return Saw(calleeWindow, wm::kControlMessage, msg::kCallRequest); }));

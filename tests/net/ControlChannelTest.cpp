@@ -21,13 +21,11 @@ using namespace testing_support;
 constexpr const char* kCallee = "127.0.0.2";
 constexpr const char* kCaller = "127.0.0.3";
 
-void BindTo(const char* address) {
-    SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", address);
-}
+void BindTo(const char* address) { SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", address); }
 
 // Collects the messages a control channel hands on, from its receive thread.
 class Collector : public ControlMessageHandler {
-public:
+  public:
     void OnControlMessage(const PacketBuffer& buffer) override {
         std::lock_guard<std::mutex> guard(lock);
         types.push_back(buffer.type);
@@ -43,7 +41,7 @@ public:
 };
 
 class ControlChannelTest : public ::testing::Test {
-protected:
+  protected:
     TempConfigHome home;
     RecordingTarget window;
     Collector received;
@@ -64,8 +62,8 @@ TEST_F(ControlChannelTest, TwoChannelsConnectAcceptAndCarryMessagesBothWays) {
     Collector callerReceived;
     ControlChannel caller(&callerReceived);
     ASSERT_EQ(caller.Connect(kCallee, &callerWindow), 1);
-    ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kIncomingAccepted) &&
-                                       !callerWindow.Codes(wm::kControlEvent).empty(); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return HasCode(wm::kIncomingAccepted) && !callerWindow.Codes(wm::kControlEvent).empty(); }));
     EXPECT_EQ(callerWindow.Codes(wm::kControlEvent), std::vector<WParam>{wm::kOutgoingConnected});
     EXPECT_FALSE(callee.IsListening());
     EXPECT_EQ(callee.Listen(&window), 0);  // connected
@@ -109,7 +107,7 @@ TEST_F(ControlChannelTest, HangUpLeavesAsItsExactTwelveBytes) {
 }
 
 class CalleeWithWirePeer : public ControlChannelTest {
-protected:
+  protected:
     void SetUp() override {
         BindTo(kCallee);
         ASSERT_EQ(callee.Listen(&window), 1);

@@ -59,7 +59,7 @@ TEST(BoundedSend, GivesUpAfterTenCallsWhateverEachCallDid) {
 }
 
 class WholeMessagePoll : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         buffer.Allocate(1024);
         ASSERT_TRUE(pair.accepted.IsOpen());

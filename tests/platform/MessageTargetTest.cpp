@@ -12,7 +12,7 @@ namespace {
 using testing_support::PumpUntil;
 
 class Doubler : public MessageTarget {
-public:
+  public:
     long OnMessage(unsigned message, WParam wParam, LParam) override {
         handled.push_back(message);
         return static_cast<long>(wParam) * 2;

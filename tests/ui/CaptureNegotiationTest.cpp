@@ -29,7 +29,7 @@ const char* const kNotFound = "캡처 장치를 찾을 수 없습니다.";
 // Property dialogs that answer with the next size of a list (or leave the
 // size as it is when the list is empty).
 class ScriptedDialogs : public CapturePropertyDialogs {
-public:
+  public:
     int Show(const CaptureProperties& properties, FrameSize& chosen) override {
         kinds.push_back(properties.kind);
         if (choices.empty()) return 0;
@@ -42,7 +42,7 @@ public:
 };
 
 class CaptureNegotiationTest : public ::testing::Test {
-protected:
+  protected:
     CaptureNegotiationTest() {
         catalog.Add(std::make_shared<FakeCameraProvider>(std::vector<std::string>{"Fake camera"}, camera));
         window.Create(&owner, &main);

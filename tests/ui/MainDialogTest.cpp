@@ -1,7 +1,7 @@
 // The main window's call flow, headless, against a peer that speaks the
 // control protocol byte for byte. Message boxes are answered by the test.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -31,7 +31,7 @@ const std::string kName = text::ToWire("바보");
 // Answers each message box with the next scripted answer (OK boxes need
 // none) and remembers every box as "caption|text".
 class ScriptedBoxes {
-public:
+  public:
     ScriptedBoxes() {
         SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
             shown.push_back(r.caption + "|" + r.text);
@@ -52,13 +52,15 @@ public:
 };
 
 class MainDialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kSelf);
         SettingsStore::WriteNumber(settings::kUserInfo, "RunCount", 1);
     }
     int State() { return CallStatus::Instance().State(); }
-    bool WaitState(int state) { return PumpUntil([&] { return State() == state; }); }
+    bool WaitState(int state) {
+        return PumpUntil([&] { return State() == state; });
+    }
 
     // A peer calls the dialog and the dialog has accepted the connection.
     void PeerDials(WirePeer& peer) {
@@ -179,7 +181,7 @@ TEST_F(MainDialogTest, ClosingDuringACallSendsHangUp) {
 }
 
 class LauncherPipe {
-public:
+  public:
     LauncherPipe() {
         EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
         ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
@@ -256,12 +258,8 @@ TEST(CommandLine, LauncherNumberAndAddress) {
         long launcher;
         const char* address;
     } cases[] = {
-        {"", 0, ""},
-        {"1234", 1234, ""},
-        {"1234,10.0.0.7", 1234, "10.0.0.7"},
-        {",10.0.0.7", 0, ""},
-        {"1234,", 1234, ""},
-        {"12ab,host", 12, "host"},
+        {"", 0, ""},           {"1234", 1234, ""},  {"1234,10.0.0.7", 1234, "10.0.0.7"},
+        {",10.0.0.7", 0, ""},  {"1234,", 1234, ""}, {"12ab,host", 12, "host"},
         {"x,host", 0, "host"},
     };
     for (const Case& c : cases) {

@@ -14,7 +14,7 @@ namespace {
 using testing_support::PumpFor;
 
 class CommandParent : public QWidget, public MessageTarget {
-public:
+  public:
     long OnMessage(unsigned message, WParam wParam, LParam lParam) override {
         if (message == wm::kCommand) commands.push_back({wParam, lParam});
         return 0;
@@ -29,7 +29,7 @@ void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons butto
 }
 
 class SkinButtonTest : public ::testing::Test {
-protected:
+  protected:
     SkinButtonTest() {
         parent.resize(100, 50);
         button.Bind(1032, &parent, 22, 16);

@@ -79,7 +79,7 @@ TEST(SkinPainter, SkinTilesDownInBandsOfTheSkinsHeight) {
 }
 
 class RoundedWidget : public QWidget, public RoundedRegion {
-public:
+  public:
     QWidget* WindowHandle() override { return this; }
 };
 

@@ -28,7 +28,7 @@ void PressKey(QWidget& widget, int key) {
 }
 
 class LocalVideoWindowTest : public ::testing::Test {
-protected:
+  protected:
     void Open(int width, int height) {
         SettingsStore::WritePictureSize(width, height);
         SettingsStore::WriteText(settings::kUserInfo, "CAPTUREDRIVER", "Test pattern");
@@ -148,7 +148,7 @@ TEST(LocalVideoWindowLayout, WithoutCameraUsesTheRequestedSize) {
 }
 
 class PeerVideoWindowTest : public ::testing::Test {
-protected:
+  protected:
     PeerVideoWindowTest() {
         setenv("KOVANY_CODEC_MODULE", KXVC_MODULE, 1);
         parent.resize(400, 400);

@@ -36,7 +36,7 @@ TEST(TestPatternPicture, CounterReadsBackAtEverySizeThatHoldsTheCode) {
         std::uint32_t frame;
         int width, height;
     };
-    const Case cases[] = {{0, 176, 144}, {1, 176, 144}, {0xA5C3, 352, 288}, {65535, 352, 288},
+    const Case cases[] = {{0, 176, 144},          {1, 176, 144},    {0xA5C3, 352, 288}, {65535, 352, 288},
                           {65536 + 77, 320, 240}, {12345, 145, 33}, {999, 150, 100}};
     for (const Case& c : cases) {
         Picture p = Draw(c.frame, c.width, c.height);
@@ -82,8 +82,8 @@ TEST(TestPatternDriver, TakesAnySizeUpToTheLimitInRgb) {
     struct Case {
         int askedW, askedH, w, h;
     };
-    const Case cases[] = {{176, 144, 176, 144}, {352, 288, 352, 288}, {320, 240, 320, 240},
-                          {640, 480, 352, 288}, {100, 50, 100, 50}};
+    const Case cases[] = {
+        {176, 144, 176, 144}, {352, 288, 352, 288}, {320, 240, 320, 240}, {640, 480, 352, 288}, {100, 50, 100, 50}};
     for (const Case& c : cases) {
         BitmapInfoHeader asked{};
         asked.biWidth = c.askedW;

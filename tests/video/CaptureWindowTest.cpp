@@ -17,7 +17,7 @@
 namespace {
 
 class ChoosingDialogs : public CapturePropertyDialogs {
-public:
+  public:
     int Show(const CaptureProperties& properties, FrameSize& chosen) override {
         shown.push_back(properties);
         if (!accept) return 0;
@@ -30,7 +30,7 @@ public:
 };
 
 class CaptureWindowTest : public ::testing::Test {
-protected:
+  protected:
     CaptureWindowTest() {
         catalog.Add(std::make_shared<FakeCameraProvider>(std::vector<std::string>{"Fake camera"}, state));
         catalog.Add(std::make_shared<TestPatternProvider>());

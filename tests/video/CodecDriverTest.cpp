@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint32_t kFourccAbcd = MakeFourcc('A', 'B', 'C', 'D');
 
 class CodecDriverTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(fake_.IsOpen()) << FAKE_CODEC_MODULE;
         setenv("KOVANY_CODEC_MODULE", FAKE_CODEC_MODULE, 1);
@@ -55,9 +55,9 @@ TEST_F(CodecDriverTest, ThreeCodecObjectsLoadOnceOpenSixInstancesAndFreeAfterThe
         a.reset();
         EXPECT_EQ(CodecDriver::Instance().IsLoaded(), 1) << "loaded while a codec object lives";
     }
-    const std::vector<std::uint32_t> expected = {kDrvLoad,  kDrvEnable, kDrvOpen,  kDrvOpen,  kDrvOpen,  kDrvOpen,
-                                                 kDrvOpen,  kDrvOpen,   kDrvClose, kDrvClose, kDrvClose, kDrvClose,
-                                                 kDrvClose, kDrvClose,  kDrvFree};
+    const std::vector<std::uint32_t> expected = {kDrvLoad,  kDrvEnable, kDrvOpen,  kDrvOpen,  kDrvOpen,
+                                                 kDrvOpen,  kDrvOpen,   kDrvOpen,  kDrvClose, kDrvClose,
+                                                 kDrvClose, kDrvClose,  kDrvClose, kDrvClose, kDrvFree};
     EXPECT_EQ(fake_.Messages(), expected);
 
     // Every message carries the module handle; every open has its own id,
@@ -192,7 +192,8 @@ TEST_F(CodecDriverTest, BeginDecompressNamesTheCodecWhateverTheHeaderHeld) {
     frame_.Header()->biCompression = kFourccAbcd;
     EXPECT_EQ(codec.BeginDecompress(frame_), 1);
     EXPECT_EQ(frame_.Header()->biCompression, kFourccKxvc);
-    std::vector<FakeDriverCall> formats = fake_.Calls(kIcmDecompressGetFormat), begins = fake_.Calls(kIcmDecompressBegin);
+    std::vector<FakeDriverCall> formats = fake_.Calls(kIcmDecompressGetFormat),
+                                begins = fake_.Calls(kIcmDecompressBegin);
     ASSERT_EQ(formats.size(), 1u);
     ASSERT_EQ(begins.size(), 1u);
     for (const FakeDriverCall& call : {formats[0], begins[0]}) {

@@ -62,11 +62,16 @@ std::vector<std::uint8_t> PictureBgr(int width, int height, int frame) {
 
 const char* FormatName(CameraFormat format) {
     switch (format) {
-    case CameraFormat::kRgb24: return "RGB 24";
-    case CameraFormat::kRgb16: return "RGB 16";
-    case CameraFormat::kI420: return "I420";
-    case CameraFormat::kYv12: return "YV12";
-    case CameraFormat::kYvu9: return "YVU9";
+        case CameraFormat::kRgb24:
+            return "RGB 24";
+        case CameraFormat::kRgb16:
+            return "RGB 16";
+        case CameraFormat::kI420:
+            return "I420";
+        case CameraFormat::kYv12:
+            return "YV12";
+        case CameraFormat::kYvu9:
+            return "YVU9";
     }
     return "?";
 }
@@ -80,11 +85,28 @@ int MakeCameraFrame(DibBuffer& buffer, CameraFormat format, int width, int heigh
     std::uint32_t compression = kBiRgb;
     int bits = 24;
     switch (format) {
-    case CameraFormat::kRgb24: bytes = std::size_t(DibStride(width, 24)) * height; break;
-    case CameraFormat::kRgb16: bits = 16; bytes = std::size_t(DibStride(width, 16)) * height; break;
-    case CameraFormat::kI420: bits = 16; compression = MakeFourcc('I', '4', '2', '0'); bytes = 2 * lumaBytes; break;
-    case CameraFormat::kYv12: bits = 16; compression = MakeFourcc('Y', 'V', '1', '2'); bytes = 2 * lumaBytes; break;
-    case CameraFormat::kYvu9: bits = 9; compression = MakeFourcc('Y', 'V', 'U', '9'); bytes = 9 * lumaBytes / 8; break;
+        case CameraFormat::kRgb24:
+            bytes = std::size_t(DibStride(width, 24)) * height;
+            break;
+        case CameraFormat::kRgb16:
+            bits = 16;
+            bytes = std::size_t(DibStride(width, 16)) * height;
+            break;
+        case CameraFormat::kI420:
+            bits = 16;
+            compression = MakeFourcc('I', '4', '2', '0');
+            bytes = 2 * lumaBytes;
+            break;
+        case CameraFormat::kYv12:
+            bits = 16;
+            compression = MakeFourcc('Y', 'V', '1', '2');
+            bytes = 2 * lumaBytes;
+            break;
+        case CameraFormat::kYvu9:
+            bits = 9;
+            compression = MakeFourcc('Y', 'V', 'U', '9');
+            bytes = 9 * lumaBytes / 8;
+            break;
     }
     BlockHandle block = blockstore::Alloc(sizeof(BitmapInfoHeader) + bytes, true);
     if (!block) return 0;
@@ -104,36 +126,36 @@ int MakeCameraFrame(DibBuffer& buffer, CameraFormat format, int width, int heigh
     libyuv::RGB24ToI420(picture.data(), bgrStride, y.data(), width, u.data(), halfWidth, v.data(), halfWidth, width,
                         height);
     switch (format) {
-    case CameraFormat::kRgb24:
-        for (int row = 0; row < height; ++row)
-            std::memcpy(pixels + std::size_t(height - 1 - row) * DibStride(width, 24),
-                        &picture[std::size_t(row) * bgrStride], std::size_t(bgrStride));
-        break;
-    case CameraFormat::kRgb16: {
-        std::vector<std::uint8_t> argb(lumaBytes * 4);
-        libyuv::RGB24ToARGB(picture.data(), bgrStride, argb.data(), width * 4, width, height);
-        // Negative height writes the 5-5-5 rows bottom-up.
-        libyuv::ARGBToARGB1555(argb.data(), width * 4, pixels, int(DibStride(width, 16)), width, -height);
-        break;
-    }
-    case CameraFormat::kI420:
-    case CameraFormat::kYv12: {
-        const bool vFirst = format == CameraFormat::kYv12;
-        std::memcpy(pixels, y.data(), lumaBytes);
-        std::memcpy(pixels + lumaBytes, (vFirst ? v : u).data(), u.size());
-        std::memcpy(pixels + lumaBytes + u.size(), (vFirst ? u : v).data(), u.size());
-        break;
-    }
-    case CameraFormat::kYvu9: {
-        const int quarterWidth = width / 4, quarterHeight = height / 4;
-        const std::size_t chromaBytes = std::size_t(quarterWidth) * quarterHeight;
-        std::memcpy(pixels, y.data(), lumaBytes);
-        libyuv::ScalePlane(v.data(), halfWidth, halfWidth, halfHeight, pixels + lumaBytes, quarterWidth, quarterWidth,
-                           quarterHeight, libyuv::kFilterBox);
-        libyuv::ScalePlane(u.data(), halfWidth, halfWidth, halfHeight, pixels + lumaBytes + chromaBytes, quarterWidth,
-                           quarterWidth, quarterHeight, libyuv::kFilterBox);
-        break;
-    }
+        case CameraFormat::kRgb24:
+            for (int row = 0; row < height; ++row)
+                std::memcpy(pixels + std::size_t(height - 1 - row) * DibStride(width, 24),
+                            &picture[std::size_t(row) * bgrStride], std::size_t(bgrStride));
+            break;
+        case CameraFormat::kRgb16: {
+            std::vector<std::uint8_t> argb(lumaBytes * 4);
+            libyuv::RGB24ToARGB(picture.data(), bgrStride, argb.data(), width * 4, width, height);
+            // Negative height writes the 5-5-5 rows bottom-up.
+            libyuv::ARGBToARGB1555(argb.data(), width * 4, pixels, int(DibStride(width, 16)), width, -height);
+            break;
+        }
+        case CameraFormat::kI420:
+        case CameraFormat::kYv12: {
+            const bool vFirst = format == CameraFormat::kYv12;
+            std::memcpy(pixels, y.data(), lumaBytes);
+            std::memcpy(pixels + lumaBytes, (vFirst ? v : u).data(), u.size());
+            std::memcpy(pixels + lumaBytes + u.size(), (vFirst ? u : v).data(), u.size());
+            break;
+        }
+        case CameraFormat::kYvu9: {
+            const int quarterWidth = width / 4, quarterHeight = height / 4;
+            const std::size_t chromaBytes = std::size_t(quarterWidth) * quarterHeight;
+            std::memcpy(pixels, y.data(), lumaBytes);
+            libyuv::ScalePlane(v.data(), halfWidth, halfWidth, halfHeight, pixels + lumaBytes, quarterWidth,
+                               quarterWidth, quarterHeight, libyuv::kFilterBox);
+            libyuv::ScalePlane(u.data(), halfWidth, halfWidth, halfHeight, pixels + lumaBytes + chromaBytes,
+                               quarterWidth, quarterWidth, quarterHeight, libyuv::kFilterBox);
+            break;
+        }
     }
     blockstore::Unlock(block);
     buffer.Attach(block);

@@ -25,7 +25,7 @@ bool IsVp8KeyFrame(const std::vector<std::uint8_t>& frame) { return !frame.empty
 // One direction of a call: the sender's codec, the receiver's codec and the
 // receiver's compressed-frame buffer, as the peer video stream holds them.
 class Link {
-public:
+  public:
     Link(int width, int height) : width_(width), height_(height) {
         received_.Create(24, width, height);
         receiver_.BeginDecompress(received_);
@@ -54,7 +54,7 @@ public:
     }
     std::size_t Capacity() const { return std::size_t(3) * width_ * height_; }
 
-private:
+  private:
     int width_, height_;
     int began_ = 0;
     VideoCodec sender_, receiver_;
@@ -62,7 +62,7 @@ private:
 };
 
 class CodecVp8Test : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { setenv("KOVANY_CODEC_MODULE", KXVC_MODULE, 1); }
     void TearDown() override { unsetenv("KOVANY_CODEC_MODULE"); }
 
@@ -70,9 +70,9 @@ protected:
     static void CameraFrame(DibBuffer& frame, int width, int height, int number,
                             CameraFormat format = CameraFormat::kRgb24) {
         frame.Free();
-        ASSERT_EQ(codec_test::MakeCameraFrame(frame, format, width, height,
-                                              codec_test::PictureBgr(width, height, number)),
-                  1);
+        ASSERT_EQ(
+            codec_test::MakeCameraFrame(frame, format, width, height, codec_test::PictureBgr(width, height, number)),
+            1);
     }
 };
 
@@ -241,7 +241,8 @@ TEST_F(CodecVp8Test, TheDecoderSurvivesArbitraryBytes) {
     }
     for (int i = 0; i < 300; ++i) {  // valid frames with damaged bytes
         std::vector<std::uint8_t> damaged = stream[std::size_t(random()) % stream.size()];
-        for (int flips = 0; flips < 1 + int(random() % 8); ++flips) damaged[random() % damaged.size()] ^= std::uint8_t(1 + random() % 255);
+        for (int flips = 0; flips < 1 + int(random() % 8); ++flips)
+            damaged[random() % damaged.size()] ^= std::uint8_t(1 + random() % 255);
         payloads.push_back(damaged);
     }
     for (const auto& payload : payloads) {

@@ -22,7 +22,7 @@ BlockHandle MakeBitmapBlock(int bitCount, std::uint32_t clrUsed, std::size_t ext
 }
 
 class DibBufferTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { liveAtStart_ = blockstore::LiveBlocks(); }
     void TearDown() override { EXPECT_EQ(blockstore::LiveBlocks(), liveAtStart_) << "a test leaked a block"; }
     std::size_t liveAtStart_ = 0;

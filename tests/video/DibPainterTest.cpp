@@ -16,7 +16,7 @@ constexpr QRgb kBackground = 0xff102030;
 // A bottom-up 24-bit bitmap whose every pixel names its place in the
 // picture: blue = column, green = row counted from the top, red = 0x80.
 class CoordinateBitmap {
-public:
+  public:
     CoordinateBitmap(int width, int height) {
         buffer.Create(24, width, height);
         const int stride = int(DibStride(width, 24));
@@ -36,7 +36,7 @@ public:
 QRgb PictureAt(int column, int row) { return qRgb(0x80, row, column); }
 
 class DibPainterTest : public ::testing::Test {
-protected:
+  protected:
     QImage Canvas(int width, int height) {
         QImage canvas(width, height, QImage::Format_RGB32);
         canvas.fill(kBackground);

@@ -15,12 +15,10 @@ using testing_support::Picture;
 
 namespace {
 
-StreamFormat Format(std::uint32_t width, std::uint32_t height) {
-    return StreamFormat{1, width, height, 0x4356584B};
-}
+StreamFormat Format(std::uint32_t width, std::uint32_t height) { return StreamFormat{1, width, height, 0x4356584B}; }
 
 class PeerVideoStreamTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { testing_support::UseCodecModule(); }
 
     // Compressed frames of the test picture from a real encoder.
@@ -50,8 +48,8 @@ TEST_F(PeerVideoStreamTest, AcceptsOnlySizesASenderCanAnnounce) {
         std::uint32_t width, height;
         int accepted;
     };
-    const Row rows[] = {{176, 144, 1}, {352, 288, 1}, {1, 1, 1},          {0, 144, 0},
-                        {176, 0, 0},   {353, 288, 0}, {352, 289, 0},      {0xFFFFFFFF, 144, 0}};
+    const Row rows[] = {{176, 144, 1}, {352, 288, 1}, {1, 1, 1},     {0, 144, 0},
+                        {176, 0, 0},   {353, 288, 0}, {352, 289, 0}, {0xFFFFFFFF, 144, 0}};
     for (const Row& row : rows) {
         EXPECT_EQ(window.stream.StartStream(Format(row.width, row.height)), row.accepted)
             << row.width << " x " << row.height;

@@ -47,7 +47,7 @@ std::string FormatPayload(std::uint32_t width, std::uint32_t height) {
 // Plays the main window: relays the video socket events back to the
 // channel, as the real one does, and records the channel's notices.
 class MainWindowStandIn : public RecordingTarget {
-public:
+  public:
     explicit MainWindowStandIn(VideoChannel& channel) {
         onMessage = [&channel](const testing_support::RecordedMessage& m) {
             if (m.message == wm::kVideoSocket) channel.OnSocketEvent(m.wParam, m.lParam);
@@ -57,7 +57,7 @@ public:
 };
 
 class VideoChannelTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { testing_support::UseCodecModule(); }
     void SetUp() override {
         SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kOwnAddress);
@@ -206,7 +206,7 @@ TEST_F(VideoChannelTest, DisconnectStopsEverythingAndDiscardsTheQueue) {
 }
 
 class VideoChannelPeerTest : public VideoChannelTest {
-protected:
+  protected:
     void ListenAndLetThePeerIn() {
         channel.SetPeerAddress(kPeerAddress);
         channel.ListenVideo(port::kVideo);
@@ -232,8 +232,7 @@ TEST_F(VideoChannelPeerTest, FormatMessagesStartAndRestartThePeerStreamAndBadSiz
     for (const std::string& bad : badSizes) ASSERT_TRUE(sender.Send(msg::kVideoFormat, bad));
     ASSERT_TRUE(sender.Send(msg::kVideoFormat, FormatPayload(352, 288)));
     ASSERT_TRUE(PumpUntil([&] { return window.Notices().size() == 3; }));
-    EXPECT_EQ(window.Notices(), (std::vector<WParam>{wm::kPeerMediaShown, wm::kPeerMediaHidden,
-                                                      wm::kPeerMediaShown}));
+    EXPECT_EQ(window.Notices(), (std::vector<WParam>{wm::kPeerMediaShown, wm::kPeerMediaHidden, wm::kPeerMediaShown}));
     EXPECT_EQ(peerWindow.starts.load(), 2);
     EXPECT_EQ(peerWindow.stream.PictureWidth(), 352);
     EXPECT_EQ(peerWindow.stream.PictureHeight(), 288);

@@ -14,9 +14,9 @@ TEST(VideoPacing, ChunkSizeIsOneTwentiethOfTheBudgetAndNeverZero) {
         std::int32_t chunk;
     };
     const Row rows[] = {
-        {2095, 104},    // the slowest line speed
-        {125895, 6294}, // the fastest
-        {40, 2},  {20, 1}, {19, 1}, {1, 1}, {0, 1}, {-500, 1},  // below 20: one byte per tick
+        {2095, 104},                                                  // the slowest line speed
+        {125895, 6294},                                               // the fastest
+        {40, 2},        {20, 1}, {19, 1}, {1, 1}, {0, 1}, {-500, 1},  // below 20: one byte per tick
     };
     for (const Row& row : rows) EXPECT_EQ(pacing::ChunkSize(row.budget), row.chunk) << row.budget;
 }

@@ -78,12 +78,11 @@ TEST_P(AssemblerPieces, HundredThousandBytePayloadIsDeliveredOnceWhole) {
     EXPECT_EQ(got[1].header.stamp, 18u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ReadSizes, AssemblerPieces,
-    ::testing::Values(PieceCase{"OneByte", {1}}, PieceCase{"HeaderInFiveAndSeven", {5, 7, 4096}},
-                      PieceCase{"Uneven", {3, 1000, 11, 65536, 2}}, PieceCase{"Largest", {640000}},
-                      PieceCase{"Prime", {997}}),
-    [](const ::testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ReadSizes, AssemblerPieces,
+                         ::testing::Values(PieceCase{"OneByte", {1}}, PieceCase{"HeaderInFiveAndSeven", {5, 7, 4096}},
+                                           PieceCase{"Uneven", {3, 1000, 11, 65536, 2}}, PieceCase{"Largest", {640000}},
+                                           PieceCase{"Prime", {997}}),
+                         [](const ::testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
 
 TEST(VideoMessageAssembler, OffersOnlyTheRestOfTheCurrentMessage) {
     VideoMessageAssembler assembler;

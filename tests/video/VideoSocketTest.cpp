@@ -39,7 +39,7 @@ std::string Header(std::uint32_t length, std::uint32_t type, std::uint32_t stamp
 }
 
 class FrameCollector : public VideoFrameHandler {
-public:
+  public:
     void DeliverFrame(const unsigned char* payload, std::uint32_t length) override {
         std::lock_guard<std::mutex> guard(lock_);
         frames_.emplace_back(reinterpret_cast<const char*>(payload), length);
@@ -49,13 +49,13 @@ public:
         return frames_;
     }
 
-private:
+  private:
     std::mutex lock_;
     std::vector<std::string> frames_;  // guarded by lock_
 };
 
 class VideoSocketTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kOwnAddress);
         socket.SetNotify(&window, wm::kVideoSocket);

@@ -22,7 +22,7 @@ struct FrameSize {
 using DriverDetail = std::pair<std::string, std::string>;  // label, value (UTF-8)
 
 class CaptureDriver {
-public:
+  public:
     virtual ~CaptureDriver() = default;
 
     // Asks for a format; only biWidth, biHeight, biBitCount and biCompression

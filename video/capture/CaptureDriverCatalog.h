@@ -10,7 +10,7 @@
 #include "video/capture/CaptureDriverProvider.h"
 
 class CaptureDriverCatalog {
-public:
+  public:
     // Only the first ten descriptions are listed, as the driver indexes 0 to 9.
     static constexpr int kMaxDrivers = 10;
 
@@ -26,6 +26,6 @@ public:
     // opens the first listed driver. Null when that driver cannot be opened.
     std::unique_ptr<CaptureDriver> Open(const std::string& name) const;
 
-private:
+  private:
     std::vector<std::shared_ptr<const CaptureDriverProvider>> providers_;
 };

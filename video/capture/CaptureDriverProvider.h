@@ -10,7 +10,7 @@
 #include "video/capture/CaptureDriver.h"
 
 class CaptureDriverProvider {
-public:
+  public:
     virtual ~CaptureDriverProvider() = default;
     virtual std::vector<std::string> Descriptions() const = 0;
     // The device listed under description, opened; null when it cannot be.

@@ -11,7 +11,7 @@
 #include "platform/BlockStore.h"
 
 class CapturePreview : public QWidget {
-public:
+  public:
     // grab: takes a new frame into the capture window's frame block.
     CapturePreview(QWidget* parent, std::mutex& frameLock, std::function<void()> grab);
 
@@ -22,10 +22,10 @@ public:
     // Repaints soon; callable from any thread.
     void FrameChanged();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     std::mutex& frameLock_;
     std::function<void()> grab_;
     BlockHandle frame_ = 0;

@@ -19,7 +19,7 @@ struct CaptureProperties {
 };
 
 class CapturePropertyDialogs {
-public:
+  public:
     virtual ~CapturePropertyDialogs() = default;
     // Shows the dialog and returns after the user has closed it: 1 and the
     // chosen size when the user accepted, else 0.

@@ -24,7 +24,7 @@ class CapturePropertyDialogs;
 class QWidget;
 
 class CaptureWindow {
-public:
+  public:
     CaptureWindow(const CaptureDriverCatalog& catalog, CapturePropertyDialogs* dialogs);
     ~CaptureWindow();
     CaptureWindow(const CaptureWindow&) = delete;
@@ -54,7 +54,7 @@ public:
     int PreviewPeriod() const { return previewPeriod_; }
     static constexpr int kMinPreviewPeriod = 33;
 
-private:
+  private:
     int ReallocateFrame();
 
     const CaptureDriverCatalog& catalog_;

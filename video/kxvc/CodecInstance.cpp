@@ -14,8 +14,7 @@ using Guard = std::lock_guard<std::mutex>;
 
 // Compressed frames and decoded pictures share one header shape: 24 bits,
 // the stream's size, bottom-up.
-void WriteHeader(BitmapInfoHeader& header, int width, int height, std::uint32_t compression,
-                 std::uint32_t sizeImage) {
+void WriteHeader(BitmapInfoHeader& header, int width, int height, std::uint32_t compression, std::uint32_t sizeImage) {
     header = BitmapInfoHeader{};
     header.biSize = sizeof(BitmapInfoHeader);
     header.biWidth = width;

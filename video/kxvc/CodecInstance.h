@@ -13,7 +13,7 @@
 namespace kxvc {
 
 class CodecInstance {
-public:
+  public:
     DriverResult CompressGetFormat(const BitmapInfoHeader* input, BitmapInfoHeader* output);
     DriverResult CompressBegin(const BitmapInfoHeader* input, const BitmapInfoHeader* output);
     DriverResult Compress(const IcCompress* request, DriverParam requestSize);
@@ -24,13 +24,13 @@ public:
     DriverResult Decompress(const IcDecompress* request, DriverParam requestSize);
     DriverResult DecompressEnd();
 
-private:
+  private:
     // The program codes one instance from one thread at a time; the lock
     // makes that a guarantee for every caller.
     std::mutex lock_;
-    Vp8Encoder encoder_;                    // guarded by lock_
-    BitmapInfoHeader compressInput_{};      // guarded by lock_: the format the stream began with
-    Vp8Decoder decoder_;                    // guarded by lock_
+    Vp8Encoder encoder_;                // guarded by lock_
+    BitmapInfoHeader compressInput_{};  // guarded by lock_: the format the stream began with
+    Vp8Decoder decoder_;                // guarded by lock_
 };
 
 }  // namespace kxvc

@@ -28,15 +28,24 @@ DriverResult OpenInstance(IcOpen* record) {
 
 DriverResult InstanceMessage(CodecInstance& instance, std::uint32_t message, DriverParam param1, DriverParam param2) {
     switch (message) {
-    case kIcmCompressGetFormat: return instance.CompressGetFormat(As<BitmapInfoHeader>(param1), As<BitmapInfoHeader>(param2));
-    case kIcmCompressBegin: return instance.CompressBegin(As<BitmapInfoHeader>(param1), As<BitmapInfoHeader>(param2));
-    case kIcmCompress: return instance.Compress(As<IcCompress>(param1), param2);
-    case kIcmCompressEnd: return instance.CompressEnd();
-    case kIcmDecompressGetFormat: return instance.DecompressGetFormat(As<BitmapInfoHeader>(param1), As<BitmapInfoHeader>(param2));
-    case kIcmDecompressBegin: return instance.DecompressBegin(As<BitmapInfoHeader>(param1), As<BitmapInfoHeader>(param2));
-    case kIcmDecompress: return instance.Decompress(As<IcDecompress>(param1), param2);
-    case kIcmDecompressEnd: return instance.DecompressEnd();
-    default: return kIcErrUnsupported;
+        case kIcmCompressGetFormat:
+            return instance.CompressGetFormat(As<BitmapInfoHeader>(param1), As<BitmapInfoHeader>(param2));
+        case kIcmCompressBegin:
+            return instance.CompressBegin(As<BitmapInfoHeader>(param1), As<BitmapInfoHeader>(param2));
+        case kIcmCompress:
+            return instance.Compress(As<IcCompress>(param1), param2);
+        case kIcmCompressEnd:
+            return instance.CompressEnd();
+        case kIcmDecompressGetFormat:
+            return instance.DecompressGetFormat(As<BitmapInfoHeader>(param1), As<BitmapInfoHeader>(param2));
+        case kIcmDecompressBegin:
+            return instance.DecompressBegin(As<BitmapInfoHeader>(param1), As<BitmapInfoHeader>(param2));
+        case kIcmDecompress:
+            return instance.Decompress(As<IcDecompress>(param1), param2);
+        case kIcmDecompressEnd:
+            return instance.DecompressEnd();
+        default:
+            return kIcErrUnsupported;
     }
 }
 
@@ -47,13 +56,20 @@ extern "C" __attribute__((visibility("default"))) DriverResult DriverProc(std::u
                                                                           std::uint32_t message, DriverParam param1,
                                                                           DriverParam param2) {
     switch (message) {
-    case kDrvLoad:
-    case kDrvEnable:
-    case kDrvDisable: return 1;
-    case kDrvFree: InstanceTable::Instance().CloseAll(); return 1;
-    case kDrvOpen: return OpenInstance(As<IcOpen>(param2));
-    case kDrvClose: InstanceTable::Instance().Close(instanceId); return 1;
-    default: break;
+        case kDrvLoad:
+        case kDrvEnable:
+        case kDrvDisable:
+            return 1;
+        case kDrvFree:
+            InstanceTable::Instance().CloseAll();
+            return 1;
+        case kDrvOpen:
+            return OpenInstance(As<IcOpen>(param2));
+        case kDrvClose:
+            InstanceTable::Instance().Close(instanceId);
+            return 1;
+        default:
+            break;
     }
     std::shared_ptr<CodecInstance> instance = InstanceTable::Instance().Find(instanceId);
     if (!instance) return kIcErrBadHandle;

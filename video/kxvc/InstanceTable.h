@@ -14,7 +14,7 @@
 namespace kxvc {
 
 class InstanceTable {
-public:
+  public:
     static InstanceTable& Instance();
 
     std::uintptr_t Open();
@@ -23,7 +23,7 @@ public:
     std::shared_ptr<CodecInstance> Find(std::uintptr_t id);
     void CloseAll();
 
-private:
+  private:
     std::mutex lock_;
     std::map<std::uintptr_t, std::shared_ptr<CodecInstance>> instances_;  // guarded by lock_
     std::uintptr_t nextId_ = 1;                                           // guarded by lock_

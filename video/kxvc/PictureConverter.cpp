@@ -24,8 +24,7 @@ struct Planes {
 };
 
 // Planar frames store Y, then the two chroma planes; vFirst for YV12 and YVU9.
-Planes SplitPlanes(const std::uint8_t* pixels, int width, int height, int chromaWidth, int chromaHeight,
-                   bool vFirst) {
+Planes SplitPlanes(const std::uint8_t* pixels, int width, int height, int chromaWidth, int chromaHeight, bool vFirst) {
     const std::uint8_t* first = pixels + std::size_t(width) * height;
     const std::uint8_t* second = first + std::size_t(chromaWidth) * chromaHeight;
     return Planes{pixels, vFirst ? second : first, vFirst ? first : second, chromaWidth, chromaHeight};
@@ -38,11 +37,15 @@ int PictureConverter::AcceptsInput(const BitmapInfoHeader& format) {
     const int height = std::abs(format.biHeight);
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return 0;
     switch (format.biCompression) {
-    case kBiRgb: return format.biBitCount == 24 || format.biBitCount == 16;
-    case kFourccI420:
-    case kFourccYv12: return 1;
-    case kFourccYvu9: return width >= 4 && height >= 4;
-    default: return 0;
+        case kBiRgb:
+            return format.biBitCount == 24 || format.biBitCount == 16;
+        case kFourccI420:
+        case kFourccYv12:
+            return 1;
+        case kFourccYvu9:
+            return width >= 4 && height >= 4;
+        default:
+            return 0;
     }
 }
 
@@ -66,10 +69,10 @@ int PictureConverter::ToI420(const BitmapInfoHeader& format, const std::uint8_t*
     if (format.biCompression == kFourccYvu9) {
         Planes in = SplitPlanes(pixels, width, height, width / 4, height / 4, true);
         libyuv::CopyPlane(in.y, width, y, ys, width, height);
-        libyuv::ScalePlane(in.u, in.chromaWidth, in.chromaWidth, in.chromaHeight, u, us, HalfUp(width),
-                           HalfUp(height), libyuv::kFilterBilinear);
-        libyuv::ScalePlane(in.v, in.chromaWidth, in.chromaWidth, in.chromaHeight, v, vs, HalfUp(width),
-                           HalfUp(height), libyuv::kFilterBilinear);
+        libyuv::ScalePlane(in.u, in.chromaWidth, in.chromaWidth, in.chromaHeight, u, us, HalfUp(width), HalfUp(height),
+                           libyuv::kFilterBilinear);
+        libyuv::ScalePlane(in.v, in.chromaWidth, in.chromaWidth, in.chromaHeight, v, vs, HalfUp(width), HalfUp(height),
+                           libyuv::kFilterBilinear);
         return 1;
     }
     Planes in = SplitPlanes(pixels, width, height, HalfUp(width), HalfUp(height), format.biCompression == kFourccYv12);

@@ -18,7 +18,7 @@
 namespace kxvc {
 
 class PictureConverter {
-public:
+  public:
     // 1 when frames of this format can be converted (size checks included).
     static int AcceptsInput(const BitmapInfoHeader& format);
     // Converts a frame of format (its pixels at pixels) into picture, whose

@@ -11,7 +11,7 @@
 namespace kxvc {
 
 class Vp8Decoder {
-public:
+  public:
     Vp8Decoder() = default;
     ~Vp8Decoder();
     Vp8Decoder(const Vp8Decoder&) = delete;
@@ -28,7 +28,7 @@ public:
     // bytes). 1 when a picture of the stream's size was written.
     int Decode(const std::uint8_t* data, std::size_t size, std::uint8_t* rows);
 
-private:
+  private:
     vpx_codec_ctx_t codec_{};
     int begun_ = 0;
     int width_ = 0;

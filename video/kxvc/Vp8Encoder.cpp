@@ -10,8 +10,8 @@ namespace kxvc {
 namespace {
 constexpr unsigned kCoarsestQuantiser = 63;
 constexpr std::uint32_t kBestQuality = 10000;
-constexpr int kCpuUsed = 8;                  // fastest settings that still code detail well at these sizes
-constexpr unsigned kTargetKbps = 100000;     // far above any frame: the quantiser alone decides the size
+constexpr int kCpuUsed = 8;               // fastest settings that still code detail well at these sizes
+constexpr unsigned kTargetKbps = 100000;  // far above any frame: the quantiser alone decides the size
 constexpr int kFramesPerSecondTimebase = 10;
 }  // namespace
 

@@ -12,7 +12,7 @@
 namespace kxvc {
 
 class Vp8Encoder {
-public:
+  public:
     Vp8Encoder() = default;
     ~Vp8Encoder();
     Vp8Encoder(const Vp8Encoder&) = delete;
@@ -34,7 +34,7 @@ public:
     // The VP8 quantiser for a quality: 0 gives the coarsest (63), 10000 the finest (0).
     static unsigned QuantiserFor(std::uint32_t quality);
 
-private:
+  private:
     int SetQuantiser(unsigned quantiser);
 
     vpx_codec_ctx_t codec_{};

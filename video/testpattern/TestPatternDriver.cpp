@@ -7,7 +7,7 @@
 namespace {
 constexpr int kDefaultWidth = 176;
 constexpr int kDefaultHeight = 144;
-}
+}  // namespace
 
 TestPatternDriver::TestPatternDriver() {
     BitmapInfoHeader wanted{};
@@ -20,8 +20,8 @@ int TestPatternDriver::SetFormat(const BitmapInfoHeader& format) {
     // Any size within the limit; larger requests get the largest picture,
     // and every request gets 24-bit RGB.
     int width = std::clamp<int>(format.biWidth, 1, TestPatternPicture::kMaxWidth);
-    int height = std::clamp<int>(format.biHeight < 0 ? -format.biHeight : format.biHeight, 1,
-                                 TestPatternPicture::kMaxHeight);
+    int height =
+        std::clamp<int>(format.biHeight < 0 ? -format.biHeight : format.biHeight, 1, TestPatternPicture::kMaxHeight);
     format_ = Bgr24Header(width, height);
     return 1;
 }
@@ -30,9 +30,7 @@ std::vector<FrameSize> TestPatternDriver::FrameSizes() const {
     return {{128, 96}, {160, 120}, {176, 144}, {320, 240}, {352, 288}};
 }
 
-std::vector<DriverDetail> TestPatternDriver::Details() const {
-    return {{"장치", kDescription}, {"형식", "RGB 24"}};
-}
+std::vector<DriverDetail> TestPatternDriver::Details() const { return {{"장치", kDescription}, {"형식", "RGB 24"}}; }
 
 int TestPatternDriver::Capture(unsigned char* pixels) {
     if (!pixels) return 0;

@@ -10,7 +10,7 @@
 #include "video/capture/CaptureDriver.h"
 
 class TestPatternDriver : public CaptureDriver {
-public:
+  public:
     static constexpr const char* kDescription = "Test pattern";
 
     TestPatternDriver();
@@ -26,7 +26,7 @@ public:
     // The number the next captured frame carries.
     std::uint32_t NextFrameNumber() const { return nextFrame_; }
 
-private:
+  private:
     BitmapInfoHeader format_{};  // UI thread, while no capture runs
     // Written by the capturing thread (serialised by the capture window's
     // frame lock), read by anyone for display.

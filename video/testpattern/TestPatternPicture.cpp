@@ -23,7 +23,7 @@ constexpr unsigned char kDigits[10][5] = {
 };
 
 class Canvas {
-public:
+  public:
     Canvas(int width, int height, unsigned char* pixels, int stride)
         : width_(width), height_(height), pixels_(pixels), stride_(stride) {}
 
@@ -41,7 +41,7 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-private:
+  private:
     int width_;
     int height_;
     unsigned char* pixels_;
@@ -167,8 +167,7 @@ bool HasRoomForCode(int width, int height) {
 
 }  // namespace
 
-void TestPatternPicture::Draw(std::uint32_t frameNumber, int width, int height, unsigned char* pixels,
-                              int stride) {
+void TestPatternPicture::Draw(std::uint32_t frameNumber, int width, int height, unsigned char* pixels, int stride) {
     if (width <= 0 || height <= 0 || !pixels) return;
     Canvas c(width, height, pixels, stride);
     DrawBackground(c, frameNumber);

@@ -16,7 +16,7 @@
 #include "video/BitmapInfo.h"
 
 class TestPatternPicture {
-public:
+  public:
     static constexpr int kMaxWidth = 352;
     static constexpr int kMaxHeight = 288;
     static constexpr int kCodeBlock = 16;   // pixels
@@ -25,10 +25,8 @@ public:
 
     // Draws frame number into width x height pixels of 24-bit blue-green-red
     // rows stored bottom-up, each stride bytes long.
-    static void Draw(std::uint32_t frameNumber, int width, int height, unsigned char* pixels,
-                     int stride);
+    static void Draw(std::uint32_t frameNumber, int width, int height, unsigned char* pixels, int stride);
     // 1 and the low 16 bits of the frame number when the picture carries a
     // readable code, else 0.
-    static int ReadCounter(const BitmapInfoHeader& header, const unsigned char* pixels,
-                           std::uint16_t& counter);
+    static int ReadCounter(const BitmapInfoHeader& header, const unsigned char* pixels, std::uint16_t& counter);
 };

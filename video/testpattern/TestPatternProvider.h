@@ -4,7 +4,7 @@
 #include "video/capture/CaptureDriverProvider.h"
 
 class TestPatternProvider : public CaptureDriverProvider {
-public:
+  public:
     std::vector<std::string> Descriptions() const override;
     std::unique_ptr<CaptureDriver> Open(const std::string& description) const override;
 };

@@ -142,9 +142,8 @@ std::vector<FrameSize> V4l2Driver::FrameSizes() const {
     if (std::find(sizes.begin(), sizes.end(), FrameSize{width_, height_}) == sizes.end()) {
         sizes.push_back({width_, height_});
     }
-    std::sort(sizes.begin(), sizes.end(), [](const FrameSize& a, const FrameSize& b) {
-        return a.width * a.height < b.width * b.height;
-    });
+    std::sort(sizes.begin(), sizes.end(),
+              [](const FrameSize& a, const FrameSize& b) { return a.width * a.height < b.width * b.height; });
     return sizes;
 }
 

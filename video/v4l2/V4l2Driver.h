@@ -11,7 +11,7 @@
 #include "video/capture/CaptureDriver.h"
 
 class V4l2Driver : public CaptureDriver {
-public:
+  public:
     // The device at path, opened and streaming in its default size; null
     // when it cannot be opened or cannot deliver 24-bit frames.
     static std::unique_ptr<V4l2Driver> Open(const std::string& path, const std::string& description);
@@ -25,7 +25,7 @@ public:
     std::vector<DriverDetail> Details() const override;
     int Capture(unsigned char* pixels) override;
 
-private:
+  private:
     struct Buffer {
         void* start = nullptr;
         std::size_t length = 0;

@@ -7,7 +7,7 @@
 #include "video/capture/CaptureDriverProvider.h"
 
 class V4l2Provider : public CaptureDriverProvider {
-public:
+  public:
     std::vector<std::string> Descriptions() const override;
     std::unique_ptr<CaptureDriver> Open(const std::string& description) const override;
 

@@ -209,5 +209,5 @@ void CallManager::OnControlMessage(const PacketBuffer& buffer) {
         default:
             break;
     }
-    PostMessageTo(mainWindow_, wm::kControlMessage, buffer.type, 0);
+    PostMessageTo(mainWindow_, wm::kControlMessage, buffer.type, CurrentCallMark());
 }

@@ -51,6 +51,12 @@ class CallManager : public ControlMessageHandler {
     void CloseMediaSender(int kind);
     void SendIfConnected(std::uint32_t type, const void* data = nullptr, std::uint32_t count = 0);
     void OnControlMessage(const PacketBuffer& buffer) override;
+    // The lParam that marks a kControlMessage as coming from the call now up;
+    // messages a closed connection left queued carry another and are stale.
+    LParam CurrentCallMark() const { return static_cast<LParam>(controlChannel_.ConnectionNumber()); }
+    bool IsFromCurrentCall(LParam mark) const {
+        return controlChannel_.IsConnected() && mark == CurrentCallMark();
+    }
 
     int AutoMode() const { return autoMode_.load(); }
     void SetAutoMode(int autoMode) { autoMode_.store(autoMode); }

@@ -81,6 +81,7 @@ void ControlChannel::OnAccept(int error) {
 }
 
 void ControlChannel::BeginReceiving() {
+    ++connectionNumber_;
     EnableKeepAlive(kKeepAliveIdleSeconds, kKeepAliveIntervalSeconds, kKeepAliveProbes);
     receiveThread_.Start(&ControlChannel::ReceiveProcedure, this);
 }
@@ -91,6 +92,7 @@ void ControlChannel::Close() {
     if (connected_.load()) {
         connected_.store(0);
         receiveThread_.Stop();
+        ++connectionNumber_;
     }
     listening_ = 0;
     AsyncSocket::Close();

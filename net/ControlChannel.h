@@ -43,6 +43,9 @@ class ControlChannel : public AsyncSocket {
 
     bool IsConnected() const { return connected_.load() != 0; }
     bool IsListening() const { return listening_ != 0; }
+    // Counts connections: changes when one is established and when it is
+    // closed, so what a closed connection left queued can be told apart.
+    unsigned ConnectionNumber() const { return connectionNumber_.load(); }
 
   protected:
     void OnConnect(int error) override;
@@ -54,6 +57,7 @@ class ControlChannel : public AsyncSocket {
     void PostCode(int code);
     void BeginReceiving();
 
+    std::atomic<unsigned> connectionNumber_{0};  // written on the UI thread, read by the receive thread
     std::atomic<int> connected_{0};   // written on the UI thread, read by the receive thread
     int listening_ = 0;               // UI thread
     MessageTarget* owner_ = nullptr;  // UI thread; set before the receive thread starts

@@ -224,6 +224,9 @@ long MainDialog::OnMessage(unsigned message, WParam wParam, LParam lParam) {
         case wm::kDisplayState:
             return OnDisplayState(static_cast<int>(wParam));
         case wm::kControlMessage:
+            // A connection that has been closed may have left messages queued;
+            // acting on them would start a call that no longer exists.
+            if (!callManager_.IsFromCurrentCall(lParam)) return 0;
             return OnControlMessage(static_cast<std::uint32_t>(wParam));
         case wm::kControlEvent:
             return OnControlEvent(static_cast<int>(wParam));
@@ -428,7 +431,7 @@ void MainDialog::OnCallRequest() {
     }
     Send(wm::kDisplayState, display::kConnected, 0);
     callManager_.SendIfConnected(msg::kCallAccept, name.data(), static_cast<std::uint32_t>(name.size()));
-    Post(wm::kControlMessage, msg::kCallAccept, 0);
+    Post(wm::kControlMessage, msg::kCallAccept, callManager_.CurrentCallMark());
 }
 
 void MainDialog::OnCallAccept() {

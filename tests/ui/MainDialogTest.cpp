@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <deque>
+#include <random>
 
 #include "net/CallStatus.h"
 #include "net/PacketHeader.h"
@@ -164,6 +165,30 @@ TEST_F(MainDialogTest, OversizedControlMessageEndsTheCallAsAPeerClose) {
     ASSERT_TRUE(WaitState(display::kWaiting));
     EXPECT_TRUE(peer.WaitClosed());
     EXPECT_TRUE(boxes.shown.empty());
+    WirePeer next;
+    PeerDials(next);
+}
+
+TEST_F(MainDialogTest, APeerSendingRandomMessagesLeavesTheWindowWaitingForTheNextCall) {
+    MainDialog dialog;
+    WirePeer peer;
+    PeerDials(peer);
+    std::mt19937 random(7);
+    // Every control type (and some others) with payloads of any length that
+    // fits. A request asks in manual mode, so the window stays after the call;
+    // once it has refused, the rest goes nowhere.
+    for (int i = 0; i < 300; ++i) {
+        std::uint32_t type = msg::kHangUp + random() % 16;
+        std::string payload(random() % 64 == 0 ? random() % 1025 : random() % 50, '\0');
+        for (char& c : payload) c = static_cast<char>(random());
+        if (type == msg::kHangUp) continue;  // ends the call; sent last
+        if (type == msg::kCallRequest && !payload.empty()) payload[0] = '0';
+        peer.Send(type, payload);
+        if (i % 20 == 0) PumpFor(5);
+    }
+    peer.Send(msg::kHangUp);
+    peer.Close();
+    ASSERT_TRUE(WaitState(display::kWaiting));
     WirePeer next;
     PeerDials(next);
 }

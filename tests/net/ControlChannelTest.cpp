@@ -155,6 +155,19 @@ TEST_F(CalleeWithWirePeer, APeerThatClosesIsReportedOnceAfterItsLastMessage) {
     EXPECT_EQ(std::count(codes.begin(), codes.end(), wm::kPeerClosed), 1);
 }
 
+TEST_F(CalleeWithWirePeer, APeerThatVanishesWithoutClosingIsNoticedByTheKeepaliveProbes) {
+    // TCP repair mode lets the peer's socket go without a FIN or a reset,
+    // as a pulled cable would: only the keepalive probes can notice it.
+    int on = 1;
+    if (::setsockopt(peer.Descriptor(), IPPROTO_TCP, TCP_REPAIR, &on, sizeof on) != 0) {
+        GTEST_SKIP() << "TCP repair mode needs CAP_NET_ADMIN";
+    }
+    peer.Close();
+    PumpFor(1000);
+    EXPECT_FALSE(HasCode(wm::kPeerClosed));  // nothing on the wire yet
+    EXPECT_TRUE(PumpUntil([&] { return HasCode(wm::kPeerClosed); }, 45000));
+}
+
 TEST_F(ControlChannelTest, FailedAttemptsEndInCodeTwoWithoutBlocking) {
     BindTo(kCaller);
     for (const char* address : {"127.0.0.9", "no-such-host.invalid"}) {

@@ -222,11 +222,10 @@ long AsyncSocket::SendTo(const void* data, std::size_t count, const std::string&
     return ::sendto(fd_, data, count, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
 }
 
-long AsyncSocket::ReceiveFrom(void* data, std::size_t count, std::string* fromAddress, bool peek) {
+long AsyncSocket::ReceiveFrom(void* data, std::size_t count, std::string* fromAddress) {
     sockaddr_in from{};
     socklen_t size = sizeof from;
-    long result =
-        ::recvfrom(fd_, data, count, MSG_DONTWAIT | (peek ? MSG_PEEK : 0), reinterpret_cast<sockaddr*>(&from), &size);
+    long result = ::recvfrom(fd_, data, count, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &size);
     if (result >= 0 && fromAddress) {
         char text[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
@@ -239,11 +238,6 @@ long AsyncSocket::ReadableBytes() const {
     int count = 0;
     if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &count) != 0) return -1;
     return count;
-}
-
-bool AsyncSocket::WaitReadable(int timeoutMs) const {
-    pollfd p{fd_, POLLIN, 0};
-    return fd_ >= 0 && ::poll(&p, 1, timeoutMs) > 0;
 }
 
 bool AsyncSocket::PeerGone() const {

@@ -46,12 +46,10 @@ class AsyncSocket {
     long Send(const void* data, std::size_t count);
     long Receive(void* data, std::size_t count, bool peek = false);
     long SendTo(const void* data, std::size_t count, const std::string& host, std::uint16_t port);
-    long ReceiveFrom(void* data, std::size_t count, std::string* fromAddress, bool peek = false);
+    long ReceiveFrom(void* data, std::size_t count, std::string* fromAddress);
     // Bytes readable at once (FIONREAD): for a datagram socket, the size of
     // the first queued datagram. -1 on error.
     long ReadableBytes() const;
-    // Waits up to timeoutMs for data to read (or an error); bounded waits for workers.
-    bool WaitReadable(int timeoutMs) const;
     // True when the peer has closed or reset the connection.
     bool PeerGone() const;
 

@@ -19,7 +19,6 @@ class LauncherLink {
     static LauncherLink* Find(long number);
 
     void Notify(std::intptr_t wParam, std::intptr_t lParam);
-    int Descriptor() const { return fd_; }
 
   private:
     explicit LauncherLink(int fd) : fd_(fd) {}

@@ -4,10 +4,6 @@
 #include "platform/WindowMessages.h"
 
 namespace {
-constexpr WParam kSenderConnected = 1;
-constexpr WParam kReceiverBound = 3;
-constexpr WParam kConnectFailed = 2;
-constexpr WParam kBindFailed = 4;
 constexpr int kRecorderBuffers = 6;  // six buffers of 198 bytes: 120 ms per delivery
 }  // namespace
 
@@ -63,14 +59,14 @@ void AudioChannel::VoiceOff() {
 
 long AudioChannel::OnSocketNotify(WParam code, LParam value) {
     switch (code) {
-        case kSenderConnected:
+        case voicesocket::kConnected:
             StartSending();
             break;
-        case kReceiverBound:
+        case voicesocket::kBound:
             OpenPlayback();
             break;
-        case kConnectFailed:
-        case kBindFailed:
+        case voicesocket::kConnectFailed:
+        case voicesocket::kBindFailed:
             break;
         default:
             SendMessageTo(notifyWindow_, wm::kAudioNotice, code, value);

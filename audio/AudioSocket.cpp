@@ -10,14 +10,9 @@
 namespace {
 constexpr int kPassMs = 20;   // the receiving thread reads one datagram per pass
 constexpr int kRetryMs = 20;  // pause before sending again into a full socket
-constexpr int kConnected = 1;
-constexpr int kConnectFailed = 2;
-constexpr int kBound = 3;
-constexpr int kBindFailed = 4;
-constexpr int kReceiverClosed = 8;
-constexpr int kVoiceStartArrived = 9;
-constexpr int kSenderClosed = 10;
 }  // namespace
+
+using namespace voicesocket;
 
 AudioSocket::AudioSocket(AudioChannel* channel) : channel_(channel) { received_.Allocate(kConstructionPayload); }
 

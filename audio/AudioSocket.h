@@ -33,6 +33,19 @@
 
 class AudioChannel;
 
+// Codes the voice sockets report to their notify window (wParam). The
+// channel acts on 1 and 3 and forwards the rest to the main window, whose
+// voice notices use the same numbers for 8, 9 and 10.
+namespace voicesocket {
+constexpr int kConnected = 1;
+constexpr int kConnectFailed = 2;
+constexpr int kBound = 3;
+constexpr int kBindFailed = 4;
+constexpr int kReceiverClosed = 8;
+constexpr int kVoiceStartArrived = 9;
+constexpr int kSenderClosed = 10;
+}  // namespace voicesocket
+
 class AudioSocket {
   public:
     static constexpr std::size_t kDatagramBytes = 4096;  // header included

@@ -46,11 +46,21 @@ TEST(WorkerThread, RestartsAfterStopWithAFreshStopEvent) {
     EXPECT_FALSE(worker.StopEvent().IsSet());
 }
 
+std::atomic<int> g_ended{0};
+
+int PollThenCountTheEnd(WorkerThread* thread) {
+    while (thread->Pause(100)) {
+    }
+    ++g_ended;
+    return 0;
+}
+
 TEST(WorkerThread, DestroyingARunningThreadStopsIt) {
+    g_ended = 0;
     auto worker = std::make_unique<WorkerThread>();
-    ASSERT_EQ(worker->Start(&PollEvery100Ms, nullptr), 1);
-    worker.reset();  // must join, not hang or crash
-    SUCCEED();
+    ASSERT_EQ(worker->Start(&PollThenCountTheEnd, nullptr), 1);
+    worker.reset();  // stops and joins: the procedure has returned by now
+    EXPECT_EQ(g_ended.load(), 1);
 }
 
 TEST(Event, WaitAnyReportsTheFirstSignalledEventOrTimeOut) {

@@ -1,7 +1,7 @@
 #include "audio/AudioChannel.h"
 
-#include "net/PacketHeader.h"
 #include "platform/WindowMessages.h"
+#include "wire/PacketHeader.h"
 
 namespace {
 constexpr int kRecorderBuffers = 6;  // six buffers of 198 bytes: 120 ms per delivery

@@ -22,11 +22,11 @@
 #include <string>
 
 #include "audio/AudioSocket.h"
-#include "audio/FrameQueue.h"
 #include "audio/WaveInDevice.h"
 #include "audio/WaveOutDevice.h"
 #include "platform/MessageTarget.h"
 #include "platform/WorkerThread.h"
+#include "wire/FrameQueue.h"
 
 class AudioChannel {
   public:

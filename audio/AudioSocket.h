@@ -25,11 +25,11 @@
 #include <string>
 
 #include "audio/VoiceStampFilter.h"
-#include "net/PacketBuffer.h"
-#include "net/PacketHeader.h"
 #include "platform/AsyncSocket.h"
 #include "platform/MessageTarget.h"
 #include "platform/WorkerThread.h"
+#include "wire/PacketBuffer.h"
+#include "wire/PacketHeader.h"
 
 class AudioChannel;
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "audio/FrameQueue.h"
+#include "wire/FrameQueue.h"
 
 namespace {
 constexpr int kBytesPerBufferUnit = 33;  // a buffer holds 33 bytes per buffer of the set

@@ -24,14 +24,14 @@
 #include <thread>
 #include <vector>
 
-#include "net/BandwidthRecord.h"
-#include "net/PacketHeader.h"
+#include "call/BandwidthRecord.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowMessages.h"
 #include "tests/fakes/FakeVideoWindows.h"
 #include "tests/fakes/TestSupport.h"
 #include "video/VideoChannel.h"
 #include "video/VideoPacing.h"
+#include "wire/PacketHeader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "net/BandwidthRecord.h"
+#include "call/BandwidthRecord.h"
 
-#include "net/PacketHeader.h"
+#include "wire/PacketHeader.h"
 
 namespace {
 constexpr std::int32_t BandwidthRecord::*kWords[] = {

@@ -1,15 +1,15 @@
-#include "net/CallManager.h"
+#include "call/CallManager.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "net/CallStatus.h"
-#include "net/PacketHeader.h"
+#include "call/CallStatus.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextCodec.h"
 #include "platform/WindowMessages.h"
+#include "wire/PacketHeader.h"
 
 namespace {
 const char* const kErrorCaption = "에러";

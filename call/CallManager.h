@@ -11,8 +11,8 @@
 #include <string>
 
 #include "audio/AudioChannel.h"
-#include "net/BandwidthRecord.h"
-#include "net/ControlChannel.h"
+#include "call/BandwidthRecord.h"
+#include "call/ControlChannel.h"
 #include "video/VideoChannel.h"
 
 class MessageTarget;
@@ -54,9 +54,7 @@ class CallManager : public ControlMessageHandler {
     // The lParam that marks a kControlMessage as coming from the call now up;
     // messages a closed connection left queued carry another and are stale.
     LParam CurrentCallMark() const { return static_cast<LParam>(controlChannel_.ConnectionNumber()); }
-    bool IsFromCurrentCall(LParam mark) const {
-        return controlChannel_.IsConnected() && mark == CurrentCallMark();
-    }
+    bool IsFromCurrentCall(LParam mark) const { return controlChannel_.IsConnected() && mark == CurrentCallMark(); }
 
     int AutoMode() const { return autoMode_.load(); }
     void SetAutoMode(int autoMode) { autoMode_.store(autoMode); }

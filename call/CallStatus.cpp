@@ -1,4 +1,4 @@
-#include "net/CallStatus.h"
+#include "call/CallStatus.h"
 
 #include "platform/MessageTarget.h"
 #include "platform/WindowMessages.h"

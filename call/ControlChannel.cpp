@@ -1,12 +1,12 @@
-#include "net/ControlChannel.h"
+#include "call/ControlChannel.h"
 
 #include <sys/socket.h>
 
-#include "net/PacketHeader.h"
-#include "net/StreamIo.h"
 #include "platform/MessageTarget.h"
 #include "platform/Trace.h"
 #include "platform/WindowMessages.h"
+#include "wire/PacketHeader.h"
+#include "wire/StreamIo.h"
 
 namespace {
 constexpr int kIdlePollMs = 100;

@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <string>
 
-#include "net/PacketBuffer.h"
 #include "platform/AsyncSocket.h"
 #include "platform/WorkerThread.h"
+#include "wire/PacketBuffer.h"
 
 class MessageTarget;
 
@@ -58,9 +58,9 @@ class ControlChannel : public AsyncSocket {
     void BeginReceiving();
 
     std::atomic<unsigned> connectionNumber_{0};  // written on the UI thread, read by the receive thread
-    std::atomic<int> connected_{0};   // written on the UI thread, read by the receive thread
-    int listening_ = 0;               // UI thread
-    MessageTarget* owner_ = nullptr;  // UI thread; set before the receive thread starts
+    std::atomic<int> connected_{0};              // written on the UI thread, read by the receive thread
+    int listening_ = 0;                          // UI thread
+    MessageTarget* owner_ = nullptr;             // UI thread; set before the receive thread starts
     ControlMessageHandler* handler_;
     PacketBuffer receiveBuffer_;  // receive thread only
     WorkerThread receiveThread_;

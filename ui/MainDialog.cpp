@@ -8,8 +8,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "net/CallStatus.h"
-#include "net/PacketHeader.h"
+#include "call/CallStatus.h"
 #include "platform/LauncherLink.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
@@ -20,6 +19,7 @@
 #include "ui/PeerVideoWindow.h"
 #include "ui/SnapshotName.h"
 #include "video/DriverMessages.h"
+#include "wire/PacketHeader.h"
 
 namespace {
 

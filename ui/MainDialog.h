@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "net/CallManager.h"
+#include "call/CallManager.h"
 #include "platform/MessageTarget.h"
 #include "platform/SettingsStore.h"
 #include "video/VideoCodec.h"

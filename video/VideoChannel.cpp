@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "net/PacketHeader.h"
 #include "platform/SettingsStore.h"
 #include "platform/Trace.h"
 #include "platform/WindowMessages.h"
@@ -10,6 +9,7 @@
 #include "video/LocalVideoSource.h"
 #include "video/PeerVideoStream.h"
 #include "video/VideoPacing.h"
+#include "wire/PacketHeader.h"
 
 namespace {
 constexpr int kCaptureRestMs = 20;   // after each grab

@@ -28,7 +28,6 @@
 #include <mutex>
 #include <string>
 
-#include "audio/FrameQueue.h"
 #include "platform/Event.h"
 #include "platform/MessageTarget.h"
 #include "platform/WorkerThread.h"
@@ -36,6 +35,7 @@
 #include "video/PeerVideoSink.h"
 #include "video/VideoCodec.h"
 #include "video/VideoSocket.h"
+#include "wire/FrameQueue.h"
 
 class LocalVideoSource;
 

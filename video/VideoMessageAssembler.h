@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "net/PacketHeader.h"
+#include "wire/PacketHeader.h"
 
 class VideoMessageAssembler {
   public:

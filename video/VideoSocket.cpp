@@ -4,9 +4,9 @@
 
 #include <QTimer>
 
-#include "net/PacketHeader.h"
 #include "platform/MessageTarget.h"
 #include "platform/Trace.h"
+#include "wire/PacketHeader.h"
 
 VideoSocket::VideoSocket() : retryTimer_(std::make_unique<QTimer>()) {
     retryTimer_->setSingleShot(true);

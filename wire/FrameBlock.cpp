@@ -1,4 +1,4 @@
-#include "audio/FrameBlock.h"
+#include "wire/FrameBlock.h"
 
 #include <cstring>
 #include <new>

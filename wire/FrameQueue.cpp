@@ -1,4 +1,4 @@
-#include "audio/FrameQueue.h"
+#include "wire/FrameQueue.h"
 
 #include <algorithm>
 

@@ -15,8 +15,8 @@
 #include <memory>
 #include <mutex>
 
-#include "audio/FrameBlock.h"
 #include "platform/Event.h"
+#include "wire/FrameBlock.h"
 
 class FrameQueue {
   public:

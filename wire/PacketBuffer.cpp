@@ -1,4 +1,4 @@
-#include "net/PacketBuffer.h"
+#include "wire/PacketBuffer.h"
 
 void PacketBuffer::Reset() {
     length = type = stamp = 0;

@@ -1,4 +1,4 @@
-#include "net/PacketHeader.h"
+#include "wire/PacketHeader.h"
 
 void PutLe32(unsigned char* out, std::uint32_t value) {
     out[0] = static_cast<unsigned char>(value);

@@ -1,8 +1,8 @@
-#include "net/StreamIo.h"
+#include "wire/StreamIo.h"
 
-#include "net/PacketBuffer.h"
-#include "net/PacketHeader.h"
 #include "platform/AsyncSocket.h"
+#include "wire/PacketBuffer.h"
+#include "wire/PacketHeader.h"
 
 namespace stream {
 

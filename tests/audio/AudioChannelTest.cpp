@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "VoiceSide.h"
-#include "net/PacketHeader.h"
 #include "tests/fakes/FakeSoundDriver.h"
+#include "wire/PacketHeader.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <fstream>
 
 #include "SpeechMatch.h"
-#include "audio/FrameQueue.h"
 #include "audio/WaveInDevice.h"
 #include "audio/gsm/Gsm610Codec.h"
 #include "platform/SettingsStore.h"
 #include "tests/fakes/TestSupport.h"
+#include "wire/FrameQueue.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <thread>
 
-#include "audio/FrameQueue.h"
 #include "audio/WaveInDevice.h"
 #include "audio/WaveOutDevice.h"
 #include "audio/gsm/Gsm610Codec.h"
@@ -15,6 +14,7 @@
 #include "platform/SettingsStore.h"
 #include "tests/fakes/FakeSoundDriver.h"
 #include "tests/fakes/TestSupport.h"
+#include "wire/FrameQueue.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "net/BandwidthRecord.h"
-#include "net/CallManager.h"
-#include "net/PacketHeader.h"
+#include "call/BandwidthRecord.h"
+#include "call/CallManager.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextCodec.h"
 #include "platform/WindowMessages.h"
 #include "tests/fakes/TestSupport.h"
 #include "video/DriverMessages.h"
+#include "wire/PacketHeader.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "net/ControlChannel.h"
-#include "net/PacketHeader.h"
+#include "call/ControlChannel.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowMessages.h"
 #include "tests/fakes/TestSupport.h"
 #include "tests/fakes/WirePeer.h"
+#include "wire/PacketHeader.h"
 
 namespace {
 

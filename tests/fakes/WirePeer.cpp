@@ -8,8 +8,8 @@
 
 #include <QElapsedTimer>
 
-#include "net/PacketHeader.h"
 #include "tests/fakes/TestSupport.h"
+#include "wire/PacketHeader.h"
 
 namespace testing_support {
 

@@ -9,8 +9,7 @@
 #include <deque>
 #include <random>
 
-#include "net/CallStatus.h"
-#include "net/PacketHeader.h"
+#include "call/CallStatus.h"
 #include "platform/LauncherLink.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -20,6 +19,7 @@
 #include "tests/fakes/WirePeer.h"
 #include "ui/CommandLine.h"
 #include "ui/MainDialog.h"
+#include "wire/PacketHeader.h"
 
 namespace {
 

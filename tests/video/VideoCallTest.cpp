@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <string>
 
-#include "net/BandwidthRecord.h"
-#include "net/PacketHeader.h"
+#include "call/BandwidthRecord.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowMessages.h"
 #include "tests/fakes/FakeVideoWindows.h"
 #include "tests/fakes/TestSupport.h"
 #include "video/VideoChannel.h"
+#include "wire/PacketHeader.h"
 
 using testing_support::FakeLocalVideo;
 using testing_support::FakePeerWindow;

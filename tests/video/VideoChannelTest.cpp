@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "net/PacketHeader.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowMessages.h"
 #include "tests/fakes/FakeVideoWindows.h"
@@ -18,6 +17,7 @@
 #include "tests/fakes/WirePeer.h"
 #include "video/VideoChannel.h"
 #include "video/VideoPacing.h"
+#include "wire/PacketHeader.h"
 
 using testing_support::FakeLocalVideo;
 using testing_support::FakePeerWindow;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "net/PacketHeader.h"
 #include "video/VideoMessageAssembler.h"
+#include "wire/PacketHeader.h"
 
 namespace {
 

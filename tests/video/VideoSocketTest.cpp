@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "net/PacketHeader.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowMessages.h"
 #include "platform/WorkerThread.h"
 #include "tests/fakes/TestSupport.h"
 #include "tests/fakes/WirePeer.h"
 #include "video/VideoSocket.h"
+#include "wire/PacketHeader.h"
 
 using testing_support::PumpFor;
 using testing_support::PumpUntil;

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/FrameQueue.h"
+#include "wire/FrameQueue.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "net/PacketBuffer.h"
-#include "net/PacketHeader.h"
-#include "net/StreamIo.h"
 #include "tests/fakes/LoopbackPair.h"
 #include "tests/fakes/TestSupport.h"
+#include "wire/PacketBuffer.h"
+#include "wire/PacketHeader.h"
+#include "wire/StreamIo.h"
 
 namespace {
 

@@ -19,9 +19,21 @@ MessageAnswer AnswerUnattended(const MessageBoxRequest& request, bool yes) {
     return yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
 MessageAnswer ShowReal(const MessageBoxRequest& request) {
-    QMessageBox box(request.icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
-                    QString::fromStdString(request.caption), QString::fromStdString(request.text),
+    QMessageBox box(BoxIcon(request.icon), QString::fromStdString(request.caption),
+                    QString::fromStdString(request.text),
                     request.buttons == MessageButtons::Ok ? QMessageBox::Ok : (QMessageBox::Yes | QMessageBox::No));
     int result = box.exec();
     if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;

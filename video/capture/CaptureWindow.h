@@ -31,7 +31,7 @@ class CaptureWindow {
     CaptureWindow& operator=(const CaptureWindow&) = delete;
 
     // Opens the driver listed under driverName (the first listed one when
-    // the name is empty or unknown) and creates the preview window as a
+    // the name is empty; nothing when it is not listed) and creates the preview window as a
     // child of parent at rect. Nonzero on success.
     int AllocDevice(QWidget* parent, const QRect& rect, const std::string& driverName);
     void FreeDevice();

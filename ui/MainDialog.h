@@ -13,13 +13,13 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
 #include "platform/SettingsStore.h"
+#include "ui/ClosingKeyFilter.h"
+#include "ui/MainWindowPanels.h"
 #include "video/VideoCodec.h"
 
 class LauncherLink;
 class LocalVideoWindow;
 class PeerVideoWindow;
-class QLabel;
-class QPushButton;
 
 class MainDialog : public QDialog, public MessageTarget {
   public:
@@ -43,11 +43,13 @@ class MainDialog : public QDialog, public MessageTarget {
     PeerVideoWindow& PeerVideo() { return *peerVideo_; }
     int LocalVideoShown() const { return localVideoShown_; }
     int VoiceOn() const { return voiceOn_; }
+    MainWindowPanels& Panels() { return panels_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
@@ -75,6 +77,8 @@ class MainDialog : public QDialog, public MessageTarget {
     long OnAudioNotice(int code);
     void OnClose();
 
+    // The painting, layout and skin around the call flow.
+    MainWindowPanels panels_;
     std::string commandLine_;
     int localVideoShown_ = 0;
     int voiceOn_ = 0;
@@ -89,8 +93,7 @@ class MainDialog : public QDialog, public MessageTarget {
     PictureSize lastCapture_{0, 0};
     std::unique_ptr<LocalVideoWindow> localVideo_;
     PeerVideoWindow* peerVideo_ = nullptr;  // child widget
-    QPushButton* exitButton_ = nullptr;     // child widget
-    QLabel* statusText_ = nullptr;          // child widget
     std::function<bool()> runSettings_;
     bool closing_ = false;
+    ClosingKeyFilter closingKeys_{*this};
 };

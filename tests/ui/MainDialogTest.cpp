@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <deque>
 #include <random>
 
@@ -300,6 +301,34 @@ TEST_F(MainDialogTest, KeysAndSettingsDuringDiallingChangeNothing) {
     ASSERT_TRUE(peer.Accept());
     dialog.OnMessage(wm::kCommand, cmd::kSettings, 0);  // dialling: ignored
     EXPECT_EQ(settingsRuns, 0);
+}
+
+// Keys go to the focused child, not the dialog: a focused push button
+// clicks on Return and the dialog rejects itself on Escape. A push button
+// added here stands for any child that would act on the key.
+TEST_F(MainDialogTest, ReturnAndEscapeOnAnyChildLeaveTheWindowOpen) {
+    MainDialog dialog;
+    auto* button = new QPushButton("x", &dialog);
+    button->setAutoDefault(true);
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&] { dialog.OnMessage(wm::kCommand, cmd::kExit, 0); });
+    QList<QWidget*> targets = dialog.findChildren<QWidget*>();
+    targets.prepend(&dialog);
+    for (QWidget* target : targets) {
+        for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            QCoreApplication::sendEvent(target, &release);
+        }
+    }
+    PumpFor(20);
+    EXPECT_TRUE(dialog.isVisible());
+    // Other keys still reach the widgets.
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &space);
+    QCoreApplication::sendEvent(button, &spaceUp);
+    EXPECT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
 }
 
 TEST(CommandLine, LauncherNumberAndAddress) {

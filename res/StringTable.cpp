@@ -4,6 +4,7 @@
 
 std::string LoadResourceString(int id) {
     static const std::map<int, const char*> kStrings = {
+        {1010, "프로그램을 종료합니다"},
         {1032, "내 비디오창을 고정시킵니다"},
         {1033, "내 비디오창을 닫습니다"},
     };

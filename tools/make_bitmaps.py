@@ -206,6 +206,7 @@ BITMAPS = {
     147: skin_147,
     1031: frame_1031,
     1032: lambda: button_strip(22, 16, pin_icon),
+    1010: lambda: button_strip(16, 15, close_icon),
     1033: lambda: button_strip(16, 15, close_icon),
 }
 

@@ -142,3 +142,15 @@ void DrawTitleTab(QPainter& painter, const DibRect& client, ColourRef fill, cons
                      text);
     painter.restore();
 }
+
+void PaintSkinnedWindow(QPainter& painter, const DibBuffer& skin, const DibRect& client, ColourRef tabFill,
+                        const QString& title) {
+    DibRect r = client;
+    TileSkinDown(painter, skin, r);
+    Draw3dRect(painter, r, 0x000000, 0x000000);
+    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    Draw3dRect(painter, r, 0xF5F5F5, ScaleColour(0xEEEEEE, 0.7f));
+    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    Draw3dRect(painter, r, 0xFFFFFF, ScaleColour(0xEEEEEE, 0.9f));
+    DrawTitleTab(painter, client, tabFill, title);
+}

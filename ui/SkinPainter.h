@@ -61,3 +61,8 @@ TitleTabLayout LayOutTitleTab(const DibRect& client);
 // The tab along the top edge of client: a filled trapezoid with three
 // bevels and the text in bold white, centred.
 void DrawTitleTab(QPainter& painter, const DibRect& client, ColourRef fill, const QString& text);
+
+// The look every skinned window shares: the skin tiled down client, a black
+// frame, two bevels inside it and the title tab with text.
+void PaintSkinnedWindow(QPainter& painter, const DibBuffer& skin, const DibRect& client, ColourRef tabFill,
+                        const QString& title);

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <deque>
 #include <random>
 
@@ -123,6 +124,31 @@ TEST_F(MainDialogTest, RefusedCallSendsRejectAndListensAgain) {
     ASSERT_TRUE(WaitState(display::kWaiting));
     WirePeer next;
     PeerDials(next);
+}
+
+TEST_F(MainDialogTest, TheOpenQuestionIsAnsweredFromOutsideAsTheUserWould) {
+    struct Case {
+        bool yes;
+        std::uint32_t sent;
+    } cases[] = {{true, msg::kCallAccept}, {false, msg::kCallReject}};
+    MainDialog dialog;
+    EXPECT_EQ(dialog.AnswerCallRequest(true), 0);  // nothing is asked yet
+    for (const Case& c : cases) {
+        WirePeer peer;
+        PeerDials(peer);
+        // The box itself would give the other answer: the one from outside wins.
+        boxes.answers = {c.yes ? MessageAnswer::No : MessageAnswer::Yes};
+        int answered = -1;
+        boxes.beforeAnswer = [&] { answered = dialog.AnswerCallRequest(c.yes); };
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+        WireMessage m;
+        ASSERT_TRUE(peer.Read(m)) << c.yes;
+        EXPECT_EQ(m.type, c.sent) << c.yes;
+        EXPECT_EQ(answered, 1);
+        EXPECT_EQ(dialog.AnswerCallRequest(c.yes), 0);  // the question has closed
+        dialog.OnMessage(wm::kCommand, cmd::kHangUp, 0);
+        ASSERT_TRUE(WaitState(display::kWaiting));
+    }
 }
 
 TEST_F(MainDialogTest, CallerLeavingWhileTheQuestionIsOpenEndsInANoticeAndListening) {
@@ -275,6 +301,34 @@ TEST_F(MainDialogTest, KeysAndSettingsDuringDiallingChangeNothing) {
     ASSERT_TRUE(peer.Accept());
     dialog.OnMessage(wm::kCommand, cmd::kSettings, 0);  // dialling: ignored
     EXPECT_EQ(settingsRuns, 0);
+}
+
+// Keys go to the focused child, not the dialog: a focused push button
+// clicks on Return and the dialog rejects itself on Escape. A push button
+// added here stands for any child that would act on the key.
+TEST_F(MainDialogTest, ReturnAndEscapeOnAnyChildLeaveTheWindowOpen) {
+    MainDialog dialog;
+    auto* button = new QPushButton("x", &dialog);
+    button->setAutoDefault(true);
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&] { dialog.OnMessage(wm::kCommand, cmd::kExit, 0); });
+    QList<QWidget*> targets = dialog.findChildren<QWidget*>();
+    targets.prepend(&dialog);
+    for (QWidget* target : targets) {
+        for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            QCoreApplication::sendEvent(target, &release);
+        }
+    }
+    PumpFor(20);
+    EXPECT_TRUE(dialog.isVisible());
+    // Other keys still reach the widgets.
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &space);
+    QCoreApplication::sendEvent(button, &spaceUp);
+    EXPECT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
 }
 
 TEST(CommandLine, LauncherNumberAndAddress) {

@@ -252,7 +252,7 @@ long MainDialog::OnCommand(int id) {
             }
             break;
         case cmd::kCallAddress:
-            if (addressToCall_.empty()) break;
+            if (addressToCall_.empty()) return 0;
             callManager_.Connect(addressToCall_, this);
             Send(wm::kDisplayState, display::kTrying, 0);
             break;
@@ -263,7 +263,7 @@ long MainDialog::OnCommand(int id) {
             break;
         case cmd::kSettings: {
             int state = CallStatus::Instance().State();
-            if (state == display::kTrying || state == display::kConfirming || !runSettings_) break;
+            if (state == display::kTrying || state == display::kConfirming || !runSettings_) return 0;
             if (!runSettings_()) break;
             callManager_.SetLineSpeed(SettingsStore::LineSpeed());
             PictureSize size = SettingsStore::ReadPictureSize();
@@ -288,9 +288,9 @@ long MainDialog::OnCommand(int id) {
             ApplyVideoSwitch();
             break;
         default:
-            break;
+            return 0;
     }
-    return 0;
+    return 1;
 }
 
 void MainDialog::SavePeerPicture() {
@@ -400,8 +400,9 @@ long MainDialog::OnControlMessage(std::uint32_t type) {
 void MainDialog::OnCallRequest() {
     std::string question = FormatQuestion(callManager_.PeerName());
     requestOpen_ = 1;
-    bool accept = callManager_.AutoMode() != 0 || ShowMessageBox(question, kRequestCaption, MessageIcon::Information,
-                                                                 MessageButtons::YesNo) == MessageAnswer::Yes;
+    bool accept =
+        callManager_.AutoMode() != 0 || ShowMessageBox(question, kRequestCaption, MessageIcon::Information,
+                                                       MessageButtons::YesNo, &requestAnswer_) == MessageAnswer::Yes;
     requestOpen_ = 0;
     std::string name = text::ToWire(userName_);
     if (!accept) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "call/CallManager.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
 #include "platform/SettingsStore.h"
 #include "ui/ClosingKeyFilter.h"
@@ -33,6 +34,9 @@ class MainDialog : public QDialog, public MessageTarget {
     void SetSettingsDialog(std::function<bool()> runSettings) { runSettings_ = std::move(runSettings); }
     // Address for commands 1003 and 1016 given from outside (local command socket).
     void SetAddressToCall(const std::string& address) { addressToCall_ = address; }
+    // Answers the open call-request question as the user would; 0 when no
+    // question is open.
+    int AnswerCallRequest(bool yes) { return requestAnswer_.Answer(yes ? MessageAnswer::Yes : MessageAnswer::No); }
 
     CallManager& Calls() { return callManager_; }
     LocalVideoWindow& LocalVideo() { return *localVideo_; }
@@ -62,6 +66,7 @@ class MainDialog : public QDialog, public MessageTarget {
     void SetDisplayState(int state);
     void SavePeerPicture();
 
+    // 1 when the command ran, 0 when it was refused.
     long OnCommand(int id);
     long OnDisplayState(int state);
     long OnControlEvent(int code);
@@ -83,6 +88,7 @@ class MainDialog : public QDialog, public MessageTarget {
     std::string addressToCall_;
     const std::string userName_ = "바보";
     int requestOpen_ = 0;
+    MessageBoxHook requestAnswer_;  // the open call-request question
     PictureSize fittedPicture_{176, 144};
     PictureSize lastCapture_{0, 0};
     std::unique_ptr<LocalVideoWindow> localVideo_;

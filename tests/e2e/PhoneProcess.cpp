@@ -118,9 +118,13 @@ int PhoneProcess::CountInTrace(const std::string& text) {
 }
 
 bool PhoneProcess::WaitForTrace(const std::string& text, int timeoutMs) {
+    return WaitForTraceCount(text, 1, timeoutMs);
+}
+
+bool PhoneProcess::WaitForTraceCount(const std::string& text, int count, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
-    while (Trace().find(text) == std::string::npos) {
+    while (CountInTrace(text) < count) {
         if (timer.elapsed() > timeoutMs) return false;
         Sleep(20);
     }
@@ -151,11 +155,16 @@ bool PhoneProcess::WaitForLauncherLines(std::size_t count, int timeoutMs) {
     return true;
 }
 
-bool PhoneProcess::Command(const std::string& idAndAddress) {
-    std::string command = "XDG_CONFIG_HOME=" + ConfigHome() + " QT_QPA_PLATFORM=offscreen " + KOVANY_PHONE_PATH +
-                          " --command " + idAndAddress + " >/dev/null 2>&1";
+bool PhoneProcess::RunClient(const std::string& arguments) {
+    // The copy was started without DISPLAY, which names its socket.
+    std::string command = "env -u DISPLAY XDG_CONFIG_HOME=" + ConfigHome() + " " + KOVANY_PHONE_PATH + " " + arguments +
+                          " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
+
+bool PhoneProcess::Command(const std::string& idAndAddress) { return RunClient("--command " + idAndAddress); }
+
+bool PhoneProcess::Answer(const std::string& yesOrNo) { return RunClient("--answer " + yesOrNo); }
 
 void PhoneProcess::WriteSetting(const std::string& key, const std::string& value) {
     QSettings ini(QString::fromStdString(ConfigHome() + "/RezureZezi/qeb.ini"), QSettings::IniFormat);

@@ -129,6 +129,31 @@ TEST_F(MainDialogTest, RefusedCallSendsRejectAndListensAgain) {
     PeerDials(next);
 }
 
+TEST_F(MainDialogTest, TheOpenQuestionIsAnsweredFromOutsideAsTheUserWould) {
+    struct Case {
+        bool yes;
+        std::uint32_t sent;
+    } cases[] = {{true, msg::kCallAccept}, {false, msg::kCallReject}};
+    MainDialog dialog;
+    EXPECT_EQ(dialog.AnswerCallRequest(true), 0);  // nothing is asked yet
+    for (const Case& c : cases) {
+        WirePeer peer;
+        PeerDials(peer);
+        // The box itself would give the other answer: the one from outside wins.
+        boxes.answers = {c.yes ? MessageAnswer::No : MessageAnswer::Yes};
+        int answered = -1;
+        boxes.beforeAnswer = [&] { answered = dialog.AnswerCallRequest(c.yes); };
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+        WireMessage m;
+        ASSERT_TRUE(peer.Read(m)) << c.yes;
+        EXPECT_EQ(m.type, c.sent) << c.yes;
+        EXPECT_EQ(answered, 1);
+        EXPECT_EQ(dialog.AnswerCallRequest(c.yes), 0);  // the question has closed
+        dialog.OnMessage(wm::kCommand, cmd::kHangUp, 0);
+        ASSERT_TRUE(WaitState(display::kWaiting));
+    }
+}
+
 TEST_F(MainDialogTest, CallerLeavingWhileTheQuestionIsOpenEndsInANoticeAndListening) {
     MainDialog dialog;
     WirePeer peer;

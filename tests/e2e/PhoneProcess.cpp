@@ -91,7 +91,8 @@ bool PhoneProcess::Start(const Options& options) {
     std::vector<char*> envp;
     for (auto& text : envText) envp.push_back(text.data());
     envp.push_back(nullptr);
-    std::vector<char*> argv{const_cast<char*>(KOVANY_PHONE_PATH)};
+    std::string program = options.program;
+    std::vector<char*> argv{program.data()};
     if (!commandLine.empty()) argv.push_back(commandLine.data());
     argv.push_back(nullptr);
     pid_ = ::fork();
@@ -101,7 +102,7 @@ bool PhoneProcess::Start(const Options& options) {
         int trace = ::open(tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(trace, 2);
         if (::chdir(home.c_str()) != 0) ::_exit(126);
-        ::execve(KOVANY_PHONE_PATH, argv.data(), envp.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(launcher[1]);

@@ -22,6 +22,7 @@ class PhoneProcess {
         std::map<std::string, std::string> settings;
         std::map<std::string, std::string> environment;
         std::string messageAnswer = "yes";
+        std::string program = KOVANY_PHONE_PATH;  // the executable
     };
 
     // A copy bound to localAddress that has had its first run, started with commandLine.

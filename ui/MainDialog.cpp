@@ -2,10 +2,9 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QScreen>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QWindow>
 
 #include "call/CallStatus.h"
@@ -30,6 +29,8 @@ const char* const kPeerHungUp = "상대방이 연결을 끊었읍니다.";
 const char* const kConnectFailed = "연결에 실패했습니다.";
 const char* const kCallRefused = "상대방이 통화를 거부했습니다.";
 const char* const kAudioDeviceFailed = "Audio Device를 열수 없읍니다.";
+const char* const kDeviceStartingText = "장치 초기화중..";
+const char* const kDeviceReadyText = "대기중..";
 const char* const kRequestCaption = "통화 요청";
 const char* const kRequestQuestion = "%s님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?";
 
@@ -37,21 +38,6 @@ const char* const kRequestQuestion = "%s님으로부터 통화 요청이 왔습�
 constexpr int kExtraWidth = 40;
 constexpr int kExtraHeight = 110;
 constexpr int kPeerTop = 25;
-
-const char* StateText(int state) {
-    switch (state) {
-        case display::kWaiting:
-            return "대기중...";
-        case display::kTrying:
-            return "연결시도중...";
-        case display::kConfirming:
-            return "연결확인중...";
-        case display::kConnected:
-            return "연결됨...";
-        default:
-            return "";
-    }
-}
 
 std::string FormatQuestion(const std::string& peerName) {
     std::string question = kRequestQuestion;
@@ -63,6 +49,7 @@ std::string FormatQuestion(const std::string& peerName) {
 
 MainDialog::MainDialog(std::string commandLine)
     : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      panels_(*this),
       commandLine_(std::move(commandLine)),
       localVideo_(std::make_unique<LocalVideoWindow>()) {
     Initialise();
@@ -82,18 +69,16 @@ void MainDialog::Initialise() {
     CallStatus& status = CallStatus::Instance();
     peerVideo_ = new PeerVideoWindow();
     status.RegisterVideoWindows(localVideo_.get(), peerVideo_);
-    status.RegisterNotifyWindows(this, this, this);
+    MessageTarget* statusWindow = panels_.StatusWindow();
+    status.RegisterNotifyWindows(statusWindow, statusWindow, statusWindow);
 
     setWindowTitle(QString::fromUtf8(kTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/000.png")));
+    panels_.CreateSkinAndExitButton();
 
     peerVideo_->Create(this);
+    panels_.CreatePanels(this);
     localVideo_->Create(this, this);
-
-    statusText_ = new QLabel(this);
-    exitButton_ = new QPushButton(QStringLiteral("×"), this);
-    exitButton_->setFixedSize(16, 15);
-    exitButton_->setToolTip(QString::fromUtf8("프로그램을 종료합니다"));
-    connect(exitButton_, &QPushButton::clicked, [this] { OnMessage(wm::kCommand, cmd::kExit, 0); });
 
     move(300, 200);
     SizeToPeerWindow();
@@ -166,11 +151,14 @@ void MainDialog::ApplyVideoSwitch() {
         }
         CloseLocalVideo();
     }
+    panels_.ShowStatusText(kDeviceReadyText);
     if (wanted) callManager_.Video().UpdateQuality();
+    panels_.ShowLocalVideoLook(localVideoShown_);
     BringToFront();
 }
 
 void MainDialog::OpenLocalVideo(const PictureSize& size) {
+    panels_.ShowStatusText(kDeviceStartingText);
     localVideo_->OpenCapture();
     if (!localVideo_->CaptureReady()) return;
     lastCapture_ = size;
@@ -239,9 +227,6 @@ long MainDialog::OnMessage(unsigned message, WParam wParam, LParam lParam) {
         case wm::kVideoSocket:
             callManager_.Video().OnSocketEvent(wParam, lParam);
             return 0;
-        case wm::kStateChanged:
-            statusText_->setText(QString::fromUtf8(StateText(CallStatus::Instance().State())));
-            return 0;
         default:
             return 0;
     }
@@ -267,7 +252,7 @@ long MainDialog::OnCommand(int id) {
             }
             break;
         case cmd::kCallAddress:
-            if (addressToCall_.empty()) break;
+            if (addressToCall_.empty()) return 0;
             callManager_.Connect(addressToCall_, this);
             Send(wm::kDisplayState, display::kTrying, 0);
             break;
@@ -278,7 +263,7 @@ long MainDialog::OnCommand(int id) {
             break;
         case cmd::kSettings: {
             int state = CallStatus::Instance().State();
-            if (state == display::kTrying || state == display::kConfirming || !runSettings_) break;
+            if (state == display::kTrying || state == display::kConfirming || !runSettings_) return 0;
             if (!runSettings_()) break;
             callManager_.SetLineSpeed(SettingsStore::LineSpeed());
             PictureSize size = SettingsStore::ReadPictureSize();
@@ -303,9 +288,9 @@ long MainDialog::OnCommand(int id) {
             ApplyVideoSwitch();
             break;
         default:
-            break;
+            return 0;
     }
-    return 0;
+    return 1;
 }
 
 void MainDialog::SavePeerPicture() {
@@ -322,6 +307,7 @@ void MainDialog::SetDisplayState(int state) {
 }
 
 long MainDialog::OnDisplayState(int state) {
+    panels_.ShowDisplayStateLook(state);
     if (state < display::kWaiting || state > display::kConnected) return 0;
     SetDisplayState(state);
     if (state == display::kConnected && launcher_) launcher_->Notify(wm::kLauncherConnected, 0);
@@ -414,8 +400,9 @@ long MainDialog::OnControlMessage(std::uint32_t type) {
 void MainDialog::OnCallRequest() {
     std::string question = FormatQuestion(callManager_.PeerName());
     requestOpen_ = 1;
-    bool accept = callManager_.AutoMode() != 0 || ShowMessageBox(question, kRequestCaption, MessageIcon::Information,
-                                                                 MessageButtons::YesNo) == MessageAnswer::Yes;
+    bool accept =
+        callManager_.AutoMode() != 0 || ShowMessageBox(question, kRequestCaption, MessageIcon::Information,
+                                                       MessageButtons::YesNo, &requestAnswer_) == MessageAnswer::Yes;
     requestOpen_ = 0;
     std::string name = text::ToWire(userName_);
     if (!accept) {
@@ -506,22 +493,19 @@ void MainDialog::closeEvent(QCloseEvent* event) {
     OnClose();
 }
 
-void MainDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
-        event->accept();  // no key closes the window
-        return;
-    }
-    QDialog::keyPressEvent(event);
+void MainDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    panels_.Paint(painter);
 }
 
 void MainDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    int cx = width();
-    int cy = height();
-    exitButton_->move(cx - 24, 4);
-    peerVideo_->move((cx - peerVideo_->OuterWidth()) / 2, kPeerTop);
-    peerVideo_->show();
-    statusText_->setGeometry(3, cy - 84, cx - 6, 38);
+    panels_.Arrange(peerVideo_);
+}
+
+void MainDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    panels_.FollowMove(*localVideo_);
 }
 
 void MainDialog::mousePressEvent(QMouseEvent* event) {

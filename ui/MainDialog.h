@@ -10,15 +10,16 @@
 #include <string>
 
 #include "call/CallManager.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
 #include "platform/SettingsStore.h"
+#include "ui/ClosingKeyFilter.h"
+#include "ui/MainWindowPanels.h"
 #include "video/VideoCodec.h"
 
 class LauncherLink;
 class LocalVideoWindow;
 class PeerVideoWindow;
-class QLabel;
-class QPushButton;
 
 class MainDialog : public QDialog, public MessageTarget {
   public:
@@ -33,17 +34,22 @@ class MainDialog : public QDialog, public MessageTarget {
     void SetSettingsDialog(std::function<bool()> runSettings) { runSettings_ = std::move(runSettings); }
     // Address for commands 1003 and 1016 given from outside (local command socket).
     void SetAddressToCall(const std::string& address) { addressToCall_ = address; }
+    // Answers the open call-request question as the user would; 0 when no
+    // question is open.
+    int AnswerCallRequest(bool yes) { return requestAnswer_.Answer(yes ? MessageAnswer::Yes : MessageAnswer::No); }
 
     CallManager& Calls() { return callManager_; }
     LocalVideoWindow& LocalVideo() { return *localVideo_; }
     PeerVideoWindow& PeerVideo() { return *peerVideo_; }
     int LocalVideoShown() const { return localVideoShown_; }
     int VoiceOn() const { return voiceOn_; }
+    MainWindowPanels& Panels() { return panels_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
@@ -60,6 +66,7 @@ class MainDialog : public QDialog, public MessageTarget {
     void SetDisplayState(int state);
     void SavePeerPicture();
 
+    // 1 when the command ran, 0 when it was refused.
     long OnCommand(int id);
     long OnDisplayState(int state);
     long OnControlEvent(int code);
@@ -70,6 +77,8 @@ class MainDialog : public QDialog, public MessageTarget {
     long OnAudioNotice(int code);
     void OnClose();
 
+    // The painting, layout and skin around the call flow.
+    MainWindowPanels panels_;
     std::string commandLine_;
     int localVideoShown_ = 0;
     int voiceOn_ = 0;
@@ -79,12 +88,12 @@ class MainDialog : public QDialog, public MessageTarget {
     std::string addressToCall_;
     const std::string userName_ = "바보";
     int requestOpen_ = 0;
+    MessageBoxHook requestAnswer_;  // the open call-request question
     PictureSize fittedPicture_{176, 144};
     PictureSize lastCapture_{0, 0};
     std::unique_ptr<LocalVideoWindow> localVideo_;
     PeerVideoWindow* peerVideo_ = nullptr;  // child widget
-    QPushButton* exitButton_ = nullptr;     // child widget
-    QLabel* statusText_ = nullptr;          // child widget
     std::function<bool()> runSettings_;
     bool closing_ = false;
+    ClosingKeyFilter closingKeys_{*this};
 };

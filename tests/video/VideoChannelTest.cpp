@@ -17,6 +17,7 @@
 #include "tests/fakes/WirePeer.h"
 #include "video/VideoChannel.h"
 #include "video/VideoPacing.h"
+#include "wire/FrameQueue.h"
 #include "wire/PacketHeader.h"
 
 using testing_support::FakeLocalVideo;
@@ -187,6 +188,47 @@ TEST_F(VideoChannelTest, PauseLetsTheQueueDrainAndResumeQueuesTheFormatBehindIt)
     ASSERT_GE(types.size(), 2u);
     EXPECT_EQ(types[0], msg::kVideoFormat);
     EXPECT_EQ(std::count(types.begin(), types.end(), msg::kVideoFormat), 2);
+}
+
+// The width and height a VP8 key frame announces (its first bytes), or
+// 0 x 0 for a frame that is not a key frame.
+std::pair<int, int> KeyFrameSize(const std::string& frame) {
+    if (frame.size() < 10 || (frame[0] & 1) != 0) return {0, 0};
+    const auto* b = reinterpret_cast<const unsigned char*>(frame.data());
+    return {(b[6] | b[7] << 8) & 0x3FFF, (b[8] | b[9] << 8) & 0x3FFF};
+}
+
+// The user changes the picture size while the send queue is full (a slow
+// line, the camera closed and reopened many times): the format message of
+// the new size still reaches the peer, ahead of every frame of that size.
+TEST_F(VideoChannelTest, TheNewSizeIsAnnouncedAheadOfItsFramesEvenWhenTheQueueIsFull) {
+    ConnectToReader(2095);  // three format messages leave per tick
+    for (int cycle = 0; cycle < 400 && channel.QueuedChunks() < FrameQueue::kCapacity; ++cycle) {
+        channel.PauseVideo();
+        channel.ResumeVideo();
+    }
+    ASSERT_EQ(channel.QueuedChunks(), FrameQueue::kCapacity);
+    channel.PauseVideo();
+    camera.Resize(352, 288);
+    channel.SetBudget(125895);  // drain quickly from here on
+    channel.ResumeVideo();
+
+    std::pair<int, int> announced{176, 144};
+    int framesOfTheNewSize = 0;
+    WireMessage message;
+    for (int read = 0; read < 400 && framesOfTheNewSize < 3 && reader.Read(message, 10000); ++read) {
+        if (message.type == msg::kVideoFormat) {
+            announced = {int(GetLe32(reinterpret_cast<const unsigned char*>(message.payload.data()) + 4)),
+                         int(GetLe32(reinterpret_cast<const unsigned char*>(message.payload.data()) + 8))};
+            continue;
+        }
+        std::pair<int, int> size = KeyFrameSize(message.payload);
+        if (size.first != 0) {
+            EXPECT_EQ(size, announced) << "key frame of stamp " << message.stamp;
+        }
+        if (announced.first == 352) ++framesOfTheNewSize;
+    }
+    EXPECT_EQ(framesOfTheNewSize, 3);
 }
 
 TEST_F(VideoChannelTest, DisconnectStopsEverythingAndDiscardsTheQueue) {

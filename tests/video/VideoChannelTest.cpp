@@ -231,6 +231,25 @@ TEST_F(VideoChannelTest, TheNewSizeIsAnnouncedAheadOfItsFramesEvenWhenTheQueueIs
     EXPECT_EQ(framesOfTheNewSize, 3);
 }
 
+// At the slowest line, the largest picture and the finest quality no frame
+// fits: each is coded again coarser until it leaves within 36 ticks, so
+// the peer gets a new picture at least every 2 s, starting with a key frame.
+TEST_F(VideoChannelTest, AtTheSlowestLineEveryFrameIsCodedCoarserUntilItLeavesInTime) {
+    SettingsStore::WriteNumber(settings::kUserInfo, "VideoQuality", 10);
+    camera.Resize(352, 288);
+    ConnectToReader(2095);
+    const std::int32_t chunk = pacing::ChunkSize(2095);
+    std::vector<WireMessage> messages = ReadFrames(3, 10000);
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0].payload, FormatPayload(352, 288));
+    EXPECT_EQ(KeyFrameSize(messages[1].payload), std::make_pair(352, 288));
+    for (std::size_t i = 1; i < messages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(messages[i].stamp, std::uint32_t(i - 1));  // none was dropped
+        EXPECT_LE(pacing::FrameTicks(std::int32_t(messages[i].payload.size()), chunk), pacing::kMaxFrameTicks);
+    }
+}
+
 TEST_F(VideoChannelTest, DisconnectStopsEverythingAndDiscardsTheQueue) {
     ConnectToReader(2095);
     ASSERT_TRUE(PumpUntil([&] { return channel.QueuedChunks() > 5; }));

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -68,13 +69,15 @@ void MainDialog::Initialise() {
     CallStatus& status = CallStatus::Instance();
     peerVideo_ = new PeerVideoWindow();
     status.RegisterVideoWindows(localVideo_.get(), peerVideo_);
-    status.RegisterNotifyWindows(this, this, this);
+    MessageTarget* statusWindow = panels_.StatusWindow();
+    status.RegisterNotifyWindows(statusWindow, statusWindow, statusWindow);
 
     setWindowTitle(QString::fromUtf8(kTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/000.png")));
     panels_.CreateSkinAndExitButton();
 
     peerVideo_->Create(this);
-    panels_.CreatePanels();
+    panels_.CreatePanels(this);
     localVideo_->Create(this, this);
 
     move(300, 200);
@@ -223,9 +226,6 @@ long MainDialog::OnMessage(unsigned message, WParam wParam, LParam lParam) {
             return callManager_.Audio().OnSocketNotify(wParam, lParam);
         case wm::kVideoSocket:
             callManager_.Video().OnSocketEvent(wParam, lParam);
-            return 0;
-        case wm::kStateChanged:
-            panels_.ShowConnectionText(CallStatus::Instance().State());
             return 0;
         default:
             return 0;

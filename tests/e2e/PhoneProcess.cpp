@@ -129,7 +129,7 @@ bool PhoneProcess::Start(const Options& options) {
     settingsHome_ = variables["XDG_CONFIG_HOME"];
     std::vector<std::string> envText = EnvironmentWith(variables);
     std::vector<char*> envp = Pointers(envText);
-    std::string binary = PhoneBinary();
+    std::string binary = options.program == KOVANY_PHONE_PATH ? PhoneBinary() : options.program;
     std::vector<char*> argv{binary.data()};
     if (!commandLine.empty()) argv.push_back(commandLine.data());
     argv.push_back(nullptr);

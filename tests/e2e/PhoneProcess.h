@@ -22,7 +22,8 @@ class PhoneProcess {
         std::map<std::string, std::string> settings;
         std::map<std::string, std::string> environment;
         std::string messageAnswer = "yes";
-        bool fullLauncherPipe = false;  // a launcher that never reads
+        bool fullLauncherPipe = false;            // a launcher that never reads
+        std::string program = KOVANY_PHONE_PATH;  // the executable
     };
 
     // A copy bound to localAddress that has had its first run, started with commandLine.

@@ -149,13 +149,17 @@ bool Dial(WirePeer& peer, const std::string& from, int timeoutMs) {
     return false;
 }
 
-// A real caller at 127.0.0.4 asks for a call; true once it is accepted.
-bool RealCallerGetsThrough(PhoneProcess& phone, int timeoutMs) {
+// A real caller at 127.0.0.4 asks for a call; true once it is accepted or,
+// where nobody answers the copy's boxes, once its question is on the screen.
+bool RealCallerGetsThrough(PhoneProcess& phone, int timeoutMs, bool answered = true) {
+    const std::string question = "message box [통화 요청]";
+    int asked = phone.CountInTrace(question);
     WirePeer caller;
     if (!Dial(caller, "127.0.0.4", timeoutMs)) return false;
     if (!caller.Send(msg::kCallRequest, "0" + kName)) return false;
+    if (!answered) return WaitForCount(phone, question, asked + 1);
     WireMessage answer;
-    return caller.ReadUntil(msg::kCallAccept, answer, 5000) || (std::printf("%s", phone.Trace().c_str()), false);
+    return caller.ReadUntil(msg::kCallAccept, answer, 5000);
 }
 
 struct ConsentCase {
@@ -209,6 +213,7 @@ struct FloodCase {
     std::string payload;
     bool inCall;         // the flood comes during a call the copy answered
     std::string answer;  // how the copy's boxes are answered
+    int boxes;           // message boxes of the whole run, the call's question included
 };
 
 // 100,000 control messages of one type in one burst: the copy reads them
@@ -216,13 +221,13 @@ struct FloodCase {
 // stays alive and small, and takes the next real caller.
 TEST(HostilePeer, FloodsOfControlMessagesLeaveTheCopyAliveSmallAndListening) {
     constexpr int kBurst = 100000;
-    constexpr long kMemoryBoundKb = 200 * 1024;
+    constexpr long kMemoryBoundKb = 100 * 1024;
     const FloodCase cases[] = {
-        {"call requests while the question is open", msg::kCallRequest, "0" + kName, false, ""},
-        {"accepts nobody asked for", msg::kCallAccept, kName, false, "yes"},
-        {"hang-ups in a call", msg::kHangUp, "", true, "yes"},
-        {"voice indicators in a call", msg::kPeerVoiceOn, "", true, "yes"},
-        {"video readiness in a call", msg::kVideoReady, "", true, "yes"},
+        {"call requests while the question is open", msg::kCallRequest, "0" + kName, false, "", 1},
+        {"accepts nobody asked for", msg::kCallAccept, kName, false, "yes", 0},
+        {"hang-ups in a call", msg::kHangUp, "", true, "yes", 2},
+        {"voice indicators in a call", msg::kPeerVoiceOn, "", true, "yes", 1},
+        {"video readiness in a call", msg::kVideoReady, "", true, "yes", 1},
     };
     for (const FloodCase& c : cases) {
         PhoneProcess phone;
@@ -239,7 +244,7 @@ TEST(HostilePeer, FloodsOfControlMessagesLeaveTheCopyAliveSmallAndListening) {
         for (int i = 0; i < kBurst; ++i) burst += one;
         peer.SendRaw(burst);  // a hang-up ends the call on its first message and the rest is refused
         if (c.type == msg::kHangUp) {
-            ASSERT_TRUE(phone.WaitForTrace("display state 0", 60000)) << c.what;
+            ASSERT_TRUE(WaitForCount(phone, "display state 0", 2, 60000)) << c.what;
         } else {
             ASSERT_TRUE(peer.Send(0x2000, "marker!")) << c.what;
             ASSERT_TRUE(phone.WaitForTrace("control received 0x2000 7", 60000)) << c.what;
@@ -249,9 +254,9 @@ TEST(HostilePeer, FloodsOfControlMessagesLeaveTheCopyAliveSmallAndListening) {
         int boxes = phone.CountInTrace("message box [");
         std::printf("%s: peak memory %ld kB, %d message boxes\n", c.what, peakKb, boxes);
         EXPECT_LT(peakKb, kMemoryBoundKb) << c.what;
-        EXPECT_LE(boxes, 1) << c.what;
+        EXPECT_EQ(boxes, c.boxes) << c.what;
         peer.Close();
-        EXPECT_TRUE(RealCallerGetsThrough(phone, 15000)) << c.what;
+        EXPECT_TRUE(RealCallerGetsThrough(phone, 15000, !c.answer.empty())) << c.what << "\n" << phone.Trace();
     }
 }
 

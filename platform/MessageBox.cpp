@@ -42,11 +42,28 @@ MessageAnswer AnswerUnattended(const MessageBoxRequest& request, bool yes) {
     return yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
+// "wait": questions of OpenMessageBox stay open until answered from outside.
+bool QuestionsWait() {
+    const char* answer = std::getenv("KOVANY_MESSAGE_ANSWER");
+    return answer && std::strcmp(answer, "wait") == 0;
+}
+
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
 QMessageBox* MakeBox(const MessageBoxRequest& request) {
     trace::Line("message box [%s] %s", request.caption.c_str(), request.text.c_str());
     return new QMessageBox(
-        request.icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
-        QString::fromStdString(request.caption), QString::fromStdString(request.text),
+        BoxIcon(request.icon), QString::fromStdString(request.caption), QString::fromStdString(request.text),
         request.buttons == MessageButtons::Ok ? QMessageBox::Ok : (QMessageBox::Yes | QMessageBox::No));
 }
 
@@ -106,7 +123,8 @@ MessageBoxHandle OpenMessageBox(const std::string& text, const std::string& capt
     if (Answerer()) {
         if (auto answer = Answerer()(box.request)) DeliverLater(id, *answer);
     } else if (IsUnattended(&yes)) {
-        DeliverLater(id, AnswerUnattended(box.request, yes));
+        MessageAnswer answer = AnswerUnattended(box.request, yes);
+        if (buttons == MessageButtons::Ok || !QuestionsWait()) DeliverLater(id, answer);
     } else {
         // No owner and no modality: every window stays usable while it is open.
         box.widget = MakeBox(box.request);
@@ -134,6 +152,12 @@ MessageBoxHandle& MessageBoxHandle::operator=(MessageBoxHandle&& other) noexcept
 }
 
 bool MessageBoxHandle::IsOpen() const { return id_ != 0 && OpenBoxes().count(id_) != 0; }
+
+bool MessageBoxHandle::Answer(MessageAnswer answer) {
+    if (!IsOpen()) return false;
+    Deliver(id_, answer);
+    return true;
+}
 
 void MessageBoxHandle::Close() {
     if (id_ != 0) TakeBox(id_);

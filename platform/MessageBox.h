@@ -14,7 +14,10 @@
 // With the environment variable KOVANY_MESSAGE_ANSWER set to "yes" or "no"
 // no box is shown: each is written to standard error and answered (OK, or
 // the given answer to a question), so the program can run unattended. With
-// the trace on, every box is one trace line.
+// "wait" the same, except that a question opened with OpenMessageBox stays
+// open until it is answered from outside (MessageBoxHandle::Answer, as a
+// script does through the command socket). With the trace on, every box is
+// one trace line.
 
 #include <cstddef>
 #include <functional>
@@ -22,7 +25,7 @@
 #include <string>
 #include <vector>
 
-enum class MessageIcon { Error, Information };
+enum class MessageIcon { Error, Information, None };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 
@@ -55,6 +58,8 @@ class MessageBoxHandle {
 
     bool IsOpen() const;
     void Close();
+    // Answers the open box as the user would; false when it is not open.
+    bool Answer(MessageAnswer answer);
     // Lets the box live on by itself, answered or closed by the user only.
     void Release() { id_ = 0; }
 

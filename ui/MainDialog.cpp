@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -74,13 +75,15 @@ void MainDialog::Initialise() {
     CallStatus& status = CallStatus::Instance();
     peerVideo_ = new PeerVideoWindow();
     status.RegisterVideoWindows(localVideo_.get(), peerVideo_);
-    status.RegisterNotifyWindows(this, this, this);
+    MessageTarget* statusWindow = panels_.StatusWindow();
+    status.RegisterNotifyWindows(statusWindow, statusWindow, statusWindow);
 
     setWindowTitle(QString::fromUtf8(kTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/000.png")));
     panels_.CreateSkinAndExitButton();
 
     peerVideo_->Create(this);
-    panels_.CreatePanels();
+    panels_.CreatePanels(this);
     localVideo_->Create(this, this);
 
     move(300, 200);
@@ -239,9 +242,6 @@ long MainDialog::OnMessage(unsigned message, WParam wParam, LParam lParam) {
         case wm::kVideoSocket:
             callManager_.Video().OnSocketEvent(wParam, lParam);
             return 0;
-        case wm::kStateChanged:
-            panels_.ShowConnectionText(CallStatus::Instance().State());
-            return 0;
         default:
             return 0;
     }
@@ -275,7 +275,7 @@ long MainDialog::OnCommand(int id) {
             break;
         case cmd::kSettings: {
             int state = CallStatus::Instance().State();
-            if (state == display::kTrying || state == display::kConfirming || !runSettings_) break;
+            if (state == display::kTrying || state == display::kConfirming || !runSettings_) return 0;
             if (!runSettings_()) break;
             callManager_.SetLineSpeed(SettingsStore::LineSpeed());
             PictureSize size = SettingsStore::ReadPictureSize();
@@ -300,9 +300,9 @@ long MainDialog::OnCommand(int id) {
             ApplyVideoSwitch();
             break;
         default:
-            break;
+            return 0;
     }
-    return 0;
+    return 1;
 }
 
 int MainDialog::CallAddress() {
@@ -437,21 +437,21 @@ void MainDialog::OnMediaMessage(std::uint32_t type) {
 }
 
 // One question at a time, and only for a connection that waits for its
-// request; the answer comes back through AnswerCallRequest.
+// request; the answer comes back through OnCallRequestAnswered.
 void MainDialog::OnCallRequest() {
     if (requestOpen_ || CallStatus::Instance().State() != display::kConfirming || callManager_.IsConnected()) return;
     requestDeadline_.stop();
     requestOpen_ = 1;
     if (callManager_.AutoMode() != 0) {
-        AnswerCallRequest(true);
+        OnCallRequestAnswered(true);
         return;
     }
     requestBox_ = OpenMessageBox(FormatQuestion(callManager_.PeerName()), kRequestCaption, MessageIcon::Information,
                                  MessageButtons::YesNo,
-                                 [this](MessageAnswer answer) { AnswerCallRequest(answer == MessageAnswer::Yes); });
+                                 [this](MessageAnswer answer) { OnCallRequestAnswered(answer == MessageAnswer::Yes); });
 }
 
-void MainDialog::AnswerCallRequest(bool accept) {
+void MainDialog::OnCallRequestAnswered(bool accept) {
     requestOpen_ = 0;
     std::string name = text::ToWire(userName_);
     if (!accept) {

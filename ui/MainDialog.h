@@ -38,6 +38,9 @@ class MainDialog : public QDialog, public MessageTarget {
     void SetSettingsDialog(std::function<bool()> runSettings) { runSettings_ = std::move(runSettings); }
     // Address for commands 1003 and 1016 given from outside (local command socket).
     void SetAddressToCall(const std::string& address) { addressToCall_ = address; }
+    // Answers the open call-request question as the user would; 0 when no
+    // question is open.
+    int AnswerCallRequest(bool yes) { return requestBox_.Answer(yes ? MessageAnswer::Yes : MessageAnswer::No); }
 
     CallManager& Calls() { return callManager_; }
     LocalVideoWindow& LocalVideo() { return *localVideo_; }
@@ -69,13 +72,14 @@ class MainDialog : public QDialog, public MessageTarget {
     void SetDisplayState(int state);
     void SavePeerPicture();
 
+    // 1 when the command ran, 0 when it was refused.
     long OnCommand(int id);
     long OnDisplayState(int state);
     long OnControlEvent(int code);
     long OnControlMessage(std::uint32_t type);
     void OnMediaMessage(std::uint32_t type);
     void OnCallRequest();
-    void AnswerCallRequest(bool accept);
+    void OnCallRequestAnswered(bool accept);
     void OnRequestDeadline();
     void StartAcceptedCall();
     long OnVideoNotice(int code);

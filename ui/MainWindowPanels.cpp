@@ -1,6 +1,5 @@
 #include "ui/MainWindowPanels.h"
 
-#include <QLabel>
 #include <QPainter>
 #include <QWidget>
 
@@ -40,9 +39,10 @@ void MainWindowPanels::CreateSkinAndExitButton() {
     exitButton_.move(202, 4);
 }
 
-void MainWindowPanels::CreatePanels() { statusText_ = new QLabel(&window_); }
-
-MessageTarget* MainWindowPanels::StatusWindow() { return nullptr; }
+void MainWindowPanels::CreatePanels(MessageTarget* mainWindow) {
+    controlBar_.Create(&window_, mainWindow);
+    statusPanel_.Create(&window_);
+}
 
 void MainWindowPanels::Paint(QPainter& painter) {
     PaintSkinnedWindow(painter, skin_, {0, 0, window_.width(), window_.height()}, kTabColour,
@@ -56,10 +56,10 @@ void MainWindowPanels::Arrange(PeerVideoWindow* peerVideo) {
         peerVideo->move(layout.peerVideo.topLeft());
         peerVideo->show();
     }
-    if (statusText_) {
-        statusText_->setGeometry(layout.statusPanel);
-        statusText_->show();
-    }
+    controlBar_.setGeometry(layout.controlBar);
+    controlBar_.show();
+    statusPanel_.setGeometry(layout.statusPanel);
+    statusPanel_.show();
 }
 
 void MainWindowPanels::FollowMove(LocalVideoWindow& localVideo) {
@@ -68,15 +68,12 @@ void MainWindowPanels::FollowMove(LocalVideoWindow& localVideo) {
     localVideo.move(main.x() + main.width() + 1, main.y());
 }
 
-void MainWindowPanels::ShowStatusText(const std::string& text) {
-    if (statusText_) statusText_->setText(QString::fromStdString(text));
+void MainWindowPanels::ShowStatusText(const std::string& text) { statusPanel_.Display().SetStatusText(text); }
+
+void MainWindowPanels::ShowLocalVideoLook(int localVideoShown) {
+    controlBar_.Button(ControlBar::kLocalVideoButton).SetLook(localVideoShown ? 0 : SkinButton::kDisabledLook);
 }
 
-void MainWindowPanels::ShowConnectionText(int state) {
-    static const char* const kTexts[] = {"대기중...", "연결시도중...", "연결확인중...", "연결됨..."};
-    if (state >= 0 && state <= 3) ShowStatusText(kTexts[state]);
+void MainWindowPanels::ShowDisplayStateLook(int state) {
+    controlBar_.Button(ControlBar::kHangUpButton).SetLook(state == 0 ? SkinButton::kDisabledLook : 0);
 }
-
-void MainWindowPanels::ShowLocalVideoLook(int) {}
-
-void MainWindowPanels::ShowDisplayStateLook(int) {}

@@ -10,13 +10,14 @@
 #include <QRect>
 #include <string>
 
+#include "ui/ControlBar.h"
 #include "ui/SkinButton.h"
+#include "ui/StatusPanel.h"
 #include "video/DibBuffer.h"
 
 class LocalVideoWindow;
 class MessageTarget;
 class PeerVideoWindow;
-class QLabel;
 class QPainter;
 class QWidget;
 
@@ -41,10 +42,11 @@ class MainWindowPanels {
     // Loads the skin and places the exit button at (202, 4).
     void CreateSkinAndExitButton();
     // The control bar and the status panel, made after the peer video
-    // window and before the local video window.
-    void CreatePanels();
+    // window and before the local video window; the bar's buttons post
+    // their commands to mainWindow.
+    void CreatePanels(MessageTarget* mainWindow);
     // The window told about display state and media flag changes.
-    MessageTarget* StatusWindow();
+    MessageTarget* StatusWindow() { return &statusPanel_; }
 
     void Paint(QPainter& painter);
     void Arrange(PeerVideoWindow* peerVideo);
@@ -53,18 +55,19 @@ class MainWindowPanels {
 
     // Texts of the main window's own over the connection text.
     void ShowStatusText(const std::string& text);
-    void ShowConnectionText(int state);
     // Greyed look of button 1001 while the camera is closed, of 1004
     // while no call is being made.
     void ShowLocalVideoLook(int localVideoShown);
     void ShowDisplayStateLook(int state);
 
     SkinButton& ExitButton() { return exitButton_; }
-    QLabel* StatusText() { return statusText_; }
+    ControlBar& Bar() { return controlBar_; }
+    StatusPanel& Status() { return statusPanel_; }
 
   private:
     QWidget& window_;
+    ControlBar controlBar_;
+    StatusPanel statusPanel_;
     SkinButton exitButton_;
     DibBuffer skin_;
-    QLabel* statusText_ = nullptr;  // child widget
 };

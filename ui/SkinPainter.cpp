@@ -7,9 +7,7 @@
 
 #include "video/DibBuffer.h"
 
-namespace {
-
-QFont MakeFont(bool bold) {
+QFont KoreanFont(int pixelSize, int weight) {
     // Fontconfig has no "굴림": map it to the installed Korean faces once.
     static const bool substituted = [] {
         QFont::insertSubstitutions(QStringLiteral("굴림"),
@@ -18,12 +16,14 @@ QFont MakeFont(bool bold) {
     }();
     (void)substituted;
     QFont font(QStringLiteral("굴림"));
-    font.setPixelSize(12);
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
     font.setStyleStrategy(QFont::PreferAntialias);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
+
+namespace {
 
 int Red(ColourRef c) { return int(c & 0xFF); }
 int Green(ColourRef c) { return int((c >> 8) & 0xFF); }
@@ -34,8 +34,8 @@ void Line(QPainter& painter, int x0, int y0, int x1, int y1) { painter.drawLine(
 }  // namespace
 
 const QFont& SkinFont(int index) {
-    static const QFont regular = MakeFont(false);
-    static const QFont bold = MakeFont(true);
+    static const QFont regular = KoreanFont(12, QFont::Normal);
+    static const QFont bold = KoreanFont(12, QFont::Bold);
     return index == 1 ? bold : regular;
 }
 

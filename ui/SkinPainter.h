@@ -19,6 +19,10 @@ class QPainter;
 
 using ColourRef = std::uint32_t;
 
+// "굴림" at pixelSize pixels and weight (a QFont::Weight, 100..900);
+// "굴림" stands for the installed Korean face (NanumGothic, else Noto Sans
+// CJK KR).
+QFont KoreanFont(int pixelSize, int weight);
 // The fonts: index 0 regular, 1 bold; face "굴림", 12 pixels high.
 const QFont& SkinFont(int index);
 // Selects font index into the painter; returns the font it had.

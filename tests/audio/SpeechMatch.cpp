@@ -75,16 +75,26 @@ long BestLag(const Samples& sent, const Samples& received, long from, long to, l
     return best;
 }
 
+// The one lag of the whole clip: coarse steps of 1 ms, then refined.
+long GlobalLag(const Samples& sent, const Samples& received) {
+    const long n = static_cast<long>(sent.size());
+    long coarse = BestLag(sent, received, 0, n, 0, static_cast<long>(received.size()) - 1, 8);
+    return BestLag(sent, received, 0, n, std::max(0L, coarse - 8), coarse + 8, 1);
+}
+
 }  // namespace
+
+double WholeClipCorrelation(const Samples& sent, const Samples& received) {
+    if (sent.empty() || received.empty()) return 0;
+    long lag = GlobalLag(sent, received);
+    return Ncc(Window(sent, received, 0, static_cast<long>(sent.size()), lag));
+}
 
 Match MatchSpeech(const Samples& sent, const Samples& received, int maxDriftMs) {
     Match match;
     if (sent.empty() || received.empty()) return match;
     const long n = static_cast<long>(sent.size());
-    const long maxLag = static_cast<long>(received.size());
-    // Global lag: on the whole clip, coarse steps of 1 ms, then refined.
-    long coarse = BestLag(sent, received, 0, n, 0, maxLag - 1, 8);
-    long global = BestLag(sent, received, 0, n, std::max(0L, coarse - 8), coarse + 8, 1);
+    long global = GlobalLag(sent, received);
     // The player runs dry only between deliveries, so a gap never falls
     // inside one: each delivery of `sent` is aligned on its own.
     const long window = 960;

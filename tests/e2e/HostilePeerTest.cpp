@@ -120,16 +120,6 @@ long PeakMemoryKb(pid_t pid) {
 
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
 
-bool WaitForCount(PhoneProcess& phone, const std::string& text, int count, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (phone.CountInTrace(text) < count) {
-        if (timer.elapsed() > timeoutMs) return false;
-        Sleep(20);
-    }
-    return true;
-}
-
 std::string Message(std::uint32_t type, const std::string& payload = {}) {
     unsigned char header[kPacketHeaderSize];
     PacketHeader{static_cast<std::uint32_t>(payload.size()), type, 0}.Encode(header);
@@ -157,7 +147,7 @@ bool RealCallerGetsThrough(PhoneProcess& phone, int timeoutMs, bool answered = t
     WirePeer caller;
     if (!Dial(caller, "127.0.0.4", timeoutMs)) return false;
     if (!caller.Send(msg::kCallRequest, "0" + kName)) return false;
-    if (!answered) return WaitForCount(phone, question, asked + 1);
+    if (!answered) return phone.WaitForTraceCount(question, asked + 1);
     WireMessage answer;
     return caller.ReadUntil(msg::kCallAccept, answer, 5000);
 }
@@ -196,7 +186,7 @@ TEST(HostilePeer, NoFrameOrVoiceReachesACallerNobodyAccepted) {
             ASSERT_TRUE(stranger.SendRaw(c.messages[i])) << c.what;
             if (i == 0 && !c.waitFor.empty()) ASSERT_TRUE(phone.WaitForTrace(c.waitFor)) << phone.Trace();
         }
-        ASSERT_TRUE(WaitForCount(phone, "control received", static_cast<int>(c.messages.size()))) << phone.Trace();
+        ASSERT_TRUE(phone.WaitForTraceCount("control received", static_cast<int>(c.messages.size()))) << phone.Trace();
         trap.Watch(2500);
         std::printf("%s: %d video connections (%ld bytes), %d voice datagrams reached the stranger\n", c.what,
                     trap.VideoConnections(), trap.videoBytes, trap.datagrams);
@@ -244,7 +234,7 @@ TEST(HostilePeer, FloodsOfControlMessagesLeaveTheCopyAliveSmallAndListening) {
         for (int i = 0; i < kBurst; ++i) burst += one;
         peer.SendRaw(burst);  // a hang-up ends the call on its first message and the rest is refused
         if (c.type == msg::kHangUp) {
-            ASSERT_TRUE(WaitForCount(phone, "display state 0", 2, 60000)) << c.what;
+            ASSERT_TRUE(phone.WaitForTraceCount("display state 0", 2, 60000)) << c.what;
         } else {
             ASSERT_TRUE(peer.Send(0x2000, "marker!")) << c.what;
             ASSERT_TRUE(phone.WaitForTrace("control received 0x2000 7", 60000)) << c.what;

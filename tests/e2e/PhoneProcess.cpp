@@ -91,7 +91,8 @@ bool PhoneProcess::Start(const Options& options) {
     std::vector<char*> envp;
     for (auto& text : envText) envp.push_back(text.data());
     envp.push_back(nullptr);
-    std::vector<char*> argv{const_cast<char*>(KOVANY_PHONE_PATH)};
+    std::string program = options.program;
+    std::vector<char*> argv{program.data()};
     if (!commandLine.empty()) argv.push_back(commandLine.data());
     argv.push_back(nullptr);
     pid_ = ::fork();
@@ -101,7 +102,7 @@ bool PhoneProcess::Start(const Options& options) {
         int trace = ::open(tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(trace, 2);
         if (::chdir(home.c_str()) != 0) ::_exit(126);
-        ::execve(KOVANY_PHONE_PATH, argv.data(), envp.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(launcher[1]);
@@ -118,9 +119,13 @@ int PhoneProcess::CountInTrace(const std::string& text) {
 }
 
 bool PhoneProcess::WaitForTrace(const std::string& text, int timeoutMs) {
+    return WaitForTraceCount(text, 1, timeoutMs);
+}
+
+bool PhoneProcess::WaitForTraceCount(const std::string& text, int count, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
-    while (Trace().find(text) == std::string::npos) {
+    while (CountInTrace(text) < count) {
         if (timer.elapsed() > timeoutMs) return false;
         Sleep(20);
     }
@@ -151,11 +156,16 @@ bool PhoneProcess::WaitForLauncherLines(std::size_t count, int timeoutMs) {
     return true;
 }
 
-bool PhoneProcess::Command(const std::string& idAndAddress) {
-    std::string command = "XDG_CONFIG_HOME=" + ConfigHome() + " QT_QPA_PLATFORM=offscreen " + KOVANY_PHONE_PATH +
-                          " --command " + idAndAddress + " >/dev/null 2>&1";
+bool PhoneProcess::RunClient(const std::string& arguments) {
+    // The copy was started without DISPLAY, which names its socket.
+    std::string command = "env -u DISPLAY XDG_CONFIG_HOME=" + ConfigHome() + " " + KOVANY_PHONE_PATH + " " + arguments +
+                          " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
+
+bool PhoneProcess::Command(const std::string& idAndAddress) { return RunClient("--command " + idAndAddress); }
+
+bool PhoneProcess::Answer(const std::string& yesOrNo) { return RunClient("--answer " + yesOrNo); }
 
 void PhoneProcess::WriteSetting(const std::string& key, const std::string& value) {
     QSettings ini(QString::fromStdString(ConfigHome() + "/RezureZezi/qeb.ini"), QSettings::IniFormat);

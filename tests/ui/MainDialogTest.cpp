@@ -23,7 +23,10 @@
 #include "tests/fakes/TestSupport.h"
 #include "tests/fakes/WirePeer.h"
 #include "ui/CommandLine.h"
+#include "ui/LocalVideoWindow.h"
 #include "ui/MainDialog.h"
+#include "ui/PeerVideoWindow.h"
+#include "video/DriverMessages.h"
 #include "wire/PacketHeader.h"
 
 namespace {
@@ -139,6 +142,29 @@ TEST_F(MainDialogTest, RefusedCallSendsRejectAndListensAgain) {
     ASSERT_TRUE(WaitState(display::kWaiting));
     WirePeer next;
     PeerDials(next);
+}
+
+TEST_F(MainDialogTest, TheOpenQuestionIsAnsweredFromOutsideAsTheUserWould) {
+    struct Case {
+        bool yes;
+        std::uint32_t sent;
+    } cases[] = {{true, msg::kCallAccept}, {false, msg::kCallReject}};
+    MainDialog dialog;
+    EXPECT_EQ(dialog.AnswerCallRequest(true), 0);  // nothing is asked yet
+    for (const Case& c : cases) {
+        WirePeer peer;
+        PeerDials(peer);
+        boxes.holdQuestions = true;  // the box itself gives no answer
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+        ASSERT_TRUE(PumpUntil([&] { return !ScriptedBoxes::Open().empty(); })) << c.yes;
+        EXPECT_EQ(dialog.AnswerCallRequest(c.yes), 1);
+        WireMessage m;
+        ASSERT_TRUE(peer.Read(m)) << c.yes;
+        EXPECT_EQ(m.type, c.sent) << c.yes;
+        EXPECT_EQ(dialog.AnswerCallRequest(c.yes), 0);  // the question has closed
+        dialog.OnMessage(wm::kCommand, cmd::kHangUp, 0);
+        ASSERT_TRUE(WaitState(display::kWaiting));
+    }
 }
 
 TEST_F(MainDialogTest, CallerLeavingWhileTheQuestionIsOpenClosesItAndTheWindowListens) {
@@ -289,6 +315,106 @@ TEST_F(MainDialogTest, KeysAndSettingsDuringDiallingChangeNothing) {
     ASSERT_TRUE(peer.Accept());
     dialog.OnMessage(wm::kCommand, cmd::kSettings, 0);  // dialling: ignored
     EXPECT_EQ(settingsRuns, 0);
+}
+
+// The skinned window's children, laid out on every resize: at start, and
+// after the window has been fitted to a 352 x 288 peer picture.
+TEST_F(MainDialogTest, ChildrenFollowTheWindowAtStartAndAfterFittingToALargePicture) {
+    setenv("KOVANY_CODEC_MODULE", KXVC_MODULE, 1);
+    MainDialog dialog;
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    MainWindowPanels& panels = dialog.Panels();
+    struct Row {
+        const char* when;
+        QSize window;
+        QRect exit, peer, bar, panel, display;
+    } rows[] = {
+        {"start",
+         {226, 264},
+         {202, 4, 16, 15},
+         {20, 25, 186, 154},
+         {1, 218, 224, 45},
+         {3, 180, 220, 38},
+         {20, 5, 180, 40}},
+        {"fitted",
+         {402, 408},
+         {378, 4, 16, 15},
+         {20, 25, 362, 298},
+         {1, 362, 400, 45},
+         {3, 324, 396, 38},
+         {20, 5, 356, 40}},
+    };
+    for (const Row& row : rows) {
+        if (std::string(row.when) == "fitted") {
+            ASSERT_EQ(dialog.PeerVideo().StartStream({1, 352, 288, kFourccKxvc}), 1);
+            dialog.OnMessage(wm::kVideoNotice, wm::kPeerMediaShown, 0);
+            PumpFor(10);
+        }
+        EXPECT_EQ(dialog.size(), row.window) << row.when;
+        EXPECT_EQ(panels.ExitButton().geometry(), row.exit) << row.when;
+        EXPECT_EQ(dialog.PeerVideo().geometry(), row.peer) << row.when;
+        EXPECT_EQ(panels.Bar().geometry(), row.bar) << row.when;
+        EXPECT_EQ(panels.Status().geometry(), row.panel) << row.when;
+        EXPECT_EQ(panels.Status().Display().geometry(), row.display) << row.when;
+        EXPECT_TRUE(dialog.PeerVideo().isVisible() && panels.Bar().isVisible() && panels.Status().isVisible());
+    }
+    EXPECT_EQ(panels.ExitButton().toolTip(), QString::fromUtf8("프로그램을 종료합니다"));
+    EXPECT_FALSE(dialog.windowIcon().isNull());
+    dialog.PeerVideo().StopStream();
+}
+
+TEST_F(MainDialogTest, APinnedLocalVideoWindowFollowsEveryMoveAndAnUnpinnedOneStays) {
+    SettingsStore::WriteNumber(settings::kUserInfo, "UseVideo", 1);  // the camera stays where it is
+    MainDialog dialog;
+    PumpFor(20);
+    LocalVideoWindow& local = dialog.LocalVideo();
+    local.show();
+    if (!local.Pinned()) local.OnMessage(wm::kCommand, LocalVideoWindow::kPinButton, 0);
+    ASSERT_TRUE(local.Pinned());
+    auto besideMain = [&] {
+        QRect main = dialog.frameGeometry();
+        return QPoint(main.x() + main.width() + 1, main.y());
+    };
+    for (QPoint to : {QPoint(400, 300), QPoint(120, 90)}) {
+        dialog.move(to);
+        EXPECT_TRUE(PumpUntil([&] { return local.frameGeometry().topLeft() == besideMain(); }, 2000)) << to.x();
+    }
+    local.OnMessage(wm::kCommand, LocalVideoWindow::kPinButton, 0);  // unpinned
+    QPoint stays = local.frameGeometry().topLeft();
+    dialog.move(500, 100);
+    PumpFor(5);
+    EXPECT_EQ(local.frameGeometry().topLeft(), stays);
+    local.OnMessage(wm::kCommand, LocalVideoWindow::kPinButton, 0);  // pinned, but hidden
+    local.hide();
+    stays = local.frameGeometry().topLeft();
+    dialog.move(300, 200);
+    PumpFor(5);
+    EXPECT_EQ(local.frameGeometry().topLeft(), stays);
+}
+
+// The disconnect button is greyed while no call is being made, the own
+// video button while the camera is closed.
+TEST_F(MainDialogTest, ButtonLooksFollowTheDisplayStateAndTheCamera) {
+    MainDialog dialog;
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    SkinButton& hangUp = dialog.Panels().Bar().Button(ControlBar::kHangUpButton);
+    SkinButton& localVideo = dialog.Panels().Bar().Button(ControlBar::kLocalVideoButton);
+    struct Case {
+        int state;
+        int image;
+    } cases[] = {{0, SkinButton::kDisabledLook}, {1, 0}, {2, 0}, {3, 0}, {0, SkinButton::kDisabledLook}, {7, 0}};
+    for (const Case& c : cases) {
+        dialog.OnMessage(wm::kDisplayState, WParam(c.state), 0);
+        EXPECT_EQ(hangUp.CurrentImage(), c.image) << c.state;
+    }
+    dialog.OnMessage(wm::kDisplayState, display::kWaiting, 0);
+    PumpFor(20);
+    EXPECT_EQ(localVideo.CurrentImage(), dialog.LocalVideoShown() ? 0 : SkinButton::kDisabledLook);
+    SettingsStore::WriteNumber(settings::kUserInfo, "UseVideo", 1);
+    dialog.OnMessage(wm::kCommand, cmd::kApplyVideoSwitch, 0);
+    EXPECT_EQ(dialog.LocalVideoShown(), 0);
+    EXPECT_EQ(localVideo.CurrentImage(), SkinButton::kDisabledLook);
+    EXPECT_EQ(dialog.Panels().Status().Display().StatusText(), "대기중..");
 }
 
 // Keys go to the focused child, not the dialog: a focused push button

@@ -1,0 +1,34 @@
+#pragma once
+// Where the far-end voice meets the near-end voice of one call: the player
+// hands it every block of samples on its way to the sound driver (the
+// echo's reference), and the recorder hands it every captured block, which
+// is cleaned in place before it is coded. With echo cancellation and noise
+// suppression both off the captured samples pass untouched.
+//
+// Configure runs on the UI thread when the recorder opens; Played runs on
+// the player's device thread and Captured on the recorder's; one lock
+// serialises them.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "audio/echo/VoiceProcessor.h"
+
+class EchoPath {
+  public:
+    // A fresh processor for these options; the reference heard so far is forgotten.
+    void Configure(const VoiceProcessor::Options& options,
+                   VoiceProcessor::Engine engine = VoiceProcessor::Engine::WebRtc);
+    // count samples (whole 10 ms frames) about to be given to the player's
+    // driver, which still holds delaySamples before them.
+    void Played(const std::int16_t* samples, int count, int delaySamples);
+    // count captured samples (whole 10 ms frames), the last of them read from
+    // a driver that holds delaySamples more; cleaned in place.
+    void Captured(std::int16_t* samples, int count, int delaySamples);
+
+  private:
+    std::mutex lock_;
+    std::unique_ptr<VoiceProcessor> processor_;  // guarded by lock_; null: pass through
+    int playbackDelaySamples_ = 0;               // guarded by lock_: the driver's queue at the last Played
+};

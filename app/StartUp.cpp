@@ -1,7 +1,10 @@
 #include "app/StartUp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "app/InstanceServer.h"
 #include "platform/MessageBox.h"
@@ -15,6 +18,8 @@ namespace {
 
 const char* const kFirstRunQuestion = "처음 실행 하시기전에 환경설정을 먼저 해주세요.";
 const char* const kNoticeCaption = "알림";
+constexpr int kRaiseTryMs = 200;
+constexpr int kRaiseWaitMs = 3000;
 
 // The settings dialog comes with the user interface; until then there is
 // nothing to show and the dialog counts as cancelled. Unattended, it is
@@ -25,6 +30,16 @@ bool RunSettingsDialog() {
     if (!IsUnattended(&yes)) return false;
     trace::Line("settings dialog %s", yes ? "confirmed" : "cancelled");
     return yes;
+}
+
+// The copy that holds the instance may still be starting: it answers once
+// its window runs.
+void RaiseTheRunningCopy() {
+    QElapsedTimer waited;
+    waited.start();
+    while (InstanceServer::Request("raise", kRaiseTryMs).empty() && waited.elapsed() < kRaiseWaitMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRaiseTryMs / 4));
+    }
 }
 
 }  // namespace
@@ -38,7 +53,7 @@ bool IsSetupWord(const std::string& commandLine) {
 int Run(const std::string& commandLine) {
     InstanceServer instance;
     if (!instance.Claim()) {
-        InstanceServer::Request("raise");
+        RaiseTheRunningCopy();
         return 0;
     }
     if (IsSetupWord(commandLine)) {
@@ -64,8 +79,10 @@ int Run(const std::string& commandLine) {
         },
         [dialog](int id, const std::string& address) -> std::string {
             if (!address.empty()) dialog->SetAddressToCall(address);
-            dialog->Post(wm::kCommand, static_cast<WParam>(id), 0);
-            return {};
+            return dialog->Send(wm::kCommand, static_cast<WParam>(id), 0) ? "" : "refused in this state";
+        },
+        [dialog](bool yes) -> std::string {
+            return dialog->AnswerCallRequest(yes) ? "" : "no call request is waiting";
         },
     });
     dialog->exec();

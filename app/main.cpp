@@ -5,6 +5,7 @@
 //   kovany-phone FD[,ADDRESS]         driven by a launcher listening on pipe FD;
 //                                     call ADDRESS at once when given
 //   kovany-phone --command ID [ADDR]  send a command to the running phone
+//   kovany-phone --answer yes|no      answer its open call-request question
 #include <signal.h>
 
 #include <QApplication>
@@ -18,6 +19,9 @@
 
 namespace {
 
+// Long enough for a command that shows a box answered at once.
+constexpr int kClientTimeoutMs = 10000;
+
 std::string JoinArguments(int argc, char** argv, int first) {
     std::string text;
     for (int i = first; i < argc; ++i) {
@@ -27,8 +31,24 @@ std::string JoinArguments(int argc, char** argv, int first) {
     return text;
 }
 
-int SendCommand(int argc, char** argv) {
-    std::string answer = InstanceServer::Request("command " + JoinArguments(argc, argv, 2));
+bool HasControlCharacter(const std::string& text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) return true;
+    }
+    return false;
+}
+
+// Sends "verb ARGUMENTS..." to the running phone and prints its answer;
+// exit status 0 on "ok", 1 on an error or no answer, 2 on a bad argument.
+int SendRequest(const char* verb, int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        if (HasControlCharacter(argv[i])) {
+            std::fprintf(stderr, "kovany-phone: an argument holds a control character\n");
+            return 2;
+        }
+    }
+    std::string answer =
+        InstanceServer::Request(std::string(verb) + ' ' + JoinArguments(argc, argv, 2), kClientTimeoutMs);
     if (answer.empty()) {
         std::fprintf(stderr, "kovany-phone: no running phone answers\n");
         return 1;
@@ -40,14 +60,17 @@ int SendCommand(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ::signal(SIGPIPE, SIG_IGN);  // a launcher or peer that went away is not fatal
+    std::string first = argc >= 2 ? argv[1] : "";
+    if (first == "--command") return SendRequest("command", argc, argv);
+    if (first == "--answer") return SendRequest("answer", argc, argv);
+
     // Before anything opens a descriptor of its own.
     std::string commandLine = JoinArguments(argc, argv, 1);
     LauncherLink::ClaimAtStart(std::strtol(commandLine.c_str(), nullptr, 10));
-    ::signal(SIGPIPE, SIG_IGN);  // a launcher or peer that went away is not fatal
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("qeb");
     QApplication::setOrganizationName("RezureZezi");
-    if (argc >= 2 && std::string(argv[1]) == "--command") return SendCommand(argc, argv);
     return startup::Run(commandLine);
 }

@@ -7,7 +7,7 @@ namespace {
 constexpr int kRecorderBuffers = 6;  // six buffers of 198 bytes: 120 ms per delivery
 }  // namespace
 
-AudioChannel::AudioChannel() : sender_(this), receiver_(this) {}
+AudioChannel::AudioChannel() : sender_(this), receiver_(this), recorder_(&echoPath_), player_(&echoPath_) {}
 
 AudioChannel::~AudioChannel() {
     CloseSender();

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "audio/AudioSocket.h"
+#include "audio/EchoPath.h"
 #include "audio/WaveInDevice.h"
 #include "audio/WaveOutDevice.h"
 #include "platform/MessageTarget.h"
@@ -65,6 +66,7 @@ class AudioChannel {
     std::atomic<bool> playbackOpen_{false};  // written on the UI thread while the receiving thread is stopped
     bool recorderOpen_ = false;              // UI thread
     FrameQueue queue_;
+    EchoPath echoPath_;  // before the devices that use it
     AudioSocket sender_;
     AudioSocket receiver_;
     WaveInDevice recorder_;

@@ -16,4 +16,7 @@ class PcmSink {
     virtual int Write(const std::int16_t* samples, int count, int timeoutMs) = 0;
     // Forgets what the device holds and has not played yet.
     virtual void Drop() = 0;
+    // Samples handed over and not played yet: how long a sample written now
+    // waits before it is heard. Called by the writing thread.
+    virtual int DelaySamples() { return 0; }
 };

@@ -15,4 +15,7 @@ class PcmSource {
     // them. Returns the number copied (0: none in time), -1 when the device failed.
     virtual int Read(std::int16_t* samples, int count, int timeoutMs) = 0;
     virtual void Stop() = 0;
+    // Samples captured and not read yet: how long the next sample read has
+    // waited in the device. Called by the reading thread.
+    virtual int DelaySamples() { return 0; }
 };

@@ -16,7 +16,7 @@ WaveInDevice::~WaveInDevice() {
 bool WaveInDevice::Open() {
     if (port_) return true;
     lastError_.clear();
-    port_ = WaveInPort::Open(&WaveInDevice::RecordingCallback, this, &lastError_);
+    port_ = WaveInPort::Open(&WaveInDevice::RecordingCallback, this, echo_, &lastError_);
     return port_ != nullptr;
 }
 

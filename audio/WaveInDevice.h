@@ -16,11 +16,13 @@
 #include "audio/WaveBuffer.h"
 #include "audio/WaveInPort.h"
 
+class EchoPath;
 class FrameQueue;
 
 class WaveInDevice {
   public:
-    WaveInDevice() = default;
+    // echo: where captured samples are cleaned (not owned; may be null).
+    explicit WaveInDevice(EchoPath* echo = nullptr) : echo_(echo) {}
     ~WaveInDevice();
     WaveInDevice(const WaveInDevice&) = delete;
     WaveInDevice& operator=(const WaveInDevice&) = delete;
@@ -45,6 +47,7 @@ class WaveInDevice {
     std::atomic<FrameQueue*> targetQueue_{nullptr};         // written on the UI thread, read by the callback
     std::vector<WaveBuffer> buffers_;                       // UI thread; the device holds queued ones
     std::vector<std::unique_ptr<unsigned char[]>> memory_;  // the buffers' data areas
-    std::unique_ptr<WaveInPort> port_;                      // the device handle; UI thread
+    EchoPath* const echo_;
+    std::unique_ptr<WaveInPort> port_;  // the device handle; UI thread
     std::string lastError_;
 };

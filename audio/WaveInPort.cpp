@@ -1,24 +1,27 @@
 #include "audio/WaveInPort.h"
 
+#include "audio/EchoPath.h"
 #include "audio/SoundBackend.h"
+#include "audio/VoiceProcessingSettings.h"
 
 namespace {
 constexpr int kReadTimeoutMs = 50;  // the device thread looks at its running flag this often
 }
 
-std::unique_ptr<WaveInPort> WaveInPort::Open(Callback callback, void* instance, std::string* error) {
+std::unique_ptr<WaveInPort> WaveInPort::Open(Callback callback, void* instance, EchoPath* echo, std::string* error) {
     std::unique_ptr<PcmSource> source = SoundBackend::OpenInput(error);
     if (!source) return nullptr;
-    auto port = std::make_unique<WaveInPort>(std::move(source), callback, instance);
+    auto port = std::make_unique<WaveInPort>(std::move(source), callback, instance, echo);
     if (!port->encoder_.IsValid()) {
         *error = "cannot create the GSM 06.10 coder";
         return nullptr;
     }
+    if (echo) echo->Configure(voice_processing_settings::Read());
     return port;
 }
 
-WaveInPort::WaveInPort(std::unique_ptr<PcmSource> source, Callback callback, void* instance)
-    : source_(std::move(source)), callback_(callback), instance_(instance) {}
+WaveInPort::WaveInPort(std::unique_ptr<PcmSource> source, Callback callback, void* instance, EchoPath* echo)
+    : source_(std::move(source)), callback_(callback), instance_(instance), echo_(echo) {}
 
 WaveInPort::~WaveInPort() { Reset(); }
 
@@ -116,6 +119,7 @@ int WaveInPort::DeviceProcedure(WorkerThread* thread) {
         filled += got;
         if (filled < Gsm610Codec::kBlockSamples) continue;
         filled = 0;
+        if (port->echo_) port->echo_->Captured(block, Gsm610Codec::kBlockSamples, port->source_->DelaySamples());
         port->CaptureBlock(block);
     }
     return 0;

@@ -6,7 +6,8 @@
 // thread, as soon as it cannot take another whole block. Blocks captured while
 // no buffer is queued are lost, as on a real device.
 //
-// Every operation but the callback runs on the owner's (UI) thread.
+// Every operation but the callback runs on the owner's (UI) thread. Captured
+// samples go through the echo path (when given) before they are coded.
 
 #include <deque>
 #include <memory>
@@ -18,13 +19,16 @@
 #include "audio/gsm/Gsm610Codec.h"
 #include "platform/WorkerThread.h"
 
+class EchoPath;
+
 class WaveInPort {
   public:
     using Callback = void (*)(WaveInPort* port, unsigned message, void* instance, WaveBuffer* buffer);
 
-    // Opens the AUDIOINFO input device. Null, with the reason, when it cannot.
-    static std::unique_ptr<WaveInPort> Open(Callback callback, void* instance, std::string* error);
-    WaveInPort(std::unique_ptr<PcmSource> source, Callback callback, void* instance);
+    // Opens the AUDIOINFO input device and sets the echo path (may be null)
+    // up from the AUDIOINFO settings. Null, with the reason, when it cannot.
+    static std::unique_ptr<WaveInPort> Open(Callback callback, void* instance, EchoPath* echo, std::string* error);
+    WaveInPort(std::unique_ptr<PcmSource> source, Callback callback, void* instance, EchoPath* echo = nullptr);
     ~WaveInPort();
     WaveInPort(const WaveInPort&) = delete;
     WaveInPort& operator=(const WaveInPort&) = delete;
@@ -50,6 +54,7 @@ class WaveInPort {
     Gsm610Codec encoder_;                // device thread
     const Callback callback_;
     void* const instance_;
+    EchoPath* const echo_;  // not owned; used by the device thread
     std::mutex queueLock_;
     std::deque<WaveBuffer*> queue_;  // guarded by queueLock_
     WorkerThread deviceThread_;

@@ -6,7 +6,7 @@
 bool WaveOutDevice::Open() {
     if (port_) return true;
     lastError_.clear();
-    port_ = WaveOutPort::Open(&WaveOutDevice::PlaybackCallback, this, &lastError_);
+    port_ = WaveOutPort::Open(&WaveOutDevice::PlaybackCallback, this, echo_, &lastError_);
     if (!port_) return false;
     next_ = 0;
     pending_.store(0);

@@ -16,12 +16,15 @@
 #include "audio/WaveBuffer.h"
 #include "audio/WaveOutPort.h"
 
+class EchoPath;
+
 class WaveOutDevice {
   public:
     static constexpr int kBufferCount = 10;
     static constexpr std::uint32_t kBufferBytes = 6400;
 
-    WaveOutDevice() = default;
+    // echo: shown what is played, the reference of the echo (not owned; may be null).
+    explicit WaveOutDevice(EchoPath* echo = nullptr) : echo_(echo) {}
     WaveOutDevice(const WaveOutDevice&) = delete;
     WaveOutDevice& operator=(const WaveOutDevice&) = delete;
 
@@ -43,6 +46,7 @@ class WaveOutDevice {
     int next_ = 0;  // receiving thread (and Open, before it runs)
     std::array<WaveBuffer, kBufferCount> buffers_{};
     std::array<std::unique_ptr<unsigned char[]>, kBufferCount> memory_;
+    EchoPath* const echo_;
     std::unique_ptr<WaveOutPort> port_;  // UI thread; used by Play between Open and Close
     std::string lastError_;
 };

@@ -1,15 +1,16 @@
 #include "audio/WaveOutPort.h"
 
+#include "audio/EchoPath.h"
 #include "audio/SoundBackend.h"
 
 namespace {
 constexpr int kWriteTimeoutMs = 50;  // the device thread looks at its running flag this often
 }
 
-std::unique_ptr<WaveOutPort> WaveOutPort::Open(Callback callback, void* instance, std::string* error) {
+std::unique_ptr<WaveOutPort> WaveOutPort::Open(Callback callback, void* instance, EchoPath* echo, std::string* error) {
     std::unique_ptr<PcmSink> sink = SoundBackend::OpenOutput(error);
     if (!sink) return nullptr;
-    auto port = std::make_unique<WaveOutPort>(std::move(sink), callback, instance);
+    auto port = std::make_unique<WaveOutPort>(std::move(sink), callback, instance, echo);
     if (!port->decoder_.IsValid()) {
         *error = "cannot create the GSM 06.10 coder";
         return nullptr;
@@ -21,8 +22,8 @@ std::unique_ptr<WaveOutPort> WaveOutPort::Open(Callback callback, void* instance
     return port;
 }
 
-WaveOutPort::WaveOutPort(std::unique_ptr<PcmSink> sink, Callback callback, void* instance)
-    : sink_(std::move(sink)), callback_(callback), instance_(instance) {}
+WaveOutPort::WaveOutPort(std::unique_ptr<PcmSink> sink, Callback callback, void* instance, EchoPath* echo)
+    : sink_(std::move(sink)), callback_(callback), instance_(instance), echo_(echo) {}
 
 WaveOutPort::~WaveOutPort() {
     Reset();
@@ -82,6 +83,7 @@ void WaveOutPort::ReturnOldest() {
 bool WaveOutPort::PlayBlock(const unsigned char* block, const WorkerThread* thread) {
     std::int16_t samples[Gsm610Codec::kBlockSamples];
     decoder_.Decode(block, samples);
+    if (echo_) echo_->Played(samples, Gsm610Codec::kBlockSamples, sink_->DelaySamples());
     int done = 0;
     while (done < Gsm610Codec::kBlockSamples) {
         if (!thread->Running()) return false;

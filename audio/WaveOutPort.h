@@ -6,7 +6,8 @@
 // last sample. Bytes behind the last whole block of a buffer are not played.
 //
 // Every operation but the callback runs on the owner's (UI) thread, except
-// Write, which the owner may call from one thread of its own.
+// Write, which the owner may call from one thread of its own. Every decoded
+// block is shown to the echo path (when given) on its way to the driver.
 
 #include <deque>
 #include <memory>
@@ -19,13 +20,15 @@
 #include "platform/Event.h"
 #include "platform/WorkerThread.h"
 
+class EchoPath;
+
 class WaveOutPort {
   public:
     using Callback = void (*)(WaveOutPort* port, unsigned message, void* instance, WaveBuffer* buffer);
 
     // Opens the AUDIOINFO output device. Null, with the reason, when it cannot.
-    static std::unique_ptr<WaveOutPort> Open(Callback callback, void* instance, std::string* error);
-    WaveOutPort(std::unique_ptr<PcmSink> sink, Callback callback, void* instance);
+    static std::unique_ptr<WaveOutPort> Open(Callback callback, void* instance, EchoPath* echo, std::string* error);
+    WaveOutPort(std::unique_ptr<PcmSink> sink, Callback callback, void* instance, EchoPath* echo = nullptr);
     ~WaveOutPort();
     WaveOutPort(const WaveOutPort&) = delete;
     WaveOutPort& operator=(const WaveOutPort&) = delete;
@@ -45,6 +48,7 @@ class WaveOutPort {
     Gsm610Codec decoder_;            // device thread
     const Callback callback_;
     void* const instance_;
+    EchoPath* const echo_;  // not owned; used by the device thread
     std::mutex queueLock_;
     std::deque<WaveBuffer*> written_;  // guarded by queueLock_; oldest first
     Event writtenEvent_;               // set by Write, reset by the device thread when nothing is left

@@ -40,6 +40,7 @@ CODEC_MODULE_HEADERS = {"video/DriverMessages.h", "video/BitmapInfo.h"}
 DRIVER_HEADERS = [
     (re.compile(r"^alsa/"), ("audio/alsa/",)),
     (re.compile(r"^gsm\.h$"), ("audio/gsm/",)),
+    (re.compile(r"^(webrtc/|speex/)"), ("audio/echo/",)),
     (re.compile(r"^(libv4l2\.h|linux/videodev2\.h)$"), ("video/v4l2/",)),
     (re.compile(r"^(vpx/|libyuv)"), (CODEC_MODULE,)),
 ]

@@ -140,8 +140,8 @@ int LocalVideoWindow::NegotiateSize() {
             Post(wm::kCaptureLayout, 0, 0);
             return capture_->CheckFormat();
         }
-        MessageAnswer answer = fits ? ShowMessageBox(kAdjustSize, "에러.", MessageIcon::Error, MessageButtons::YesNo)
-                                    : ShowMessageBox(kTooLarge, "에러", MessageIcon::Error, MessageButtons::YesNo);
+        MessageAnswer answer = fits ? ShowMessageBox(kAdjustSize, "에러.", MessageIcon::None, MessageButtons::YesNo)
+                                    : ShowMessageBox(kTooLarge, "에러", MessageIcon::None, MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes) {
             ShowMessageBox(kDeviceUnusable, "에러!", MessageIcon::Error);
             return 0;
@@ -230,14 +230,7 @@ void LocalVideoWindow::PostCloseRequest() { PostMessageTo(mainWindow_, wm::kComm
 
 void LocalVideoWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    DibRect r{0, 0, width(), height()};
-    TileSkinDown(painter, skin_, r);
-    Draw3dRect(painter, r, 0x000000, 0x000000);
-    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-    Draw3dRect(painter, r, 0xF5F5F5, ScaleColour(0xEEEEEE, 0.7f));
-    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-    Draw3dRect(painter, r, 0xFFFFFF, ScaleColour(0xEEEEEE, 0.9f));
-    DrawTitleTab(painter, {0, 0, width(), height()}, kTabColour, QString::fromUtf8(kTitle));
+    PaintSkinnedWindow(painter, skin_, {0, 0, width(), height()}, kTabColour, QString::fromUtf8(kTitle));
 }
 
 // A close request never destroys the window: while the camera is open it

@@ -2,10 +2,9 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QScreen>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QWindow>
 
 #include "call/CallStatus.h"
@@ -30,6 +29,8 @@ const char* const kPeerHungUp = "상대방이 연결을 끊었읍니다.";
 const char* const kConnectFailed = "연결에 실패했습니다.";
 const char* const kCallRefused = "상대방이 통화를 거부했습니다.";
 const char* const kAudioDeviceFailed = "Audio Device를 열수 없읍니다.";
+const char* const kDeviceStartingText = "장치 초기화중..";
+const char* const kDeviceReadyText = "대기중..";
 const char* const kRequestCaption = "통화 요청";
 const char* const kRequestQuestion = "%s님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?";
 
@@ -37,21 +38,9 @@ const char* const kRequestQuestion = "%s님으로부터 통화 요청이 왔습�
 constexpr int kExtraWidth = 40;
 constexpr int kExtraHeight = 110;
 constexpr int kPeerTop = 25;
-
-const char* StateText(int state) {
-    switch (state) {
-        case display::kWaiting:
-            return "대기중...";
-        case display::kTrying:
-            return "연결시도중...";
-        case display::kConfirming:
-            return "연결확인중...";
-        case display::kConnected:
-            return "연결됨...";
-        default:
-            return "";
-    }
-}
+// A connection that has not delivered its CallRequest by then is closed, so
+// a silent caller cannot keep every other caller out.
+constexpr int kRequestDeadlineMs = 10000;
 
 std::string FormatQuestion(const std::string& peerName) {
     std::string question = kRequestQuestion;
@@ -63,8 +52,12 @@ std::string FormatQuestion(const std::string& peerName) {
 
 MainDialog::MainDialog(std::string commandLine)
     : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      panels_(*this),
       commandLine_(std::move(commandLine)),
       localVideo_(std::make_unique<LocalVideoWindow>()) {
+    requestDeadline_.setSingleShot(true);
+    requestDeadline_.setInterval(kRequestDeadlineMs);
+    connect(&requestDeadline_, &QTimer::timeout, [this] { OnRequestDeadline(); });
     Initialise();
 }
 
@@ -82,18 +75,16 @@ void MainDialog::Initialise() {
     CallStatus& status = CallStatus::Instance();
     peerVideo_ = new PeerVideoWindow();
     status.RegisterVideoWindows(localVideo_.get(), peerVideo_);
-    status.RegisterNotifyWindows(this, this, this);
+    MessageTarget* statusWindow = panels_.StatusWindow();
+    status.RegisterNotifyWindows(statusWindow, statusWindow, statusWindow);
 
     setWindowTitle(QString::fromUtf8(kTitle));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/000.png")));
+    panels_.CreateSkinAndExitButton();
 
     peerVideo_->Create(this);
+    panels_.CreatePanels(this);
     localVideo_->Create(this, this);
-
-    statusText_ = new QLabel(this);
-    exitButton_ = new QPushButton(QStringLiteral("×"), this);
-    exitButton_->setFixedSize(16, 15);
-    exitButton_->setToolTip(QString::fromUtf8("프로그램을 종료합니다"));
-    connect(exitButton_, &QPushButton::clicked, [this] { OnMessage(wm::kCommand, cmd::kExit, 0); });
 
     move(300, 200);
     SizeToPeerWindow();
@@ -137,7 +128,7 @@ void MainDialog::ApplyVoiceSwitch() {
         if (callManager_.Audio().VoiceOn()) {
             voiceOn_ = 1;
         } else {
-            ShowMessageBox(kAudioDeviceFailed, kErrorCaption, MessageIcon::Error);
+            ShowNotice(kAudioDeviceFailed, kErrorCaption, MessageIcon::Error);
         }
     } else if (!wanted && voiceOn_) {
         voiceOn_ = 0;
@@ -166,11 +157,14 @@ void MainDialog::ApplyVideoSwitch() {
         }
         CloseLocalVideo();
     }
+    panels_.ShowStatusText(kDeviceReadyText);
     if (wanted) callManager_.Video().UpdateQuality();
+    panels_.ShowLocalVideoLook(localVideoShown_);
     BringToFront();
 }
 
 void MainDialog::OpenLocalVideo(const PictureSize& size) {
+    panels_.ShowStatusText(kDeviceStartingText);
     localVideo_->OpenCapture();
     if (!localVideo_->CaptureReady()) return;
     lastCapture_ = size;
@@ -209,9 +203,18 @@ void MainDialog::FitToPeerPicture(int width, int height) {
 void MainDialog::ListenOrClose() {
     if (callManager_.AutoMode() == 0) {
         callManager_.Listen(this);
+    } else if (notice_.IsOpen()) {
+        closeAfterNotice_ = true;  // the user reads how the call ended first
     } else {
         Post(wm::kClose, 0, 0);
     }
+}
+
+// Notices never block a window; a newer one replaces the one on the screen.
+void MainDialog::ShowNotice(const char* text, const char* caption, MessageIcon icon) {
+    notice_ = OpenMessageBox(text, caption, icon, MessageButtons::Ok, [this](MessageAnswer) {
+        if (closeAfterNotice_) Post(wm::kClose, 0, 0);
+    });
 }
 
 long MainDialog::OnMessage(unsigned message, WParam wParam, LParam lParam) {
@@ -239,9 +242,6 @@ long MainDialog::OnMessage(unsigned message, WParam wParam, LParam lParam) {
         case wm::kVideoSocket:
             callManager_.Video().OnSocketEvent(wParam, lParam);
             return 0;
-        case wm::kStateChanged:
-            statusText_->setText(QString::fromUtf8(StateText(CallStatus::Instance().State())));
-            return 0;
         default:
             return 0;
     }
@@ -267,10 +267,7 @@ long MainDialog::OnCommand(int id) {
             }
             break;
         case cmd::kCallAddress:
-            if (addressToCall_.empty()) break;
-            callManager_.Connect(addressToCall_, this);
-            Send(wm::kDisplayState, display::kTrying, 0);
-            break;
+            return CallAddress();
         case cmd::kHangUp:
             callManager_.SendIfConnected(msg::kHangUp);
             callManager_.StopMedia();
@@ -278,7 +275,7 @@ long MainDialog::OnCommand(int id) {
             break;
         case cmd::kSettings: {
             int state = CallStatus::Instance().State();
-            if (state == display::kTrying || state == display::kConfirming || !runSettings_) break;
+            if (state == display::kTrying || state == display::kConfirming || !runSettings_) return 0;
             if (!runSettings_()) break;
             callManager_.SetLineSpeed(SettingsStore::LineSpeed());
             PictureSize size = SettingsStore::ReadPictureSize();
@@ -303,9 +300,17 @@ long MainDialog::OnCommand(int id) {
             ApplyVideoSwitch();
             break;
         default:
-            break;
+            return 0;
     }
-    return 0;
+    return 1;
+}
+
+int MainDialog::CallAddress() {
+    // A call being placed, confirmed or held is never replaced by another.
+    if (addressToCall_.empty() || CallStatus::Instance().State() != display::kWaiting) return 0;
+    callManager_.Connect(addressToCall_, this);
+    Send(wm::kDisplayState, display::kTrying, 0);
+    return 1;
 }
 
 void MainDialog::SavePeerPicture() {
@@ -322,6 +327,7 @@ void MainDialog::SetDisplayState(int state) {
 }
 
 long MainDialog::OnDisplayState(int state) {
+    panels_.ShowDisplayStateLook(state);
     if (state < display::kWaiting || state > display::kConnected) return 0;
     SetDisplayState(state);
     if (state == display::kConnected && launcher_) launcher_->Notify(wm::kLauncherConnected, 0);
@@ -334,26 +340,29 @@ long MainDialog::OnControlEvent(int code) {
             Send(wm::kDisplayState, display::kTrying, 0);
             std::string request = std::to_string(callManager_.AutoMode()) + text::ToWire(userName_);
             callManager_.SendIfConnected(msg::kCallRequest, request.data(), static_cast<std::uint32_t>(request.size()));
+            awaitingAnswer_ = true;
             break;
         }
         case wm::kOutgoingFailed:
-            ShowMessageBox(kConnectFailed, kErrorCaption, MessageIcon::Error);
+            ShowNotice(kConnectFailed, kErrorCaption, MessageIcon::Error);
             callManager_.CancelConnect();
             Send(wm::kDisplayState, display::kWaiting, 0);
             ListenOrClose();
             break;
         case wm::kIncomingAccepted:
             Send(wm::kDisplayState, display::kConfirming, 0);
+            requestDeadline_.start();
             break;
         case wm::kPeerClosed:
             callManager_.StopMedia();
             callManager_.EndCall();
             break;
         case wm::kCallEnded:
-            if (requestOpen_) {
-                Post(wm::kDisplayState, display::kWaiting, 0);
-                break;
-            }
+            // The question of a caller that went away closes by itself.
+            requestBox_.Close();
+            requestOpen_ = 0;
+            requestDeadline_.stop();
+            awaitingAnswer_ = false;
             Send(wm::kDisplayState, display::kWaiting, 0);
             ListenOrClose();
             break;
@@ -363,24 +372,41 @@ long MainDialog::OnControlEvent(int code) {
     return 0;
 }
 
+// What the peer says takes effect only where it fits: an answer only to our
+// own request, a request only while one is awaited, and media messages only
+// in a call this side has accepted. No handler waits for a box, so none runs
+// inside a box another message opened.
 long MainDialog::OnControlMessage(std::uint32_t type) {
-    CallStatus& status = CallStatus::Instance();
     switch (type) {
         case msg::kHangUp:
-            ShowMessageBox(kPeerHungUp, kNoticeCaption, MessageIcon::Information);
             callManager_.StopMedia();
-            callManager_.EndCall();
+            callManager_.EndCall();  // later HangUps of this connection are stale
+            ShowNotice(kPeerHungUp, kNoticeCaption, MessageIcon::Information);
             break;
         case msg::kCallRequest:
             OnCallRequest();
             break;
         case msg::kCallAccept:
-            OnCallAccept();
+            if (!awaitingAnswer_) break;
+            awaitingAnswer_ = false;
+            StartAcceptedCall();
             break;
         case msg::kCallReject:
-            ShowMessageBox(kCallRefused, kErrorCaption, MessageIcon::Error);
+            if (!awaitingAnswer_) break;
+            awaitingAnswer_ = false;
+            ShowNotice(kCallRefused, kErrorCaption, MessageIcon::Error);
             callManager_.EndCall();
             break;
+        default:
+            if (callManager_.IsConnected()) OnMediaMessage(type);
+            break;
+    }
+    return 0;
+}
+
+void MainDialog::OnMediaMessage(std::uint32_t type) {
+    CallStatus& status = CallStatus::Instance();
+    switch (type) {
         case msg::kVideoReady:
             callManager_.ConnectMediaSender(mediakind::kVideo);
             break;
@@ -408,14 +434,24 @@ long MainDialog::OnControlMessage(std::uint32_t type) {
         default:
             break;
     }
-    return 0;
 }
 
+// One question at a time, and only for a connection that waits for its
+// request; the answer comes back through OnCallRequestAnswered.
 void MainDialog::OnCallRequest() {
-    std::string question = FormatQuestion(callManager_.PeerName());
+    if (requestOpen_ || CallStatus::Instance().State() != display::kConfirming || callManager_.IsConnected()) return;
+    requestDeadline_.stop();
     requestOpen_ = 1;
-    bool accept = callManager_.AutoMode() != 0 || ShowMessageBox(question, kRequestCaption, MessageIcon::Information,
-                                                                 MessageButtons::YesNo) == MessageAnswer::Yes;
+    if (callManager_.AutoMode() != 0) {
+        OnCallRequestAnswered(true);
+        return;
+    }
+    requestBox_ = OpenMessageBox(FormatQuestion(callManager_.PeerName()), kRequestCaption, MessageIcon::Information,
+                                 MessageButtons::YesNo,
+                                 [this](MessageAnswer answer) { OnCallRequestAnswered(answer == MessageAnswer::Yes); });
+}
+
+void MainDialog::OnCallRequestAnswered(bool accept) {
     requestOpen_ = 0;
     std::string name = text::ToWire(userName_);
     if (!accept) {
@@ -423,18 +459,18 @@ void MainDialog::OnCallRequest() {
         callManager_.EndCall();
         return;
     }
-    if (CallStatus::Instance().State() == display::kWaiting) {
-        // The caller went away while the question was open.
-        ShowMessageBox(kPeerHungUp, kErrorCaption, MessageIcon::Error);
-        callManager_.EndCall();
-        return;
-    }
     Send(wm::kDisplayState, display::kConnected, 0);
     callManager_.SendIfConnected(msg::kCallAccept, name.data(), static_cast<std::uint32_t>(name.size()));
-    Post(wm::kControlMessage, msg::kCallAccept, callManager_.CurrentCallMark());
+    StartAcceptedCall();  // the same start as the caller's on our CallAccept
 }
 
-void MainDialog::OnCallAccept() {
+void MainDialog::OnRequestDeadline() {
+    if (requestOpen_ || CallStatus::Instance().State() != display::kConfirming) return;
+    trace::Line("no call request within %d ms: connection closed", kRequestDeadlineMs);
+    callManager_.EndCall();
+}
+
+void MainDialog::StartAcceptedCall() {
     Send(wm::kDisplayState, display::kConnected, 0);
     CaptureFormat format{localVideo_->CaptureReady(), localVideo_->PictureWidth(), localVideo_->PictureHeight(),
                          std::int32_t(kFourccKxvc)};
@@ -506,22 +542,19 @@ void MainDialog::closeEvent(QCloseEvent* event) {
     OnClose();
 }
 
-void MainDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
-        event->accept();  // no key closes the window
-        return;
-    }
-    QDialog::keyPressEvent(event);
+void MainDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    panels_.Paint(painter);
 }
 
 void MainDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    int cx = width();
-    int cy = height();
-    exitButton_->move(cx - 24, 4);
-    peerVideo_->move((cx - peerVideo_->OuterWidth()) / 2, kPeerTop);
-    peerVideo_->show();
-    statusText_->setGeometry(3, cy - 84, cx - 6, 38);
+    panels_.Arrange(peerVideo_);
+}
+
+void MainDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    panels_.FollowMove(*localVideo_);
 }
 
 void MainDialog::mousePressEvent(QMouseEvent* event) {

@@ -6,19 +6,21 @@
 // optional launcher about its opening, each connected call and its closing.
 
 #include <QDialog>
+#include <QTimer>
 #include <memory>
 #include <string>
 
 #include "call/CallManager.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
 #include "platform/SettingsStore.h"
+#include "ui/ClosingKeyFilter.h"
+#include "ui/MainWindowPanels.h"
 #include "video/VideoCodec.h"
 
 class LauncherLink;
 class LocalVideoWindow;
 class PeerVideoWindow;
-class QLabel;
-class QPushButton;
 
 class MainDialog : public QDialog, public MessageTarget {
   public:
@@ -26,6 +28,9 @@ class MainDialog : public QDialog, public MessageTarget {
     explicit MainDialog(std::string commandLine = {});
     ~MainDialog() override;
 
+    // For command 1003 (kCommand) the result is 1 when the call is being
+    // placed and 0 when it was refused: no address, or a call is already
+    // being placed, confirmed or held.
     long OnMessage(unsigned message, WParam wParam, LParam lParam) override;
 
     // The settings dialog of commands 1009 runs through this hook; it
@@ -33,17 +38,22 @@ class MainDialog : public QDialog, public MessageTarget {
     void SetSettingsDialog(std::function<bool()> runSettings) { runSettings_ = std::move(runSettings); }
     // Address for commands 1003 and 1016 given from outside (local command socket).
     void SetAddressToCall(const std::string& address) { addressToCall_ = address; }
+    // Answers the open call-request question as the user would; 0 when no
+    // question is open.
+    int AnswerCallRequest(bool yes) { return requestBox_.Answer(yes ? MessageAnswer::Yes : MessageAnswer::No); }
 
     CallManager& Calls() { return callManager_; }
     LocalVideoWindow& LocalVideo() { return *localVideo_; }
     PeerVideoWindow& PeerVideo() { return *peerVideo_; }
     int LocalVideoShown() const { return localVideoShown_; }
     int VoiceOn() const { return voiceOn_; }
+    MainWindowPanels& Panels() { return panels_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
@@ -57,19 +67,27 @@ class MainDialog : public QDialog, public MessageTarget {
     void FitToPeerPicture(int width, int height);
     void SizeToPeerWindow();
     void ListenOrClose();
+    void ShowNotice(const char* text, const char* caption, MessageIcon icon);
+    int CallAddress();
     void SetDisplayState(int state);
     void SavePeerPicture();
 
+    // 1 when the command ran, 0 when it was refused.
     long OnCommand(int id);
     long OnDisplayState(int state);
     long OnControlEvent(int code);
     long OnControlMessage(std::uint32_t type);
+    void OnMediaMessage(std::uint32_t type);
     void OnCallRequest();
-    void OnCallAccept();
+    void OnCallRequestAnswered(bool accept);
+    void OnRequestDeadline();
+    void StartAcceptedCall();
     long OnVideoNotice(int code);
     long OnAudioNotice(int code);
     void OnClose();
 
+    // The painting, layout and skin around the call flow.
+    MainWindowPanels panels_;
     std::string commandLine_;
     int localVideoShown_ = 0;
     int voiceOn_ = 0;
@@ -79,12 +97,17 @@ class MainDialog : public QDialog, public MessageTarget {
     std::string addressToCall_;
     const std::string userName_ = "바보";
     int requestOpen_ = 0;
+    MessageBoxHandle requestBox_;  // the call-request question while it is open
+    // The caller has sent its CallRequest on this connection and had no answer.
+    bool awaitingAnswer_ = false;
+    QTimer requestDeadline_;   // from accepting a connection to its CallRequest
+    MessageBoxHandle notice_;  // the latest notice of the call flow
+    bool closeAfterNotice_ = false;
     PictureSize fittedPicture_{176, 144};
     PictureSize lastCapture_{0, 0};
     std::unique_ptr<LocalVideoWindow> localVideo_;
     PeerVideoWindow* peerVideo_ = nullptr;  // child widget
-    QPushButton* exitButton_ = nullptr;     // child widget
-    QLabel* statusText_ = nullptr;          // child widget
     std::function<bool()> runSettings_;
     bool closing_ = false;
+    ClosingKeyFilter closingKeys_{*this};
 };

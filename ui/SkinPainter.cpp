@@ -7,9 +7,7 @@
 
 #include "video/DibBuffer.h"
 
-namespace {
-
-QFont MakeFont(bool bold) {
+QFont KoreanFont(int pixelSize, int weight) {
     // Fontconfig has no "굴림": map it to the installed Korean faces once.
     static const bool substituted = [] {
         QFont::insertSubstitutions(QStringLiteral("굴림"),
@@ -18,12 +16,14 @@ QFont MakeFont(bool bold) {
     }();
     (void)substituted;
     QFont font(QStringLiteral("굴림"));
-    font.setPixelSize(12);
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
     font.setStyleStrategy(QFont::PreferAntialias);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
+
+namespace {
 
 int Red(ColourRef c) { return int(c & 0xFF); }
 int Green(ColourRef c) { return int((c >> 8) & 0xFF); }
@@ -34,8 +34,8 @@ void Line(QPainter& painter, int x0, int y0, int x1, int y1) { painter.drawLine(
 }  // namespace
 
 const QFont& SkinFont(int index) {
-    static const QFont regular = MakeFont(false);
-    static const QFont bold = MakeFont(true);
+    static const QFont regular = KoreanFont(12, QFont::Normal);
+    static const QFont bold = KoreanFont(12, QFont::Bold);
     return index == 1 ? bold : regular;
 }
 
@@ -141,4 +141,16 @@ void DrawTitleTab(QPainter& painter, const DibRect& client, ColourRef fill, cons
     painter.drawText(QRect(t.left, t.top, t.Width(), t.Height()), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
                      text);
     painter.restore();
+}
+
+void PaintSkinnedWindow(QPainter& painter, const DibBuffer& skin, const DibRect& client, ColourRef tabFill,
+                        const QString& title) {
+    DibRect r = client;
+    TileSkinDown(painter, skin, r);
+    Draw3dRect(painter, r, 0x000000, 0x000000);
+    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    Draw3dRect(painter, r, 0xF5F5F5, ScaleColour(0xEEEEEE, 0.7f));
+    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    Draw3dRect(painter, r, 0xFFFFFF, ScaleColour(0xEEEEEE, 0.9f));
+    DrawTitleTab(painter, client, tabFill, title);
 }

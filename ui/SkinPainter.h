@@ -19,6 +19,10 @@ class QPainter;
 
 using ColourRef = std::uint32_t;
 
+// "굴림" at pixelSize pixels and weight (a QFont::Weight, 100..900);
+// "굴림" stands for the installed Korean face (NanumGothic, else Noto Sans
+// CJK KR).
+QFont KoreanFont(int pixelSize, int weight);
 // The fonts: index 0 regular, 1 bold; face "굴림", 12 pixels high.
 const QFont& SkinFont(int index);
 // Selects font index into the painter; returns the font it had.
@@ -61,3 +65,8 @@ TitleTabLayout LayOutTitleTab(const DibRect& client);
 // The tab along the top edge of client: a filled trapezoid with three
 // bevels and the text in bold white, centred.
 void DrawTitleTab(QPainter& painter, const DibRect& client, ColourRef fill, const QString& text);
+
+// The look every skinned window shares: the skin tiled down client, a black
+// frame, two bevels inside it and the title tab with text.
+void PaintSkinnedWindow(QPainter& painter, const DibBuffer& skin, const DibRect& client, ColourRef tabFill,
+                        const QString& title);

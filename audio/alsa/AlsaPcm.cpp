@@ -45,6 +45,12 @@ snd_pcm_t* OpenPcm(const std::string& device, bool capture, std::string* error) 
     return pcm;
 }
 
+int Delay(snd_pcm_t* pcm) {
+    snd_pcm_sframes_t frames = 0;
+    if (snd_pcm_delay(pcm, &frames) < 0 || frames < 0) return 0;
+    return static_cast<int>(frames);
+}
+
 bool Recover(snd_pcm_t* pcm, int error) { return snd_pcm_recover(pcm, error, 1) == 0; }
 
 long WaitReady(snd_pcm_t* pcm, int timeoutMs) {

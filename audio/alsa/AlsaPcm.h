@@ -19,6 +19,10 @@ snd_pcm_t* OpenPcm(const std::string& device, bool capture, std::string* error);
 // Waits up to timeoutMs for the device; brings it back after an over- or
 // underrun. Returns frames that can be transferred now (0: none), -1 on failure.
 long WaitReady(snd_pcm_t* pcm, int timeoutMs);
+// ALSA's delay of the stream in frames (0 when it cannot tell): for playback
+// the frames written and not yet played, for capture those captured and not
+// yet read.
+int Delay(snd_pcm_t* pcm);
 // After an over- or underrun: prepares the device again. False when it cannot.
 bool Recover(snd_pcm_t* pcm, int error);
 

@@ -28,3 +28,5 @@ void AlsaSink::Drop() {
     snd_pcm_drop(pcm_);
     snd_pcm_prepare(pcm_);
 }
+
+int AlsaSink::DelaySamples() { return alsa::Delay(pcm_); }

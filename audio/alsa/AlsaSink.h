@@ -17,6 +17,7 @@ class AlsaSink : public PcmSink {
     bool Open(const std::string& device, std::string* error);
     int Write(const std::int16_t* samples, int count, int timeoutMs) override;
     void Drop() override;
+    int DelaySamples() override;
 
   private:
     snd_pcm_t* pcm_ = nullptr;  // written through by the device thread only

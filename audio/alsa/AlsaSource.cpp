@@ -34,3 +34,5 @@ int AlsaSource::Read(std::int16_t* samples, int count, int timeoutMs) {
 }
 
 void AlsaSource::Stop() { snd_pcm_drop(pcm_); }
+
+int AlsaSource::DelaySamples() { return alsa::Delay(pcm_); }

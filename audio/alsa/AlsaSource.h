@@ -18,6 +18,7 @@ class AlsaSource : public PcmSource {
     bool Start() override;
     int Read(std::int16_t* samples, int count, int timeoutMs) override;
     void Stop() override;
+    int DelaySamples() override;
 
   private:
     snd_pcm_t* pcm_ = nullptr;  // the device thread reads through it between Start and Stop

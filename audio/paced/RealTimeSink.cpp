@@ -25,6 +25,10 @@ int RealTimeSink::Write(const std::int16_t* samples, int count, int timeoutMs) {
     return take;
 }
 
+int RealTimeSink::DelaySamples() {
+    return static_cast<int>(std::max<std::int64_t>(0, written_ - clock_.SamplesElapsed()));
+}
+
 void RealTimeSink::Drop() {
     // What was handed over is already in the output; the device simply
     // stops short of playing the buffered part, which is a time shift only.

@@ -15,6 +15,8 @@ class RealTimeSink : public PcmSink {
     RealTimeSink();
     int Write(const std::int16_t* samples, int count, int timeoutMs) override;
     void Drop() override;
+    // What was emitted ahead of the clock and is not yet "played".
+    int DelaySamples() override;
 
   protected:
     // Gives count samples to the output, or count samples of silence when

@@ -18,3 +18,7 @@ int RealTimeSource::Read(std::int16_t* samples, int count, int timeoutMs) {
     delivered_ += due;
     return due;
 }
+
+int RealTimeSource::DelaySamples() {
+    return static_cast<int>(std::max<std::int64_t>(0, clock_.SamplesElapsed() - delivered_));
+}

@@ -10,6 +10,8 @@ class RealTimeSource : public PcmSource {
     bool Start() override;
     int Read(std::int16_t* samples, int count, int timeoutMs) override;
     void Stop() override {}
+    // What the clock has passed and was not read yet.
+    int DelaySamples() override;
 
   protected:
     // Fills count samples, the next ones of the stream.

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <future>
 
 #include "app/InstanceServer.h"
@@ -19,17 +24,57 @@ std::string RequestWhilePumping(const std::string& line) {
     return answer.get();
 }
 
+// A raw client connection to the command socket.
+int ConnectRaw() {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = InstanceServer::SocketPath();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+}
+
+// What the server sent before closing fd, read while the UI thread pumps;
+// closed tells whether it closed within the bound.
+std::string ReadUntilClosed(int fd, bool* closed, int timeoutMs = 5000) {
+    std::string text;
+    *closed = PumpUntil(
+        [&] {
+            char bytes[256];
+            ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+            if (n > 0) text.append(bytes, static_cast<std::size_t>(n));
+            return n == 0;
+        },
+        timeoutMs);
+    return text;
+}
+
+struct Recorder {
+    int raised = 0;
+    std::vector<std::pair<int, std::string>> commands;
+    std::vector<bool> answers;
+    std::string commandReason;
+    std::string answerReason;
+    InstanceServer::Handlers Handlers() {
+        return {[this] { ++raised; },
+                [this](int id, const std::string& address) {
+                    commands.emplace_back(id, address);
+                    return commandReason;
+                },
+                [this](bool yes) {
+                    answers.push_back(yes);
+                    return answerReason;
+                }};
+    }
+};
+
 TEST(InstanceServer, TakesCommandsOfKnownIdsWithPlainAddresses) {
     TempConfigHome home;
     InstanceServer server;
     ASSERT_TRUE(server.Claim());
-    int raised = 0;
-    std::vector<std::pair<int, std::string>> commands;
-    server.SetHandlers({[&] { ++raised; },
-                        [&](int id, const std::string& address) {
-                            commands.emplace_back(id, address);
-                            return std::string();
-                        }});
+    Recorder recorder;
+    server.SetHandlers(recorder.Handlers());
     struct Case {
         const char* request;
         const char* answer;
@@ -38,17 +83,102 @@ TEST(InstanceServer, TakesCommandsOfKnownIdsWithPlainAddresses) {
         {"command 1004", "ok"},
         {"command 1003 127.0.0.3", "ok"},
         {"command 1016 phone.example", "ok"},
+        {"answer yes", "ok"},
+        {"answer no", "ok"},
         {"command 1005", "error: unknown command id"},
         {"command 1004 10.0.0.1", "error: bad address"},
         {"command 1003 a b", "error: too many words"},
         {"command", "error: unknown command id"},
+        {"answer perhaps", "error: answer yes or answer no"},
         {"reboot", "error: unknown request"},
     };
     for (const Case& c : cases) EXPECT_EQ(RequestWhilePumping(c.request), c.answer) << c.request;
-    EXPECT_EQ(raised, 1);
-    EXPECT_EQ(commands,
+    EXPECT_EQ(recorder.raised, 1);
+    EXPECT_EQ(recorder.commands,
               (std::vector<std::pair<int, std::string>>{
                   {cmd::kHangUp, ""}, {cmd::kCallAddress, "127.0.0.3"}, {cmd::kConnectDialog, "phone.example"}}));
+    EXPECT_EQ(recorder.answers, (std::vector<bool>{true, false}));
+}
+
+TEST(InstanceServer, TheWindowsRefusalIsTheAnswer) {
+    TempConfigHome home;
+    InstanceServer server;
+    ASSERT_TRUE(server.Claim());
+    Recorder recorder;
+    recorder.commandReason = "refused in this state";
+    recorder.answerReason = "no call request is waiting";
+    server.SetHandlers(recorder.Handlers());
+    EXPECT_EQ(RequestWhilePumping("command 1003 127.0.0.3"), "error: refused in this state");
+    EXPECT_EQ(RequestWhilePumping("answer yes"), "error: no call request is waiting");
+}
+
+TEST(InstanceServer, ALineOverTheLimitIsAnsweredWithAnErrorAndNoPieceOfItRuns) {
+    TempConfigHome home;
+    InstanceServer server;
+    ASSERT_TRUE(server.Claim());
+    Recorder recorder;
+    server.SetHandlers(recorder.Handlers());
+    // Each would have run a command had the line been cut into pieces.
+    for (std::string line : {std::string(511, ' ') + "command 1010\n", "command 1004" + std::string(600, ' ') + "\n",
+                             std::string(2000, 'x')}) {
+        int fd = ConnectRaw();
+        ASSERT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+        bool closed = false;
+        EXPECT_EQ(ReadUntilClosed(fd, &closed), "error: line too long\n");
+        EXPECT_TRUE(closed);
+        ::close(fd);
+    }
+    EXPECT_TRUE(recorder.commands.empty());
+    EXPECT_EQ(RequestWhilePumping("ping"), "ok");
+}
+
+TEST(InstanceServer, SeveralRequestsOnOneConnectionAreAnsweredInOrder) {
+    TempConfigHome home;
+    InstanceServer server;
+    ASSERT_TRUE(server.Claim());
+    Recorder recorder;
+    server.SetHandlers(recorder.Handlers());
+    int fd = ConnectRaw();
+    std::string lines = "ping\ncommand 1005\ncommand 1004\n";
+    ASSERT_EQ(::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL), static_cast<ssize_t>(lines.size()));
+    std::string text;
+    ASSERT_TRUE(PumpUntil([&] {
+        char bytes[256];
+        ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+        if (n > 0) text.append(bytes, static_cast<std::size_t>(n));
+        return text.size() >= std::strlen("ok\nerror: unknown command id\nok\n");
+    }));
+    EXPECT_EQ(text, "ok\nerror: unknown command id\nok\n");
+    ::close(fd);
+}
+
+TEST(InstanceServer, ALiveCopysInstanceIsNeverTakenAndADeadCopysSocketIsReplaced) {
+    TempConfigHome home;
+    auto first = std::make_unique<InstanceServer>();
+    ASSERT_TRUE(first->Claim());
+    struct stat before {};
+    ASSERT_EQ(::stat(InstanceServer::SocketPath().c_str(), &before), 0);
+    // The first copy's UI thread is busy (nothing pumps): a second copy
+    // still finds the instance taken and leaves its socket alone.
+    InstanceServer second;
+    EXPECT_FALSE(second.Claim());
+    struct stat after {};
+    ASSERT_EQ(::stat(InstanceServer::SocketPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(RequestWhilePumping("ping"), "ok");
+
+    // A copy that died leaves its socket file behind; the lock went with it.
+    first.reset();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = InstanceServer::SocketPath();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(dead, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(dead);
+    InstanceServer third;
+    EXPECT_TRUE(third.Claim());
+    EXPECT_EQ(RequestWhilePumping("ping"), "ok");
 }
 
 TEST(InstanceServer, EachSettingsLocationHasItsOwnSocket) {

@@ -52,6 +52,61 @@ TEST(CallFlow, LauncherDrivenCallIsAnsweredHungUpAndBothCopiesEnd) {
     EXPECT_EQ(lines[2], "0 0");
 }
 
+// Two copies waiting for calls, questions left to be answered from outside.
+struct ManualPair {
+    PhoneProcess caller, callee;
+    bool Start() {
+        for (auto [side, address] : {std::pair{&caller, "127.0.0.2"}, std::pair{&callee, "127.0.0.3"}}) {
+            PhoneProcess::Options options = SideAt(address);
+            options.messageAnswer = "wait";
+            if (!side->Start(options) || !side->WaitForTrace("control listening")) return false;
+        }
+        return true;
+    }
+};
+
+const char* const kQuestion = "[통화 요청] 바보님으로부터 통화 요청이 왔습니다.";
+const char* const kPeerHungUpNotice = "[알림] 상대방이 연결을 끊었읍니다.";
+
+TEST(CallFlow, ACallAnsweredByHandIsHungUpAndASecondCallFollowsBetweenTheSameCopies) {
+    ManualPair pair;
+    ASSERT_TRUE(pair.Start()) << pair.caller.Trace() << pair.callee.Trace();
+    PhoneProcess& a = pair.caller;
+    PhoneProcess& b = pair.callee;
+    EXPECT_FALSE(b.Answer("yes"));  // nothing is asked yet
+
+    // Each call is placed by a, answered by hand on b; the first is hung up
+    // by a, the second by b, and each side's peer shows the notice.
+    for (int call = 1; call <= 2; ++call) {
+        PhoneProcess& hangsUp = call == 1 ? a : b;
+        PhoneProcess& isTold = call == 1 ? b : a;
+        ASSERT_TRUE(a.Command("1003 127.0.0.3")) << a.Trace();
+        ASSERT_TRUE(b.WaitForTraceCount(kQuestion, call)) << b.Trace();
+        // Unanswered, nothing is accepted and no media is offered.
+        EXPECT_EQ(a.CountInTrace("display state 3"), call - 1);
+        EXPECT_EQ(b.CountInTrace("control sent 0x1006"), call - 1);
+        ASSERT_TRUE(b.Answer("yes")) << b.Trace();
+        for (PhoneProcess* side : {&a, &b}) {
+            ASSERT_TRUE(side->WaitForTraceCount("display state 3", call)) << side->Trace();
+            EXPECT_TRUE(side->WaitForTraceCount("control received 0x1006 0", call)) << side->Trace();
+            EXPECT_TRUE(side->WaitForTraceCount("control received 0x1008 0", call)) << side->Trace();
+        }
+        ASSERT_TRUE(hangsUp.Command("1004")) << hangsUp.Trace();
+        EXPECT_TRUE(isTold.WaitForTraceCount(kPeerHungUpNotice, 1)) << isTold.Trace();
+        EXPECT_EQ(hangsUp.CountInTrace(kPeerHungUpNotice), call - 1);
+        for (PhoneProcess* side : {&a, &b}) {
+            // Back to waiting for calls, in manual mode the copy stays.
+            EXPECT_TRUE(side->WaitForTraceCount("control listening", call + 1)) << side->Trace();
+        }
+    }
+    for (PhoneProcess* side : {&a, &b}) {
+        side->Signal(SIGTERM);
+        int status = -1;
+        ASSERT_TRUE(side->WaitForExit(10000, &status)) << side->Trace();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -88,6 +143,8 @@ TEST(StartUp, FirstRunQuestionComesUntilItIsAnsweredYes) {
         ASSERT_TRUE(phone.Start(options));
         ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
         EXPECT_EQ(phone.CountInTrace("[알림] 처음 실행 하시기전에 환경설정을 먼저 해주세요."), 1);
+        // Yes runs the settings (confirmed unattended) before the window; No does not.
+        EXPECT_EQ(phone.CountInTrace("settings dialog confirmed"), std::string(answer) == "yes" ? 1 : 0);
         phone.Signal(SIGTERM);
         ASSERT_TRUE(phone.WaitForExit());
         QFile ini(QString::fromStdString(phone.ConfigHome() + "/RezureZezi/qeb.ini"));
@@ -97,10 +154,22 @@ TEST(StartUp, FirstRunQuestionComesUntilItIsAnsweredYes) {
 }
 
 TEST(StartUp, SetupRunsOnlyTheSettingsAndEnds) {
-    PhoneProcess phone;
-    ASSERT_TRUE(phone.Start(Alone("SETUP")));
-    ASSERT_TRUE(phone.WaitForExit());
-    EXPECT_EQ(phone.CountInTrace("control listening"), 0);
+    for (const char* answer : {"yes", "no"}) {
+        PhoneProcess phone;
+        auto options = Alone("SETUP");
+        options.settings.erase("USERINFO/RunCount");  // no first-run question either
+        options.messageAnswer = answer;
+        ASSERT_TRUE(phone.Start(options));
+        int status = -1;
+        ASSERT_TRUE(phone.WaitForExit(10000, &status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(phone.CountInTrace(std::string("settings dialog ") +
+                                     (std::string(answer) == "yes" ? "confirmed" : "cancelled")),
+                  1)
+            << phone.Trace();
+        EXPECT_EQ(phone.CountInTrace("message box"), 0) << phone.Trace();
+        EXPECT_EQ(phone.CountInTrace("control listening"), 0);
+    }
 }
 
 TEST(StartUp, CommandsFromAnotherProgramReachTheMainWindow) {

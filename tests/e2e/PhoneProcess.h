@@ -22,6 +22,8 @@ class PhoneProcess {
         std::map<std::string, std::string> settings;
         std::map<std::string, std::string> environment;
         std::string messageAnswer = "yes";
+        bool fullLauncherPipe = false;            // a launcher that never reads
+        std::string program = KOVANY_PHONE_PATH;  // the executable
     };
 
     // A copy bound to localAddress that has had its first run, started with commandLine.
@@ -35,6 +37,8 @@ class PhoneProcess {
     bool Start(const Options& options);
     // Waits until the trace (standard error) holds text; true when it does.
     bool WaitForTrace(const std::string& text, int timeoutMs = 10000);
+    // Waits until the trace holds text at least count times.
+    bool WaitForTraceCount(const std::string& text, int count, int timeoutMs = 10000);
     int CountInTrace(const std::string& text);
     std::string Trace();
     // Lines the phone wrote to its launcher pipe so far.
@@ -44,6 +48,13 @@ class PhoneProcess {
     // Sends the running copy a command through its local command socket, as
     // another program would ("1004", "1003 127.0.0.3"); true on "ok".
     bool Command(const std::string& idAndAddress);
+    // Answers the copy's open call-request question ("yes" or "no"); true on "ok".
+    bool Answer(const std::string& yesOrNo);
+    // Runs "kovany-phone ARGUMENTS..." as a client of this copy (no shell
+    // between); its exit status, or -1.
+    int RunClient(const std::vector<std::string>& arguments);
+    // The command socket the copy listens on (from its trace), or empty.
+    std::string SocketPath();
     // Changes one "SECTION/Key" of the copy's settings file while it runs.
     void WriteSetting(const std::string& key, const std::string& value);
     // Waits for the process to end; true when it did, with its status.
@@ -54,6 +65,7 @@ class PhoneProcess {
   private:
     void DrainLauncher();
     QTemporaryDir dir_;
+    std::string settingsHome_;  // XDG_CONFIG_HOME of the copy, which names its socket
     pid_t pid_ = -1;
     int launcherRead_ = -1;
     std::string launcherText_;

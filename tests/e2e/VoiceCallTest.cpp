@@ -48,6 +48,10 @@ PhoneProcess::Options Side(const std::string& address, const std::string& input,
     PhoneProcess::Options options = PhoneProcess::At(address, commandLine);
     options.settings["AUDIOINFO/InputDevice"] = "wav:" + input;
     options.settings["AUDIOINFO/OutputDevice"] = "wav:" + output;
+    // What each side plays is compared sample by sample with what the other
+    // recorded, so the voice goes uncleaned here; the echo test covers it.
+    options.settings["AUDIOINFO/EchoCancel"] = "0";
+    options.settings["AUDIOINFO/NoiseSuppress"] = "0";
     return options;
 }
 

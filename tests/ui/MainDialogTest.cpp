@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <deque>
+#include <optional>
 #include <random>
 
 #include "call/CallStatus.h"
@@ -18,7 +23,10 @@
 #include "tests/fakes/TestSupport.h"
 #include "tests/fakes/WirePeer.h"
 #include "ui/CommandLine.h"
+#include "ui/LocalVideoWindow.h"
 #include "ui/MainDialog.h"
+#include "ui/PeerVideoWindow.h"
+#include "video/DriverMessages.h"
 #include "wire/PacketHeader.h"
 
 namespace {
@@ -30,27 +38,38 @@ constexpr const char* kPeer = "127.0.0.3";
 const std::string kName = text::ToWire("바보");
 
 // Answers each message box with the next scripted answer (OK boxes need
-// none) and remembers every box as "caption|text".
+// none) and remembers every box as "caption|text". Held boxes stay open
+// until the test answers them.
 class ScriptedBoxes {
   public:
     ScriptedBoxes() {
-        SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
+        SetMessageBoxAnswerer([this](const MessageBoxRequest& r) -> std::optional<MessageAnswer> {
             shown.push_back(r.caption + "|" + r.text);
-            if (beforeAnswer) {
-                auto hook = std::move(beforeAnswer);
-                hook();
+            if (r.buttons == MessageButtons::Ok) {
+                if (holdNotices) return std::nullopt;
+                return MessageAnswer::Ok;
             }
-            if (r.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+            if (holdQuestions) return std::nullopt;
             MessageAnswer answer = answers.empty() ? MessageAnswer::No : answers.front();
             if (!answers.empty()) answers.pop_front();
             return answer;
         });
     }
     ~ScriptedBoxes() { SetMessageBoxAnswerer({}); }
+    // The open boxes as "caption|text", oldest first.
+    static std::vector<std::string> Open() {
+        std::vector<std::string> open;
+        for (const MessageBoxRequest& r : OpenMessageBoxes()) open.push_back(r.caption + "|" + r.text);
+        return open;
+    }
     std::deque<MessageAnswer> answers;
     std::vector<std::string> shown;
-    std::function<void()> beforeAnswer;  // runs inside the box's nested loop
+    bool holdNotices = false;
+    bool holdQuestions = false;
 };
+
+const std::string kQuestion = "통화 요청|바보님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?";
+const std::string kHangUpNotice = "알림|상대방이 연결을 끊었읍니다.";
 
 class MainDialogTest : public ::testing::Test {
   protected:
@@ -99,7 +118,7 @@ TEST_F(MainDialogTest, AnsweredCallStartsMediaAndThePeersHangUpIsShown) {
     EXPECT_EQ(m.type, msg::kVoiceReady);
     EXPECT_EQ(State(), display::kConnected);
     EXPECT_EQ(CallStatus::Instance().PeerName(), "바보");
-    EXPECT_EQ(boxes.shown.at(0), "통화 요청|바보님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?");
+    EXPECT_EQ(boxes.shown.at(0), kQuestion);
 
     ASSERT_TRUE(peer.Send(msg::kHangUp));
     ASSERT_TRUE(WaitState(display::kWaiting));
@@ -125,19 +144,40 @@ TEST_F(MainDialogTest, RefusedCallSendsRejectAndListensAgain) {
     PeerDials(next);
 }
 
-TEST_F(MainDialogTest, CallerLeavingWhileTheQuestionIsOpenEndsInANoticeAndListening) {
+TEST_F(MainDialogTest, TheOpenQuestionIsAnsweredFromOutsideAsTheUserWould) {
+    struct Case {
+        bool yes;
+        std::uint32_t sent;
+    } cases[] = {{true, msg::kCallAccept}, {false, msg::kCallReject}};
+    MainDialog dialog;
+    EXPECT_EQ(dialog.AnswerCallRequest(true), 0);  // nothing is asked yet
+    for (const Case& c : cases) {
+        WirePeer peer;
+        PeerDials(peer);
+        boxes.holdQuestions = true;  // the box itself gives no answer
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+        ASSERT_TRUE(PumpUntil([&] { return !ScriptedBoxes::Open().empty(); })) << c.yes;
+        EXPECT_EQ(dialog.AnswerCallRequest(c.yes), 1);
+        WireMessage m;
+        ASSERT_TRUE(peer.Read(m)) << c.yes;
+        EXPECT_EQ(m.type, c.sent) << c.yes;
+        EXPECT_EQ(dialog.AnswerCallRequest(c.yes), 0);  // the question has closed
+        dialog.OnMessage(wm::kCommand, cmd::kHangUp, 0);
+        ASSERT_TRUE(WaitState(display::kWaiting));
+    }
+}
+
+TEST_F(MainDialogTest, CallerLeavingWhileTheQuestionIsOpenClosesItAndTheWindowListens) {
     MainDialog dialog;
     WirePeer peer;
     PeerDials(peer);
-    boxes.answers = {MessageAnswer::Yes};
-    boxes.beforeAnswer = [&] {
-        peer.Close();
-        EXPECT_TRUE(WaitState(display::kWaiting));  // handled inside the open question
-    };
+    boxes.holdQuestions = true;
     ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
-    ASSERT_TRUE(PumpUntil([&] { return boxes.shown.size() == 2; }));
-    EXPECT_EQ(boxes.shown[1], "에러|상대방이 연결을 끊었읍니다.");
-    EXPECT_EQ(State(), display::kWaiting);
+    ASSERT_TRUE(PumpUntil([&] { return ScriptedBoxes::Open() == std::vector<std::string>{kQuestion}; }));
+    peer.Close();
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    EXPECT_TRUE(ScriptedBoxes::Open().empty());  // the question closed by itself
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{kQuestion});
     WirePeer next;
     PeerDials(next);
 }
@@ -248,7 +288,7 @@ TEST_F(MainDialogTest, LauncherDrivenCallTellsTheLauncherAndEndsAfterTheCall) {
     ASSERT_EQ(lines.rfind("100 ", 0), 0u) << lines;
     EXPECT_GT(std::stol(lines.substr(4)), 0);
     EXPECT_EQ(lines.substr(lines.find('\n') + 1), "1 0\n0 0\n");
-    EXPECT_EQ(boxes.shown, std::vector<std::string>{"알림|상대방이 연결을 끊었읍니다."});
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{kHangUpNotice});
 }
 
 TEST_F(MainDialogTest, FailedCallShowsTheErrorAndEndsInAutoMode) {
@@ -275,6 +315,264 @@ TEST_F(MainDialogTest, KeysAndSettingsDuringDiallingChangeNothing) {
     ASSERT_TRUE(peer.Accept());
     dialog.OnMessage(wm::kCommand, cmd::kSettings, 0);  // dialling: ignored
     EXPECT_EQ(settingsRuns, 0);
+}
+
+// The skinned window's children, laid out on every resize: at start, and
+// after the window has been fitted to a 352 x 288 peer picture.
+TEST_F(MainDialogTest, ChildrenFollowTheWindowAtStartAndAfterFittingToALargePicture) {
+    setenv("KOVANY_CODEC_MODULE", KXVC_MODULE, 1);
+    MainDialog dialog;
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    MainWindowPanels& panels = dialog.Panels();
+    struct Row {
+        const char* when;
+        QSize window;
+        QRect exit, peer, bar, panel, display;
+    } rows[] = {
+        {"start",
+         {226, 264},
+         {202, 4, 16, 15},
+         {20, 25, 186, 154},
+         {1, 218, 224, 45},
+         {3, 180, 220, 38},
+         {20, 5, 180, 40}},
+        {"fitted",
+         {402, 408},
+         {378, 4, 16, 15},
+         {20, 25, 362, 298},
+         {1, 362, 400, 45},
+         {3, 324, 396, 38},
+         {20, 5, 356, 40}},
+    };
+    for (const Row& row : rows) {
+        if (std::string(row.when) == "fitted") {
+            ASSERT_EQ(dialog.PeerVideo().StartStream({1, 352, 288, kFourccKxvc}), 1);
+            dialog.OnMessage(wm::kVideoNotice, wm::kPeerMediaShown, 0);
+            PumpFor(10);
+        }
+        EXPECT_EQ(dialog.size(), row.window) << row.when;
+        EXPECT_EQ(panels.ExitButton().geometry(), row.exit) << row.when;
+        EXPECT_EQ(dialog.PeerVideo().geometry(), row.peer) << row.when;
+        EXPECT_EQ(panels.Bar().geometry(), row.bar) << row.when;
+        EXPECT_EQ(panels.Status().geometry(), row.panel) << row.when;
+        EXPECT_EQ(panels.Status().Display().geometry(), row.display) << row.when;
+        EXPECT_TRUE(dialog.PeerVideo().isVisible() && panels.Bar().isVisible() && panels.Status().isVisible());
+    }
+    EXPECT_EQ(panels.ExitButton().toolTip(), QString::fromUtf8("프로그램을 종료합니다"));
+    EXPECT_FALSE(dialog.windowIcon().isNull());
+    dialog.PeerVideo().StopStream();
+}
+
+TEST_F(MainDialogTest, APinnedLocalVideoWindowFollowsEveryMoveAndAnUnpinnedOneStays) {
+    SettingsStore::WriteNumber(settings::kUserInfo, "UseVideo", 1);  // the camera stays where it is
+    MainDialog dialog;
+    PumpFor(20);
+    LocalVideoWindow& local = dialog.LocalVideo();
+    local.show();
+    if (!local.Pinned()) local.OnMessage(wm::kCommand, LocalVideoWindow::kPinButton, 0);
+    ASSERT_TRUE(local.Pinned());
+    auto besideMain = [&] {
+        QRect main = dialog.frameGeometry();
+        return QPoint(main.x() + main.width() + 1, main.y());
+    };
+    for (QPoint to : {QPoint(400, 300), QPoint(120, 90)}) {
+        dialog.move(to);
+        EXPECT_TRUE(PumpUntil([&] { return local.frameGeometry().topLeft() == besideMain(); }, 2000)) << to.x();
+    }
+    local.OnMessage(wm::kCommand, LocalVideoWindow::kPinButton, 0);  // unpinned
+    QPoint stays = local.frameGeometry().topLeft();
+    dialog.move(500, 100);
+    PumpFor(5);
+    EXPECT_EQ(local.frameGeometry().topLeft(), stays);
+    local.OnMessage(wm::kCommand, LocalVideoWindow::kPinButton, 0);  // pinned, but hidden
+    local.hide();
+    stays = local.frameGeometry().topLeft();
+    dialog.move(300, 200);
+    PumpFor(5);
+    EXPECT_EQ(local.frameGeometry().topLeft(), stays);
+}
+
+// The disconnect button is greyed while no call is being made, the own
+// video button while the camera is closed.
+TEST_F(MainDialogTest, ButtonLooksFollowTheDisplayStateAndTheCamera) {
+    MainDialog dialog;
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    SkinButton& hangUp = dialog.Panels().Bar().Button(ControlBar::kHangUpButton);
+    SkinButton& localVideo = dialog.Panels().Bar().Button(ControlBar::kLocalVideoButton);
+    struct Case {
+        int state;
+        int image;
+    } cases[] = {{0, SkinButton::kDisabledLook}, {1, 0}, {2, 0}, {3, 0}, {0, SkinButton::kDisabledLook}, {7, 0}};
+    for (const Case& c : cases) {
+        dialog.OnMessage(wm::kDisplayState, WParam(c.state), 0);
+        EXPECT_EQ(hangUp.CurrentImage(), c.image) << c.state;
+    }
+    dialog.OnMessage(wm::kDisplayState, display::kWaiting, 0);
+    PumpFor(20);
+    EXPECT_EQ(localVideo.CurrentImage(), dialog.LocalVideoShown() ? 0 : SkinButton::kDisabledLook);
+    SettingsStore::WriteNumber(settings::kUserInfo, "UseVideo", 1);
+    dialog.OnMessage(wm::kCommand, cmd::kApplyVideoSwitch, 0);
+    EXPECT_EQ(dialog.LocalVideoShown(), 0);
+    EXPECT_EQ(localVideo.CurrentImage(), SkinButton::kDisabledLook);
+    EXPECT_EQ(dialog.Panels().Status().Display().StatusText(), "대기중..");
+}
+
+// Keys go to the focused child, not the dialog: a focused push button
+// clicks on Return and the dialog rejects itself on Escape. A push button
+// added here stands for any child that would act on the key.
+TEST_F(MainDialogTest, ReturnAndEscapeOnAnyChildLeaveTheWindowOpen) {
+    MainDialog dialog;
+    auto* button = new QPushButton("x", &dialog);
+    button->setAutoDefault(true);
+    QObject::connect(button, &QPushButton::clicked, &dialog, [&] { dialog.OnMessage(wm::kCommand, cmd::kExit, 0); });
+    QList<QWidget*> targets = dialog.findChildren<QWidget*>();
+    targets.prepend(&dialog);
+    for (QWidget* target : targets) {
+        for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            QCoreApplication::sendEvent(target, &release);
+        }
+    }
+    PumpFor(20);
+    EXPECT_TRUE(dialog.isVisible());
+    // Other keys still reach the widgets.
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &space);
+    QCoreApplication::sendEvent(button, &spaceUp);
+    EXPECT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
+}
+
+// Floods of one kind of control message: each opens at most one box, and
+// every handler returns at once, so the window keeps up with the peer.
+TEST_F(MainDialogTest, BurstsOfRequestsOrHangUpsOpenOneBoxEach) {
+    struct Case {
+        const char* what;
+        bool inCall;
+        std::uint32_t type;
+        std::string payload;
+        int endState;
+        std::string openBox;
+    } cases[] = {
+        {"requests while the question is open", false, msg::kCallRequest, "0" + kName, display::kConfirming, kQuestion},
+        {"hang-ups in a call", true, msg::kHangUp, "", display::kWaiting, kHangUpNotice},
+    };
+    for (const Case& c : cases) {
+        ScriptedBoxes scripted;
+        MainDialog dialog;
+        WirePeer peer;
+        PeerDials(peer);
+        if (c.inCall) {
+            scripted.answers = {MessageAnswer::Yes};
+            ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+            ASSERT_TRUE(WaitState(display::kConnected)) << c.what;
+        }
+        scripted.holdNotices = scripted.holdQuestions = true;
+        std::string burst;
+        unsigned char header[kPacketHeaderSize];
+        PacketHeader{std::uint32_t(c.payload.size()), c.type, 0}.Encode(header);
+        for (int i = 0; i < 2000; ++i) burst += std::string(reinterpret_cast<char*>(header), sizeof header) + c.payload;
+        ASSERT_TRUE(peer.SendRaw(burst));
+        ASSERT_TRUE(PumpUntil([&] { return !scripted.shown.empty() && State() == c.endState; })) << c.what;
+        PumpFor(300);  // what is left of the burst arrives meanwhile
+        EXPECT_EQ(ScriptedBoxes::Open(), std::vector<std::string>{c.openBox}) << c.what;
+        EXPECT_EQ(scripted.shown.size(), c.inCall ? 2u : 1u) << c.what;
+        EXPECT_EQ(State(), c.endState) << c.what;
+    }
+}
+
+TEST_F(MainDialogTest, CallingIsRefusedWhileACallIsPlacedConfirmedOrHeld) {
+    constexpr const char* kOther = "127.0.0.4";
+    struct Case {
+        const char* what;
+        int state;
+    } cases[] = {{"placing", display::kTrying}, {"confirming", display::kConfirming}, {"held", display::kConnected}};
+    for (const Case& c : cases) {
+        WirePeer peer, other;
+        ASSERT_TRUE(other.Listen(kOther, port::kControl));
+        if (c.state == display::kTrying) ASSERT_TRUE(peer.Listen(kPeer, port::kControl));
+        MainDialog dialog(c.state == display::kTrying ? std::string("0,") + kPeer : std::string());
+        if (c.state == display::kTrying) {
+            ASSERT_TRUE(peer.Accept());
+        } else {
+            PeerDials(peer);
+        }
+        if (c.state == display::kConnected) {
+            ASSERT_TRUE(peer.Send(msg::kCallRequest, "1" + kName));
+            WireMessage m;
+            ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << c.what;
+        }
+        ASSERT_EQ(State(), c.state) << c.what;
+        int callee = dialog.Calls().IsCallee();
+        dialog.SetAddressToCall(kOther);
+        EXPECT_EQ(dialog.OnMessage(wm::kCommand, cmd::kCallAddress, 0), 0) << c.what;
+        EXPECT_FALSE(other.Accept(300)) << c.what;
+        EXPECT_EQ(State(), c.state) << c.what;
+        EXPECT_EQ(dialog.Calls().IsCallee(), callee) << c.what;
+        EXPECT_FALSE(peer.WaitClosed(100)) << c.what;
+    }
+}
+
+TEST_F(MainDialogTest, DismissingThePeersHangUpNoticeLeavesANewerCallAlone) {
+    MainDialog dialog;
+    boxes.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+    WirePeer first;
+    PeerDials(first);
+    ASSERT_TRUE(first.Send(msg::kCallRequest, "0" + kName));
+    ASSERT_TRUE(WaitState(display::kConnected));
+    boxes.holdNotices = true;
+    ASSERT_TRUE(first.Send(msg::kHangUp));
+    first.Close();  // as a peer does after its hang-up
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    ASSERT_EQ(ScriptedBoxes::Open(), std::vector<std::string>{kHangUpNotice});
+
+    WirePeer second;
+    PeerDials(second);
+    ASSERT_TRUE(second.Send(msg::kCallRequest, "0" + kName));
+    WireMessage m;
+    ASSERT_TRUE(second.ReadUntil(msg::kVoiceReady, m));
+    ASSERT_TRUE(AnswerOpenMessageBox(0, MessageAnswer::Ok));
+    EXPECT_FALSE(second.WaitClosed(300));
+    EXPECT_EQ(State(), display::kConnected);
+    EXPECT_EQ(dialog.Calls().IsConnected(), 1);
+}
+
+// Real boxes, shown without an owner and without modality: while the
+// question is open the exit button still closes the main window.
+TEST_F(MainDialogTest, TheQuestionLeavesEveryWindowUsable) {
+    SetMessageBoxAnswerer({});
+    auto visibleBoxes = [] {
+        std::vector<QMessageBox*> found;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) found.push_back(box);
+        }
+        return found;
+    };
+    {
+        MainDialog dialog;
+        WirePeer peer;
+        PeerDials(peer);
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+        ASSERT_TRUE(PumpUntil([&] { return visibleBoxes().size() == 1; }));
+        QMessageBox* question = visibleBoxes().front();
+        EXPECT_EQ(question->parentWidget(), nullptr);
+        EXPECT_EQ(question->windowModality(), Qt::NonModal);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(question->text().contains(QString::fromUtf8("허락하시겠습니까?")));
+
+        QWidget& exit = dialog.Panels().ExitButton();
+        QPointF centre(exit.width() / 2.0, exit.height() / 2.0);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, centre, exit.mapToGlobal(centre), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&exit, &click);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
+    }
+    // The question goes with the window that asked it.
+    EXPECT_TRUE(PumpUntil([&] { return visibleBoxes().empty(); }));
 }
 
 TEST(CommandLine, LauncherNumberAndAddress) {

@@ -6,8 +6,10 @@
 #include <thread>
 
 #include "tests/fakes/FakeCamera.h"
+#include "tests/fakes/TestSupport.h"
 #include "video/DibBuffer.h"
 #include "video/capture/CaptureDriverCatalog.h"
+#include "video/capture/CapturePreview.h"
 #include "video/capture/CapturePropertyDialogs.h"
 #include "video/capture/CaptureWindow.h"
 #include "video/testpattern/TestPatternDriver.h"
@@ -69,26 +71,39 @@ TEST(CaptureDriverList, TheSystemListEndsWithTheTestPattern) {
     EXPECT_EQ(listed.back(), "Test pattern");
 }
 
-TEST(CaptureDriverList, EmptyOrUnknownNamesOpenTheFirstListed) {
+TEST(CaptureDriverList, OnlyAnEmptyNameOpensTheFirstListed) {
     auto state = std::make_shared<FakeCameraState>();
     auto cameras = std::make_shared<FakeCameraProvider>(std::vector<std::string>{"First", "Second"}, state);
     CaptureDriverCatalog catalog;
     catalog.Add(cameras);
     catalog.Add(std::make_shared<TestPatternProvider>());
-    for (const char* name : {"", "Gone camera"}) {
+    struct Case {
+        const char* name;
+        const char* opened;  // the camera asked to open; null: nothing opens
+    };
+    const Case cases[] = {
+        {"", "First"},  // never chosen: a real camera before the test pattern
+        {"Second", "Second"},
+        {"Gone camera", nullptr},  // chosen and unplugged: never another camera
+        {"first", nullptr},        // names match exactly
+    };
+    for (const Case& c : cases) {
         cameras->lastOpened.clear();
-        EXPECT_NE(catalog.Open(name), nullptr);
-        EXPECT_EQ(cameras->lastOpened, "First") << name;
+        std::unique_ptr<CaptureDriver> driver = catalog.Open(c.name);
+        EXPECT_EQ(driver != nullptr, c.opened != nullptr) << c.name;
+        EXPECT_EQ(cameras->lastOpened, c.opened ? c.opened : "") << c.name;
     }
-    cameras->lastOpened.clear();
-    EXPECT_NE(catalog.Open("Second"), nullptr);
-    EXPECT_EQ(cameras->lastOpened, "Second");
     auto pattern = catalog.Open("Test pattern");
     ASSERT_NE(pattern, nullptr);
     EXPECT_NE(dynamic_cast<TestPatternDriver*>(pattern.get()), nullptr);
     // A listed camera that fails to open is a failure, not a fallback.
     state->openFails = 1;
     EXPECT_EQ(catalog.Open("Second"), nullptr);
+    EXPECT_EQ(catalog.Open(""), nullptr);
+
+    CaptureDriverCatalog patternOnly;
+    patternOnly.Add(std::make_shared<TestPatternProvider>());
+    EXPECT_NE(dynamic_cast<TestPatternDriver*>(patternOnly.Open("").get()), nullptr) << "no camera: the pattern";
 }
 
 TEST_F(CaptureWindowTest, AllocDeviceCreatesThePreviewAndAFrameOfTheFormat) {
@@ -157,6 +172,49 @@ TEST_F(CaptureWindowTest, GrabsFromAnotherThreadLandInTheFrame) {
     EXPECT_EQ(frame.Pixels()[0], 5);
     capture.UpdateFrame(0);  // 0 grabs nothing
     EXPECT_EQ(state->captures.load(), 5);
+}
+
+// The preview asks every period and repaints only when the camera had a
+// new frame for it.
+TEST_F(CaptureWindowTest, ThePreviewRepaintsOnlyForANewFrame) {
+    CaptureWindow capture(catalog, &dialogs);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Fake camera"), 1);
+    auto* preview = static_cast<CapturePreview*>(capture.GetHwnd());
+    capture.SetPreviewMode(0, 1);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return state->captures.load() >= 3; }));
+    capture.SetPreviewMode(-1, 0);
+    EXPECT_EQ(preview->FramesChanged(), state->captures.load());
+    state->stalled.store(1);
+    const int calls = state->captureCalls.load(), shown = preview->FramesChanged();
+    capture.SetPreviewMode(0, 1);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return state->captureCalls.load() >= calls + 3; }));
+    EXPECT_EQ(preview->FramesChanged(), shown);
+}
+
+// The preview runs at the period asked (a measured grab), never faster than
+// 30 per second, and a driver that draws on demand at its own pace.
+TEST_F(CaptureWindowTest, ThePreviewRunsAtTheAskedPeriodOrTheDriversOwnPace) {
+    const struct {
+        const char* driver;
+        int asked;
+        int interval;
+    } rows[] = {
+        {"Fake camera", 0, CaptureWindow::kMinPreviewPeriod},
+        {"Fake camera", 50, 50},
+        {"Test pattern", 0, TestPatternDriver::kPreviewPeriodMs},  // 15 frames per second
+        {"Test pattern", 1, 66},
+        {"Test pattern", 120, 120},
+    };
+    for (const auto& row : rows) {
+        CaptureWindow capture(catalog, &dialogs);
+        ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), row.driver), 1);
+        EXPECT_EQ(capture.PreviewInterval(), 0);
+        capture.SetPreviewMode(row.asked, 1);
+        EXPECT_EQ(capture.PreviewPeriod(), row.asked) << row.driver;
+        EXPECT_EQ(capture.PreviewInterval(), row.interval) << row.driver << " asked " << row.asked;
+        capture.SetPreviewMode(-1, 0);
+        EXPECT_EQ(capture.PreviewInterval(), 0);
+    }
 }
 
 TEST_F(CaptureWindowTest, PropertyDialogOffersTheDriversSizesAndAppliesTheChoice) {

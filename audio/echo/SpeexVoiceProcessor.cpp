@@ -1,0 +1,43 @@
+#include "audio/echo/SpeexVoiceProcessor.h"
+
+#include <speex/speex_echo.h>
+#include <speex/speex_preprocess.h>
+
+#include <algorithm>
+
+#include "audio/PcmFormat.h"
+
+namespace {
+constexpr int kFilterSamples = 48 * pcm::kSamplesPerMs;
+}
+
+std::unique_ptr<SpeexVoiceProcessor> SpeexVoiceProcessor::Create(const Options& options) {
+    std::unique_ptr<SpeexVoiceProcessor> processor(new SpeexVoiceProcessor());
+    int rate = pcm::kSampleRate;
+    if (options.echoCancel) {
+        processor->canceller_ = speex_echo_state_init(kFrameSamples, kFilterSamples);
+        if (!processor->canceller_) return nullptr;
+        speex_echo_ctl(processor->canceller_, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
+    }
+    if (options.noiseSuppress) {
+        processor->suppressor_ = speex_preprocess_state_init(kFrameSamples, rate);
+        if (!processor->suppressor_) return nullptr;
+        int on = 1;
+        speex_preprocess_ctl(processor->suppressor_, SPEEX_PREPROCESS_SET_DENOISE, &on);
+    }
+    return processor;
+}
+
+SpeexVoiceProcessor::~SpeexVoiceProcessor() {
+    if (canceller_) speex_echo_state_destroy(canceller_);
+    if (suppressor_) speex_preprocess_state_destroy(suppressor_);
+}
+
+void SpeexVoiceProcessor::ProcessNear(std::int16_t* frame, const std::int16_t* reference, int) {
+    if (canceller_) {
+        std::int16_t cleaned[kFrameSamples];
+        speex_echo_cancellation(canceller_, frame, reference, cleaned);
+        std::copy_n(cleaned, kFrameSamples, frame);
+    }
+    if (suppressor_) speex_preprocess_run(suppressor_, frame);
+}

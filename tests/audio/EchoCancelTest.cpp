@@ -1,0 +1,114 @@
+// The echo path against the simulated room, run as fast as it computes:
+// with the canceller on the echo in the sent signal falls by at least 20 dB
+// after two seconds, with everything off the captured samples go out
+// untouched, and the near-end talker survives double talk. Also the
+// AUDIOINFO switches.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+
+#include "audio/VoiceProcessingSettings.h"
+#include "platform/SettingsStore.h"
+#include "tests/audio/SpeechMatch.h"
+#include "tests/fakes/RoomRun.h"
+#include "tests/fakes/TestSupport.h"
+
+namespace {
+
+constexpr std::size_t kConverged = 2 * 8000;  // samples: the first 2 s are the canceller's to learn
+
+struct Talkers {
+    speech::Samples far, near;
+};
+
+const Talkers& Speech() {
+    static Talkers talkers = [] {
+        static QTemporaryDir dir;
+        const std::string d = dir.path().toStdString();
+        Talkers t;
+        t.far = speech::ReadWav(speech::MakeSpeech(
+            d, "far", "one two three four five six seven eight nine ten. The weather today is cold and clear."));
+        t.near = speech::ReadWav(
+            speech::MakeSpeech(d, "near", "the quick brown fox jumps over the lazy dog, she sells sea shells."));
+        return t;
+    }();
+    return talkers;
+}
+
+double Db(double ratio) { return 10 * std::log10(ratio); }
+
+struct RoomCase {
+    int delayMs;
+    double attenuationDb;
+};
+
+class EchoRoom : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(EchoRoom, CancellerRemovesTheEchoAndOffChangesNothing) {
+    const Talkers& talkers = Speech();
+    ASSERT_FALSE(talkers.far.empty() || talkers.near.empty()) << "espeak-ng and sox are needed";
+    const Room::Acoustics acoustics{GetParam().delayMs, GetParam().attenuationDb};
+
+    room_run::Result on = room_run::Run(talkers.far, {}, 0, acoustics, {true, false});
+    double reductionDb = Db(room_run::Energy(on.echo, kConverged) / room_run::Energy(on.sent, kConverged));
+    std::printf("delay %d ms, %.0f dB: echo down %.1f dB\n", acoustics.delayMs, acoustics.attenuationDb, reductionDb);
+    EXPECT_GE(reductionDb, 20);
+
+    room_run::Result off = room_run::Run(talkers.far, talkers.near, 8000, acoustics, {false, false});
+    // Off, the sent signal is exactly the microphone's, echo and near-end speech.
+    EXPECT_TRUE(off.sent == off.microphone);
+    EXPECT_GT(room_run::Energy(off.sent, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DelayAndAttenuation, EchoRoom,
+                         ::testing::Values(RoomCase{40, 0}, RoomCase{120, -6}, RoomCase{200, -12}, RoomCase{200, 0}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.delayMs) + "ms_" +
+                                    std::to_string(static_cast<int>(-info.param.attenuationDb)) + "dB";
+                         });
+
+TEST(EchoCancel, DoubleTalkKeepsTheNearEndSpeech) {
+    const Talkers& talkers = Speech();
+    ASSERT_FALSE(talkers.far.empty() || talkers.near.empty()) << "espeak-ng and sox are needed";
+    const int nearStart = 20000;  // 2.5 s: the far end has been talking for a while
+    room_run::Result run = room_run::Run(talkers.far, talkers.near, nearStart, {120, -6}, {true, true});
+    const std::size_t end = std::min<std::size_t>(nearStart + talkers.near.size(), talkers.far.size());
+    double kept = room_run::Correlation(run.sent, run.nearSpeech, nearStart, end);
+    double unprocessed = room_run::Correlation(run.microphone, run.nearSpeech, nearStart, end);
+    std::printf("near-end speech during double talk: %.3f sent, %.3f at the microphone\n", kept, unprocessed);
+    // The near end is kept about as well as the microphone heard it, with
+    // the echo and the noise taken out around it.
+    EXPECT_GE(kept, 0.8);
+    EXPECT_GE(kept, unprocessed - 0.05);
+}
+
+TEST(EchoCancel, SwitchesAreReadAndWritten) {
+    testing_support::TempConfigHome config;
+    struct Case {
+        const char* stored;  // nullptr: missing
+        bool on;
+    };
+    for (const Case& c : {Case{nullptr, true}, Case{"", true}, Case{"1", true}, Case{"0", false}, Case{" 0", false}}) {
+        for (const char* key : {"EchoCancel", "NoiseSuppress"}) {
+            SettingsStore::DeleteSection(settings::kAudioInfo);
+            if (c.stored) SettingsStore::WriteText(settings::kAudioInfo, key, c.stored);
+            VoiceProcessor::Options read = voice_processing_settings::Read();
+            bool echoKey = std::string(key) == "EchoCancel";
+            EXPECT_EQ(echoKey ? read.echoCancel : read.noiseSuppress, c.on)
+                << key << " = " << (c.stored ? c.stored : "(missing)");
+            EXPECT_TRUE(echoKey ? read.noiseSuppress : read.echoCancel) << "the other switch stays on";
+        }
+    }
+    for (VoiceProcessor::Options written :
+         {VoiceProcessor::Options{false, true}, VoiceProcessor::Options{true, false}}) {
+        voice_processing_settings::Write(written);
+        EXPECT_TRUE(voice_processing_settings::Read() == written);
+    }
+    std::string stored;
+    SettingsStore::ReadText(settings::kAudioInfo, "EchoCancel", stored);
+    EXPECT_EQ(stored, "1");
+}
+
+}  // namespace

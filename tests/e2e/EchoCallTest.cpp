@@ -1,0 +1,80 @@
+// Two real copies of the phone, each in a simulated room: what a copy plays
+// comes back into its microphone, delayed and attenuated, mixed with its
+// own talker. With the echo canceller on (the default) each copy plays the
+// other copy's talker and not its own voice coming back from the far room.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "tests/audio/SpeechMatch.h"
+#include "tests/e2e/PhoneProcess.h"
+
+namespace {
+
+using e2e::PhoneProcess;
+
+PhoneProcess::Options InRoom(const std::string& address, const std::string& room, const std::string& commandLine = {}) {
+    PhoneProcess::Options options = PhoneProcess::At(address, commandLine);
+    options.program = KOVANY_ROOM_PHONE_PATH;
+    options.settings["AUDIOINFO/InputDevice"] = room;
+    options.settings["AUDIOINFO/OutputDevice"] = room;
+    return options;
+}
+
+std::string RoomDevice(int delayMs, int attenuationDb, const std::string& talker, const std::string& heard) {
+    return "room:" + std::to_string(delayMs) + "|" + std::to_string(attenuationDb) + "|" + talker + "|" + heard;
+}
+
+TEST(EchoCall, EachCopyPlaysTheOtherTalkerAndNotItsOwnEcho) {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    std::string talkerA = speech::MakeSpeech(
+        d, "a", "one two three four five six seven eight nine ten, the weather today is cold and clear.");
+    std::string talkerB = speech::MakeSpeech(
+        d, "b", "the quick brown fox jumps over the lazy dog, she sells sea shells by the sea shore.");
+    ASSERT_FALSE(talkerA.empty() || talkerB.empty()) << "espeak-ng and sox are needed";
+    const std::string heardByA = d + "/heard-by-a.wav", heardByB = d + "/heard-by-b.wav";
+
+    PhoneProcess callee;
+    ASSERT_TRUE(callee.Start(InRoom("127.0.0.3", RoomDevice(80, -3, talkerB, heardByB))));
+    ASSERT_TRUE(callee.WaitForTrace("control listening")) << callee.Trace();
+    PhoneProcess caller;
+    ASSERT_TRUE(caller.Start(InRoom("127.0.0.2", RoomDevice(160, -6, talkerA, heardByA), "FD,127.0.0.3")));
+    for (PhoneProcess* side : {&caller, &callee}) {
+        EXPECT_TRUE(side->WaitForTrace("control sent 0x100d 0")) << side->Trace();
+        EXPECT_TRUE(side->WaitForTrace("control received 0x100d 0")) << side->Trace();
+    }
+    speech::Samples spokenA = speech::ReadWav(talkerA), spokenB = speech::ReadWav(talkerB);
+    // Both talk at once from their recorders' start; the echo of each comes back after the round trip.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(spokenA.size(), spokenB.size()) / 8 + 1500));
+    caller.Signal(SIGTERM);
+    EXPECT_TRUE(callee.WaitForTrace("control received 0x1002 0")) << callee.Trace();
+    EXPECT_TRUE(caller.WaitForExit(10000)) << caller.Trace();
+    EXPECT_TRUE(callee.WaitForExit(10000)) << callee.Trace();
+
+    struct Side {
+        const char* name;
+        const speech::Samples& own;
+        const speech::Samples& other;
+        std::string heard;
+    };
+    for (const Side& side : {Side{"caller", spokenA, spokenB, heardByA}, Side{"callee", spokenB, spokenA, heardByB}}) {
+        speech::Samples heard = speech::ReadWav(side.heard);
+        // The other talker, aligned delivery by delivery (the players run dry
+        // between deliveries): through two rooms, the cleaning (which takes
+        // out the lowest tones) and GSM it keeps 0.6 to 0.8. Its own voice
+        // at one lag over the whole clip, since aligning each delivery on its
+        // own finds 0.1 to 0.2 of likeness even in an unrelated talker.
+        speech::Match other = speech::MatchSpeech(speech::GsmRoundTrip(side.other), heard);
+        double own = speech::WholeClipCorrelation(speech::GsmRoundTrip(side.own), heard);
+        std::printf("%s plays: the other talker %.3f, its own voice %.3f\n", side.name, other.correlation, own);
+        EXPECT_GE(other.correlation, 0.5) << side.name;
+        EXPECT_LT(own, 0.1) << side.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Takes screenshots of the phone's windows under a private Xvfb, in a private
+# network namespace (run as root): the main window waiting for calls, both
+# windows of a call between two copies (127.0.0.2 calls 127.0.0.3, each with
+# the test pattern camera), the settings dialog and the connect dialog with
+# an address history. PNG files go to OUTDIR (default build/screenshots).
+#
+#   tools/screenshots.sh [OUTDIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$root/build/screenshots}")
+phone=${KOVANY_PHONE:-$root/build/app/kovany-phone}
+[ -x "$phone" ] || { echo "screenshots: build the phone first ($phone)" >&2; exit 1; }
+
+if [ -z "${KOVANY_SHOTS_INSIDE:-}" ]; then
+  exec env KOVANY_SHOTS_INSIDE=1 unshare -n "$0" "$out"
+fi
+ip link set lo up
+mkdir -p "$out"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  for name in caller callee; do [ -f "$work/$name/trace.txt" ] && cp "$work/$name/trace.txt" "$out/$name-trace.txt"; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A free display: Xvfb writes the number it took.
+Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+unset QT_QPA_PLATFORM
+
+# Something to say: a tone sweep (the voice path needs a real WAV file).
+sox -n -r 8000 -c 1 -b 16 "$work/speech.wav" synth 30 sine 300-900 vol 0.3 2>/dev/null
+
+# home NAME ADDRESS: a settings folder for one copy.
+home() {
+  mkdir -p "$work/$1/RezureZezi" "$work/$1/run"
+  chmod 700 "$work/$1/run"
+  cat >"$work/$1/RezureZezi/qeb.ini" <<INI
+[USERINFO]
+RunCount=1
+CAPTUREDRIVER=Test pattern
+UseAudio=0
+UseVideo=0
+[NETWORKINFO]
+LocalAddress=$2
+InternetSpeed=3
+[AUDIOINFO]
+InputDevice=wav:$work/speech.wav
+OutputDevice=wav:$work/$1/played.wav
+[CALLINFO]
+Address00=127.0.0.3
+Address01=192.0.2.7
+Address02=phone.example.org
+INI
+}
+
+# start NAME [ARGUMENT]: runs one copy with its own settings and runtime folder.
+start() {
+  local name=$1
+  shift
+  (cd "$work/$name" && XDG_CONFIG_HOME="$work/$name" XDG_RUNTIME_DIR="$work/$name/run" KOVANY_TRACE=1 \
+    exec "$phone" "$@" 2>"$work/$name/trace.txt") &
+  pids+=($!)
+}
+
+# wait_trace NAME TEXT: until the copy's trace holds TEXT (at most 15 s).
+wait_trace() {
+  for _ in $(seq 300); do grep -q "$2" "$work/$1/trace.txt" 2>/dev/null && return 0; sleep 0.05; done
+  echo "screenshots: $1 never traced '$2'" >&2
+  return 1
+}
+
+# window_id TITLE: the first mapped window with that title (at most 15 s).
+window_id() {
+  for _ in $(seq 300); do
+    local id
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  echo "screenshots: no window '$1'" >&2
+  return 1
+}
+
+# shot FILE [WINDOW]: the whole screen, or one window, as PNG.
+shot() {
+  sleep 0.7  # let the last paint land; nothing here asserts on timing
+  if [ -n "${2:-}" ]; then
+    import -window "$2" "$out/$1"
+  else
+    import -window root "$out/$1"
+  fi
+  echo "$out/$1"
+}
+
+home callee 127.0.0.3
+home caller 127.0.0.2
+start callee
+wait_trace callee "display state 0"
+shot main-waiting.png "$(window_id 'Kovany Video Phone')"
+
+# The caller dials at once from its command line, in auto mode, so the
+# callee accepts without asking.
+start caller "0,127.0.0.3"
+wait_trace caller "display state 3"
+wait_trace caller "video first peer frame decoded"
+wait_trace callee "video first peer frame decoded"
+sleep 1.5
+shot call-two-copies.png

@@ -1,0 +1,79 @@
+#include "ui/MainWindowPanels.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include "ui/LocalVideoWindow.h"
+#include "ui/PeerVideoWindow.h"
+#include "ui/SkinPainter.h"
+
+namespace {
+
+const char* const kTabText = "Kovany Wenlo";
+constexpr ColourRef kTabColour = 0xE6AA96;  // RGB (150, 170, 230)
+
+constexpr int kExitImageWidth = 16;
+constexpr int kExitImageHeight = 15;
+constexpr int kPeerTop = 25;
+constexpr int kBarHeight = 45;
+constexpr int kPanelHeight = 38;
+
+}  // namespace
+
+MainWindowPanels::Layout MainWindowPanels::LayOut(int cx, int cy, int peerWidth) {
+    Layout layout;
+    layout.exitButton = QRect(cx - 24, 4, kExitImageWidth, kExitImageHeight);
+    layout.peerVideo = QRect((cx - peerWidth) / 2, kPeerTop, peerWidth, 0);
+    layout.controlBar = QRect(1, cy - 46, cx - 2, kBarHeight);
+    layout.statusPanel = QRect(3, cy - 84, cx - 6, kPanelHeight);
+    return layout;
+}
+
+MainWindowPanels::MainWindowPanels(QWidget& window) : window_(window) {}
+
+MainWindowPanels::~MainWindowPanels() = default;
+
+void MainWindowPanels::CreateSkinAndExitButton() {
+    skin_.LoadResourceBitmap(kSkinBitmap);
+    exitButton_.Bind(kExitButton, &window_, kExitImageWidth, kExitImageHeight);
+    exitButton_.move(202, 4);
+}
+
+void MainWindowPanels::CreatePanels(MessageTarget* mainWindow) {
+    controlBar_.Create(&window_, mainWindow);
+    statusPanel_.Create(&window_);
+}
+
+void MainWindowPanels::Paint(QPainter& painter) {
+    PaintSkinnedWindow(painter, skin_, {0, 0, window_.width(), window_.height()}, kTabColour,
+                       QString::fromUtf8(kTabText));
+}
+
+void MainWindowPanels::Arrange(PeerVideoWindow* peerVideo) {
+    Layout layout = LayOut(window_.width(), window_.height(), peerVideo ? peerVideo->OuterWidth() : 0);
+    exitButton_.move(layout.exitButton.topLeft());
+    if (peerVideo) {
+        peerVideo->move(layout.peerVideo.topLeft());
+        peerVideo->show();
+    }
+    controlBar_.setGeometry(layout.controlBar);
+    controlBar_.show();
+    statusPanel_.setGeometry(layout.statusPanel);
+    statusPanel_.show();
+}
+
+void MainWindowPanels::FollowMove(LocalVideoWindow& localVideo) {
+    if (!localVideo.isVisible() || !localVideo.Pinned()) return;
+    QRect main = window_.frameGeometry();
+    localVideo.move(main.x() + main.width() + 1, main.y());
+}
+
+void MainWindowPanels::ShowStatusText(const std::string& text) { statusPanel_.Display().SetStatusText(text); }
+
+void MainWindowPanels::ShowLocalVideoLook(int localVideoShown) {
+    controlBar_.Button(ControlBar::kLocalVideoButton).SetLook(localVideoShown ? 0 : SkinButton::kDisabledLook);
+}
+
+void MainWindowPanels::ShowDisplayStateLook(int state) {
+    controlBar_.Button(ControlBar::kHangUpButton).SetLook(state == 0 ? SkinButton::kDisabledLook : 0);
+}

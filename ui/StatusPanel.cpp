@@ -1,0 +1,61 @@
+#include "ui/StatusPanel.h"
+
+#include <QPainter>
+
+#include "call/CallStatus.h"
+#include "platform/WindowMessages.h"
+#include "ui/SkinPainter.h"
+
+namespace {
+constexpr ColourRef kBevelLight = 0x02BEC8C8;
+constexpr ColourRef kBevelDark = 0x02828C8C;
+}  // namespace
+
+const char* StatusPanel::StateText(int state) {
+    static const char* const kTexts[] = {"대기중...", "연결시도중...", "연결확인중...", "연결됨..."};
+    return state >= 0 && state < 4 ? kTexts[state] : "";
+}
+
+QRect StatusPanel::DisplayRect(int cx, int) { return QRect(20, 5, cx - 40, 40); }
+
+StatusPanel::StatusPanel() = default;
+
+int StatusPanel::Create(QWidget* parent) {
+    setParent(parent);
+    skin_.LoadResourceBitmap(kSkinBitmap);
+    display_.Create(this);
+    show();
+    return 1;
+}
+
+long StatusPanel::OnMessage(unsigned message, WParam, LParam) {
+    const CallStatus& status = CallStatus::Instance();
+    switch (message) {
+        case wm::kStateChanged:
+            display_.SetStatusText(StateText(status.State()));
+            display_.SetConnectionIcon(status.State());
+            break;
+        case wm::kVideoFlagsChanged:
+            display_.SetVideoIcon(status.VideoFlags());
+            break;
+        case wm::kAudioFlagsChanged:
+            display_.SetAudioIcon(status.AudioFlags());
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void StatusPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    int w = width();
+    int h = height();
+    TileSkinDown(painter, skin_, {0, 0, w, h});
+    Draw3dRect(painter, {0, h - 2, w, h}, kBevelLight, kBevelDark);
+}
+
+void StatusPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    display_.setGeometry(DisplayRect(width(), height()));
+}

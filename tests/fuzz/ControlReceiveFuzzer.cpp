@@ -1,5 +1,5 @@
 // The control connection as a peer can feed it: the bytes arrive on a real
-// TCP connection, the whole-message poll takes messages off it, and each
+// TCP connection, the control channel's message reader takes messages off it, and each
 // goes to the call manager's OnControlMessage, as the control receive thread
 // does. What the manager stored afterwards must stay within its bounds.
 #include <sys/socket.h>
@@ -11,13 +11,14 @@
 #include "call/ControlChannel.h"
 #include "tests/fakes/LoopbackPair.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "wire/StreamIo.h"
+#include "wire/MessageStreamReader.h"
 
 namespace {
 
 struct Harness {
     testing_support::LoopbackPair pair;
     PacketBuffer buffer;
+    MessageStreamReader reader{ControlChannel::kStorageSize};
     CallManager manager;
     Harness() { buffer.Allocate(ControlChannel::kStorageSize); }
 };
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 16384) return -1;
     if (size > 0 && !harness->pair.PeerWrite(data, size)) std::abort();
     for (;;) {
-        auto result = stream::ReadWholeMessage(harness->pair.accepted, harness->buffer, ControlChannel::kStorageSize);
+        auto result = harness->reader.Read(harness->pair.accepted, harness->buffer);
         if (result != stream::ReadResult::Message) break;
         if (harness->buffer.length > ControlChannel::kStorageSize) std::abort();
         harness->manager.OnControlMessage(harness->buffer);
@@ -52,5 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)harness->manager.PeerRecord();
     }
     DrainConnection(harness->pair.accepted);
+    harness->reader.Restart();  // the next input is a connection of its own
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/SettingsStore.h"
+#include "platform/TextCodec.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -29,15 +30,17 @@ constexpr Key kKeys[] = {
 };
 
 void ReadEverything() {
+    // Texts come back in UTF-8, cut to the callers' buffers as counted in
+    // the stored code page.
     for (const Key& k : kKeys) {
         std::string text;
         if (SettingsStore::ReadText(k.section, k.key, text) &&
-            (text.empty() || text.size() >= SettingsStore::kTextBuffer)) {
+            (text.empty() || text::ToWire(text).size() >= SettingsStore::kTextBuffer)) {
             std::abort();
         }
         std::string number;
         SettingsStore::ReadText(k.section, k.key, number, SettingsStore::kNumberBuffer);
-        if (number.size() >= SettingsStore::kNumberBuffer) std::abort();
+        if (text::ToWire(number).size() >= SettingsStore::kNumberBuffer) std::abort();
         (void)SettingsStore::ReadNumber(k.section, k.key);
     }
     int speed = SettingsStore::LineSpeed();

@@ -320,8 +320,10 @@ TEST_F(V4l2CaptureWindowTest, AWorkerWaitingForTheCameraLeavesTheUiThreadFree) {
     std::mutex lock;
     std::condition_variable changed;
     bool workerWaiting = false, uiDone = false, uiDoneWhileWaiting = false;
+    // Only the worker's wait stalls; the hook stays in place while it runs.
     camera->onWait = [&] {
         std::unique_lock<std::mutex> guard(lock);
+        if (workerWaiting) return;
         workerWaiting = true;
         changed.notify_all();
         // The camera stalls until the UI thread has grabbed and painted (a
@@ -333,7 +335,6 @@ TEST_F(V4l2CaptureWindowTest, AWorkerWaitingForTheCameraLeavesTheUiThreadFree) {
         std::unique_lock<std::mutex> guard(lock);
         ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return workerWaiting; }));
     }
-    camera->onWait = nullptr;
     capture.UpdateFrame(1);        // the preview's grab
     capture.GetHwnd()->repaint();  // and its painting, under the frame lock
     {

@@ -2,8 +2,8 @@
 
 #include "audio/PcmFormat.h"
 
-void EchoPath::Configure(const VoiceProcessor::Options& options) {
-    std::unique_ptr<VoiceProcessor> processor = VoiceProcessor::Create(options);
+void EchoPath::Configure(const VoiceProcessor::Options& options, VoiceProcessor::Engine engine) {
+    std::unique_ptr<VoiceProcessor> processor = VoiceProcessor::Create(options, engine);
     std::lock_guard<std::mutex> guard(lock_);
     processor_ = std::move(processor);
     playbackDelaySamples_ = 0;

@@ -18,7 +18,8 @@
 class EchoPath {
   public:
     // A fresh processor for these options; the reference heard so far is forgotten.
-    void Configure(const VoiceProcessor::Options& options);
+    void Configure(const VoiceProcessor::Options& options,
+                   VoiceProcessor::Engine engine = VoiceProcessor::Engine::WebRtc);
     // count samples (whole 10 ms frames) about to be given to the player's
     // driver, which still holds delaySamples before them.
     void Played(const std::int16_t* samples, int count, int delaySamples);

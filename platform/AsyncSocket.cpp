@@ -266,6 +266,11 @@ bool AsyncSocket::SetBufferSize(bool send, int bytes) {
     return ::setsockopt(fd_, SOL_SOCKET, send ? SO_SNDBUF : SO_RCVBUF, &bytes, sizeof bytes) == 0;
 }
 
+bool AsyncSocket::SetQuickAck() {
+    int on = 1;
+    return ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) == 0;
+}
+
 bool AsyncSocket::EnableKeepAlive(int idleSeconds, int intervalSeconds, int count) {
     int on = 1;
     unsigned userTimeoutMs = static_cast<unsigned>((idleSeconds + intervalSeconds * count) * 1000);

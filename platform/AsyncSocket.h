@@ -56,6 +56,9 @@ class AsyncSocket {
     std::string PeerAddress() const;  // dotted IPv4, empty when unknown
     std::uint16_t LocalPort() const;  // 0 when unknown
     bool SetBufferSize(bool send, int bytes);
+    // Acknowledges what arrived at once instead of holding the acknowledgement
+    // back (the kernel falls back to delaying after a while: call after reads).
+    bool SetQuickAck();
     // Lets the kernel probe an idle connection, so a peer that vanished
     // without closing ends the connection after idle + interval * count seconds.
     bool EnableKeepAlive(int idleSeconds, int intervalSeconds, int count);

@@ -8,6 +8,10 @@
 // or file of its own: a number that is not an open descriptor then means no
 // launcher, so a notice can never land on one of the program's own
 // connections that later took that number.
+//
+// Notices are written without waiting, on the UI thread: when the pipe is
+// full (the launcher stopped reading), the notice is dropped with one line
+// on standard error.
 
 #include <cstdint>
 
@@ -18,9 +22,11 @@ class LauncherLink {
     // The launcher named by `number`, if it was claimed at start; 0 otherwise.
     static LauncherLink* Find(long number);
 
-    void Notify(std::intptr_t wParam, std::intptr_t lParam);
+    // 1 when the notice was written whole, 0 when it was dropped.
+    int Notify(std::intptr_t wParam, std::intptr_t lParam);
 
   private:
-    explicit LauncherLink(int fd) : fd_(fd) {}
+    LauncherLink(int fd, bool socket) : fd_(fd), socket_(socket) {}
     int fd_;
+    bool socket_;  // a socket is written with send, never raising SIGPIPE
 };

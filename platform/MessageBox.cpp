@@ -68,9 +68,21 @@ MessageAnswer AnswerUnattended(const MessageBoxRequest& request, bool yes, Messa
     return yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
 MessageAnswer ShowReal(const MessageBoxRequest& request, OutsideAnswer& outside) {
-    QMessageBox box(request.icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
-                    QString::fromStdString(request.caption), QString::fromStdString(request.text),
+    QMessageBox box(BoxIcon(request.icon), QString::fromStdString(request.caption),
+                    QString::fromStdString(request.text),
                     request.buttons == MessageButtons::Ok ? QMessageBox::Ok : (QMessageBox::Yes | QMessageBox::No));
     outside.wake = [&box] { box.done(0); };
     int result = box.exec();

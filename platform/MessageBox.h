@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-enum class MessageIcon { Error, Information };
+enum class MessageIcon { Error, Information, None };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 

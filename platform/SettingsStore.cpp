@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/TextCodec.h"
+
 namespace {
 
 constexpr int kLineSpeeds[SettingsStore::kLineSpeedCount] = {33600, 56000, 128000, 256000, 1024000};
@@ -24,15 +26,6 @@ class StoreFile {
     QSettings settings_;
 };
 
-// Cuts UTF-8 text to at most maxBytes bytes without splitting a character.
-std::string CutToFit(std::string text, std::size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
-    std::size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-    return text;
-}
-
 }  // namespace
 
 std::string SettingsStore::FilePath() {
@@ -50,7 +43,9 @@ std::string SettingsStore::FilePath() {
 int SettingsStore::ReadText(const char* section, const char* key, std::string& text, std::size_t bufferSize) {
     StoreFile file;
     QVariant value = file->value(KeyPath(section, key));
-    text = CutToFit(value.toString().toStdString(), bufferSize > 0 ? bufferSize - 1 : 0);
+    // The callers' buffers count the bytes of the text in the code page
+    // the system stores texts in (CP949: two bytes per Hangul syllable).
+    text = text::CutToWireBytes(value.toString().toStdString(), bufferSize > 0 ? bufferSize - 1 : 0);
     return text.empty() ? 0 : 1;
 }
 

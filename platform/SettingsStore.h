@@ -26,13 +26,14 @@ struct PictureSize {
 class SettingsStore {
   public:
     // Room of the callers' buffers, terminating zero included: a text read
-    // as a number keeps at most 255 bytes, a text at most 259.
+    // as a number keeps at most 255 bytes, a text at most 259, counted in
+    // the stored code page (CP949), not in UTF-8.
     static constexpr std::size_t kNumberBuffer = 256;
     static constexpr std::size_t kTextBuffer = 260;
     static constexpr int kLineSpeedCount = 5;
 
     // 1 and the stored text when it exists and is not empty, else 0 and the
-    // empty text. A longer text is cut at a character boundary to fit.
+    // empty text. A longer text is cut between characters to fit.
     static int ReadText(const char* section, const char* key, std::string& text, std::size_t bufferSize = kTextBuffer);
     static int WriteText(const char* section, const char* key, const std::string& text);
     static int ReadNumber(const char* section, const char* key);

@@ -38,4 +38,19 @@ std::string ToWire(const std::string& utf8) { return Convert("CP949", "UTF-8", u
 
 std::string FromWire(const char* bytes, std::size_t count) { return Convert("UTF-8", "CP949", bytes, count); }
 
+std::string CutToWireBytes(const std::string& utf8, std::size_t maxBytes) {
+    if (utf8.size() <= maxBytes) return utf8;  // no character takes more bytes in CP949 than in UTF-8
+    std::size_t used = 0;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        std::size_t next = at + 1;
+        while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
+        std::size_t width = static_cast<unsigned char>(utf8[at]) < 0x80 ? 1 : ToWire(utf8.substr(at, next - at)).size();
+        used += width == 0 ? 1 : width;
+        if (used > maxBytes) break;
+        at = next;
+    }
+    return utf8.substr(0, at);
+}
+
 }  // namespace text

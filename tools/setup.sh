@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
-  libasound2-dev libgsm1-dev libwebrtc-audio-processing-dev libv4l-dev libvpx-dev libyuv-dev
+  libasound2-dev libgsm1-dev libwebrtc-audio-processing-dev libspeexdsp-dev libv4l-dev libvpx-dev libyuv-dev
   fonts-nanum
   libgtest-dev libgmock-dev
   xvfb xauth sox espeak-ng ffmpeg imagemagick iproute2

@@ -140,8 +140,8 @@ int LocalVideoWindow::NegotiateSize() {
             Post(wm::kCaptureLayout, 0, 0);
             return capture_->CheckFormat();
         }
-        MessageAnswer answer = fits ? ShowMessageBox(kAdjustSize, "에러.", MessageIcon::Error, MessageButtons::YesNo)
-                                    : ShowMessageBox(kTooLarge, "에러", MessageIcon::Error, MessageButtons::YesNo);
+        MessageAnswer answer = fits ? ShowMessageBox(kAdjustSize, "에러.", MessageIcon::None, MessageButtons::YesNo)
+                                    : ShowMessageBox(kTooLarge, "에러", MessageIcon::None, MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes) {
             ShowMessageBox(kDeviceUnusable, "에러!", MessageIcon::Error);
             return 0;

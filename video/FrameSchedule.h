@@ -27,6 +27,8 @@ class FrameSchedule {
     // The frame could not be compressed: no stamp is used, and the next
     // frame is a key frame.
     void CompressFailed() { previousLost_ = 1; }
+    // The placed frame could not be queued after all: the next is a key frame.
+    void QueueRefused() { previousLost_ = 1; }
 
     int Stamp() const { return stamp_; }
 

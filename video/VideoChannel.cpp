@@ -1,5 +1,6 @@
 #include "video/VideoChannel.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "platform/SettingsStore.h"
@@ -107,6 +108,7 @@ void VideoChannel::BeginSending() {
     captureSource_->SetPreview(0);
     QueueFormatMessage();
     schedule_.Restart();
+    quality_.Restart(codec_.Quality());
     captureRequest_.Set();
     frameReady_.Reset();
     captureThread_.Start(&VideoChannel::CaptureProcedure, this);
@@ -117,7 +119,11 @@ void VideoChannel::BeginSending() {
 }
 
 // The format message goes through the send queue as one chunk, behind
-// whatever an earlier start left queued, so it never splits a frame.
+// whatever an earlier start left queued, so it never splits a frame. A full
+// queue (a paused stream still draining) cannot take it now: it waits aside
+// for the compress thread, which queues it before any frame of the new
+// stream, so the peer always learns the new size first. A newer format
+// replaces one that is still waiting.
 void VideoChannel::QueueFormatMessage() {
     unsigned char message[kPacketHeaderSize + VideoSocket::kFormatSize];
     PacketHeader{VideoSocket::kFormatSize, msg::kVideoFormat, 0}.Encode(message);
@@ -125,7 +131,15 @@ void VideoChannel::QueueFormatMessage() {
     PutLe32(message + 16, std::uint32_t(captureSource_->PictureWidth()));
     PutLe32(message + 20, std::uint32_t(captureSource_->PictureHeight()));
     PutLe32(message + 24, kFourccKxvc);
-    sendQueue_.AddCopy(message, sizeof message);
+    pendingFormat_.assign(message, message + sizeof message);
+    FlushPendingFormat();
+}
+
+bool VideoChannel::FlushPendingFormat() {
+    if (pendingFormat_.empty()) return true;
+    if (sendQueue_.AddCopy(pendingFormat_.data(), std::int32_t(pendingFormat_.size())) < 0) return false;
+    pendingFormat_.clear();
+    return true;
 }
 
 void VideoChannel::StopCapturing() {
@@ -148,6 +162,8 @@ void VideoChannel::StopVideo() {
         if (senderRunning_) {
             senderThread_.Stop();
             sendQueue_.Clear();
+            chunkSender_.Restart();
+            pendingFormat_.clear();
             senderRunning_ = 0;
         }
         return;
@@ -155,12 +171,15 @@ void VideoChannel::StopVideo() {
     StopCapturing();
     senderThread_.Stop();
     sendQueue_.Clear();
+    chunkSender_.Restart();
+    pendingFormat_.clear();
     active_.store(0);
     senderRunning_ = 0;
     captureSource_->SetPreview(1);
     Notify(wm::kOwnMediaStopped);
 }
 
+// The compress thread takes the new value as its ceiling with the next frame.
 void VideoChannel::UpdateQuality() {
     if (active_.load()) codec_.SetQuality(QualitySetting());
 }
@@ -200,27 +219,47 @@ void VideoChannel::CompressCurrentFrame() {
         return;
     }
     if (!compressing_) compressing_ = codec_.BeginCompress(frame);
-    DibBuffer compressed(codec_.Compress(frame, schedule_.KeyFrameRequest()));
-    if (compressed.IsEmpty() || std::int64_t(compressed.Header()->biSizeImage) > compressed.PixelCapacity()) {
-        schedule_.CompressFailed();
-        FrameLost();
+    quality_.SetCeiling(codec_.Quality());
+    int keyFrame = schedule_.KeyFrameRequest();
+    for (;;) {
+        DibBuffer compressed(codec_.Compress(frame, keyFrame, quality_.Current()));
+        if (compressed.IsEmpty() || std::int64_t(compressed.Header()->biSizeImage) > compressed.PixelCapacity()) {
+            schedule_.CompressFailed();
+            FrameLost();
+            return;
+        }
+        const auto length = std::int32_t(compressed.Header()->biSizeImage);
+        const std::int32_t chunk = pacing::ChunkSize(budget_.load());
+        const bool fits = pacing::FrameFits(sendQueue_.Count(), length, chunk);
+        // Too long for the line: the peer never gets this coding, so the
+        // next one starts afresh from a key frame.
+        if ((!fits || !pacing::SendsInTime(length, chunk)) && quality_.Coarser()) {
+            trace::Line("video frame of %d bytes coded again at quality %d", length, quality_.Current());
+            keyFrame = 1;
+            continue;
+        }
+        quality_.Fitted(pacing::FrameTicks(length, chunk) * 2 <= pacing::kMaxFrameTicks);
+        if (!QueueFrame(compressed)) FrameLost();
         return;
     }
-    QueueFrame(compressed);
 }
 
-void VideoChannel::QueueFrame(const DibBuffer& compressed) {
+// Queues the compressed frame behind a format message still waiting; false
+// when the frame was dropped whole.
+bool VideoChannel::QueueFrame(const DibBuffer& compressed) {
     const auto length = std::int32_t(compressed.Header()->biSizeImage);
+    const bool formatQueued = FlushPendingFormat();
     FrameSchedule::Placement placement = schedule_.Place(sendQueue_.Count(), length, budget_.load());
-    if (placement.outcome == FrameSchedule::Outcome::Drop) {
-        trace::Line("video frame %u of %d bytes dropped", placement.stamp, length);
-        FrameLost();
-        return;
-    }
+    if (!formatQueued) placement.outcome = FrameSchedule::Outcome::Drop;
     unsigned char header[kPacketHeaderSize];
     PacketHeader{std::uint32_t(length), msg::kVideoFrame, placement.stamp}.Encode(header);
-    sendQueue_.AddCopy(header, sizeof header);
-    if (length > 0) sendQueue_.AddPieces(compressed.Pixels(), length, placement.chunkSize);
+    if (placement.outcome == FrameSchedule::Outcome::Queue &&
+        pacing::QueueMessage(sendQueue_, header, compressed.Pixels(), length, placement.chunkSize, messageScratch_)) {
+        return true;
+    }
+    trace::Line("video frame %u of %d bytes dropped", placement.stamp, length);
+    schedule_.QueueRefused();
+    return false;
 }
 
 // Nothing was queued for this grab. With an empty queue no sent chunk will
@@ -231,18 +270,24 @@ void VideoChannel::FrameLost() {
 
 int VideoChannel::SendProcedure(WorkerThread* thread) {
     auto* self = static_cast<VideoChannel*>(thread->Context());
-    FrameQueue& queue = self->sendQueue_;
+    const ChunkSender::SendFunction send = [self, thread](const unsigned char* data, std::int32_t length) {
+        return self->outgoing_.SendAll(data, length, thread) == 1;
+    };
+    // Ticks start at least a tick apart (a pause may end early), so no
+    // second ever holds more than 20 ticks' worth.
+    using Clock = std::chrono::steady_clock;
+    const auto tick = std::chrono::milliseconds(pacing::kTickMs);
+    Clock::time_point due = Clock::now();
     while (thread->Running()) {
-        if (FrameBlock* chunk = queue.Get(0)) {
-            // A chunk whose copy failed has no bytes and can never be sent.
-            bool done = !chunk->Data() || chunk->Length() <= 0 ||
-                        self->outgoing_.SendAll(chunk->Data(), chunk->Length(), thread);
-            if (done) {
-                queue.RemoveAt(0);
-                if (pacing::WantsRefill(queue.Count())) self->captureRequest_.Set();
-            }
+        const Clock::time_point now = Clock::now();
+        if (now < due) {
+            thread->Pause(int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()));
+            continue;
         }
-        thread->Pause(pacing::kTickMs);
+        due = now + tick;
+        if (self->chunkSender_.Tick(pacing::ChunkSize(self->budget_.load()), send).wantsFrame) {
+            self->captureRequest_.Set();
+        }
     }
     return 0;
 }

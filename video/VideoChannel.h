@@ -3,14 +3,17 @@
 //
 // Own video: a three-stage pipeline of worker threads. The capture thread
 // grabs a camera frame whenever the capture request is raised; the compress
-// thread compresses it and cuts it into chunks of budget / 20 bytes in the
-// send queue (header chunk first, a frame that does not fit dropped whole);
-// the sender thread sends one chunk per 50 ms tick on the outgoing
-// connection and raises the capture request when fewer than 16 chunks are
-// left, so the frame rate follows the line by itself (VideoPacing.h). The
-// format message of every start and resume travels through the same queue,
-// so it always goes out behind the chunks of earlier frames and only the
-// sender ever writes to the connection.
+// thread compresses it and cuts its message (header and payload as one run
+// of bytes) into chunks of budget / 20 bytes in the send queue, coding it
+// again coarser when it is too long for the line (QualityCeiling) and
+// dropping it whole when even that does not fit; the sender thread sends
+// one chunk's worth per 50 ms tick on the outgoing connection and raises
+// the capture request as soon as less than a tick's worth is left, so the
+// frame rate follows the line by itself (VideoPacing.h). The format
+// message of every start and resume travels through the same queue, so it
+// always goes out behind the chunks of earlier frames and only the sender
+// ever writes to the connection; when the queue is full it waits aside and
+// is queued before the first frame of the new stream.
 //
 // Peer video: the incoming connection's format message (sent to the main
 // window as kVideoSocket 0x100F and relayed back to OnSocketEvent) starts
@@ -27,12 +30,15 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/Event.h"
 #include "platform/MessageTarget.h"
 #include "platform/WorkerThread.h"
+#include "video/ChunkSender.h"
 #include "video/FrameSchedule.h"
 #include "video/PeerVideoSink.h"
+#include "video/QualityCeiling.h"
 #include "video/VideoCodec.h"
 #include "video/VideoSocket.h"
 #include "wire/FrameQueue.h"
@@ -82,8 +88,9 @@ class VideoChannel : public VideoFrameHandler {
     void BeginSending();
     void StopCapturing();
     void QueueFormatMessage();
+    bool FlushPendingFormat();
     void CompressCurrentFrame();
-    void QueueFrame(const DibBuffer& compressed);
+    bool QueueFrame(const DibBuffer& compressed);
     void FrameLost();
     void ShowPeerVideo(const unsigned char* format);
     void HidePeerVideo();
@@ -111,9 +118,16 @@ class VideoChannel : public VideoFrameHandler {
     // gets (never with an empty one) and ends on the UI thread after that
     // thread has stopped.
     VideoCodec codec_;
-    int compressing_ = 0;     // compress thread while it runs, UI thread after it stopped
-    FrameSchedule schedule_;  // compress thread; reset on the UI thread before it starts
+    int compressing_ = 0;                        // compress thread while it runs, UI thread after it stopped
+    FrameSchedule schedule_;                     // compress thread; reset on the UI thread before it starts
+    QualityCeiling quality_;                     // compress thread; reset on the UI thread before it starts
+    std::vector<unsigned char> messageScratch_;  // compress thread: one frame message before it is cut
     FrameQueue sendQueue_;
+    ChunkSender chunkSender_{sendQueue_};  // sender thread; restarted on the UI thread with the queue
+    // A format message the full queue could not take: written on the UI
+    // thread while the compress thread is stopped, queued and cleared by the
+    // compress thread before its first frame.
+    std::vector<unsigned char> pendingFormat_;
     std::mutex frameLock_;  // a grab never replaces the frame the compress thread reads
     Event captureRequest_;  // set by the UI, sender and compress threads; taken by the capture thread
     Event frameReady_;      // set by the capture thread; taken by the compress thread

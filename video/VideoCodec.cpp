@@ -36,7 +36,7 @@ int VideoCodec::BeginCompress(const DibBuffer& input) {
     return 1;
 }
 
-BlockHandle VideoCodec::Compress(const DibBuffer& input, int keyFrameRequest) {
+BlockHandle VideoCodec::Compress(const DibBuffer& input, int keyFrameRequest, std::int32_t quality) {
     if (input.IsEmpty() || compressOutput_.IsEmpty()) return 0;
     // The first frame of a stream, and the first after a frame the peer
     // never got, must be a key frame so the peer's decoder can start there.
@@ -54,7 +54,7 @@ BlockHandle VideoCodec::Compress(const DibBuffer& input, int keyFrameRequest) {
     request.lpdwFlags = &scratchFlags_;
     request.lFrameNum = frameNumber;
     request.dwFrameSize = 0;
-    request.dwQuality = static_cast<std::uint32_t>(quality_.load());
+    request.dwQuality = static_cast<std::uint32_t>(quality);
     DriverResult result = CodecDriver::Instance().Send(compressId_, kIcmCompress, AsParam(&request), sizeof request);
     if (result != kIcErrOk) {
         keyFramePending_.store(1);

@@ -38,7 +38,12 @@ class VideoCodec {
     // Compresses one frame; keyFrameRequest 1 makes it a key frame. The
     // result's biSizeImage is the compressed byte count. Null for an empty
     // input (nothing sent, counter unchanged) or a failed request.
-    BlockHandle Compress(const DibBuffer& input, int keyFrameRequest);
+    BlockHandle Compress(const DibBuffer& input, int keyFrameRequest) {
+        return Compress(input, keyFrameRequest, quality_.load());
+    }
+    // The same at the given quality instead of the stored one (a frame coded
+    // again coarser).
+    BlockHandle Compress(const DibBuffer& input, int keyFrameRequest, std::int32_t quality);
     // Always 1.
     int EndCompress();
     // Makes the next Compress produce a key frame, as when a compressed frame

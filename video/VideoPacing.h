@@ -1,27 +1,40 @@
 #pragma once
-// The pacing of the own video. The sender sends one chunk per 50 ms tick,
-// so a chunk of budget / 20 bytes keeps the line at about the budget (bytes
-// per second), the 12-byte header chunk of every frame included. A new
-// frame is asked for when fewer than 16 chunks are queued, so the frame
-// rate follows the budget and the size of the compressed frames by itself.
+// The pacing of the own video. The sender sends one chunk's worth of bytes
+// (budget / 20) per 50 ms tick, so the line carries at most the budget in
+// bytes per second, headers included. A frame message (its 12-byte header
+// and its payload) is cut into chunks as one run of bytes, so the header
+// leaves in the same tick as the start of its payload, and a tick that
+// ends one frame carries on with the next. A new frame is asked for as
+// soon as what stays queued is less than the next tick sends: the line
+// never idles while a frame is compressed, and no frame waits behind more
+// than the one being sent. The frame rate follows the budget and the size
+// of the compressed frames by itself, at most one new frame per tick.
+//
 // A frame whose chunks would fill the 256-entry send queue is dropped
-// whole: the peer never sees a header without its payload.
+// whole: the peer never sees a header without its payload. A frame that
+// would take longer than kMaxFrameTicks to send is coded again coarser
+// (QualityCeiling), so a new picture reaches the peer at least every 2 s.
 //
 // Frames carry stamps 0..59; the frame with stamp 0 is a key frame, and so
 // is the frame after one that never reached the queue, because the peer's
 // decoder would otherwise build on a picture it never got.
 
 #include <cstdint>
+#include <vector>
+
+class FrameQueue;
 
 namespace pacing {
 
 constexpr int kPacing = 2;
 constexpr int kTickMs = 100 / kPacing;          // 50
 constexpr int kChunksPerSecond = 10 * kPacing;  // 20
-constexpr int kRefillThreshold = 8 * kPacing;   // 16 queued chunks
 constexpr int kQueueCapacity = 256;             // entries of the send queue
 constexpr int kStampPeriod = 60;                // frames from one key frame to the next
-constexpr std::int32_t kHeaderChunk = 12;       // bytes
+constexpr std::int32_t kHeaderBytes = 12;
+// Ticks a frame message may take: 1.8 s, so that with the compression of
+// the next frame a new picture arrives at least every 2 s.
+constexpr std::int32_t kMaxFrameTicks = 36;
 
 // Bytes per chunk for a budget in bytes per second; never below 1, so a
 // budget under 20 bytes per second still paces (one byte per tick).
@@ -32,8 +45,22 @@ std::int32_t ChunkSize(std::int32_t budget);
 // count below the queue's capacity.
 bool FrameFits(std::int32_t queued, std::int32_t length, std::int32_t chunkSize);
 
-// Whether the sender should ask for a new frame once `remaining` chunks are left.
-inline bool WantsRefill(std::int32_t remaining) { return remaining < kRefillThreshold; }
+// Ticks the frame message (header and payload) of a compressed frame of
+// length bytes takes at chunkSize bytes per tick.
+std::int64_t FrameTicks(std::int32_t length, std::int32_t chunkSize);
+inline bool SendsInTime(std::int32_t length, std::int32_t chunkSize) {
+    return FrameTicks(length, chunkSize) <= kMaxFrameTicks;
+}
+
+// Whether the sender should ask for a new frame with `queuedBytes` still to
+// send: less than one tick's worth is left.
+inline bool WantsRefill(std::int64_t queuedBytes, std::int32_t chunkSize) { return queuedBytes < chunkSize; }
+
+// Queues header and payload as one run of bytes in pieces of chunkSize,
+// through `scratch` (kept by the caller, so it grows once per stream).
+// false, queuing nothing, when the queue cannot take every piece.
+bool QueueMessage(FrameQueue& queue, const unsigned char* header, const unsigned char* payload, std::int32_t length,
+                  std::int32_t chunkSize, std::vector<unsigned char>& scratch);
 
 inline int NextStamp(int stamp) { return (stamp + 1) % kStampPeriod; }
 

@@ -138,20 +138,16 @@ int VideoSocket::SendAll(const void* data, long length, const WorkerThread* keep
     }
 }
 
+// Each pass reads until nothing more is waiting and hands on every whole
+// message as soon as it is complete, so a burst of messages costs one pass,
+// not one pass each, and the newest picture is decoded without waiting for
+// the next pass. Then the thread rests for the poll period.
 int VideoSocket::ReceiveProcedure(WorkerThread* thread) {
     auto* self = static_cast<VideoSocket*>(thread->Context());
-    VideoMessageAssembler& assembler = self->assembler_;
     while (thread->Running()) {
-        VideoMessageAssembler::Room room = assembler.NextRoom();
-        long got = room.count ? self->Receive(room.at, room.count) : 0;
-        VideoMessageAssembler::Progress progress = assembler.Advance(got > 0 ? std::size_t(got) : 0);
-        if (progress == VideoMessageAssembler::Progress::Whole) {
-            self->Dispatch(thread);
-            assembler.Restart();
-        } else if (progress == VideoMessageAssembler::Progress::Oversized) {
+        if (!self->ReceiveWaiting(thread)) {
             // The stream cannot be followed past this message: end the
             // connection, so the sender notices, and wait to be stopped.
-            trace::Line("video message of %u bytes refused", assembler.Header().length);
             ::shutdown(self->Handle(), SHUT_RDWR);
             thread->StopEvent().Wait();
             break;
@@ -159,6 +155,28 @@ int VideoSocket::ReceiveProcedure(WorkerThread* thread) {
         thread->Pause(kPollMs);
     }
     return 0;
+}
+
+bool VideoSocket::ReceiveWaiting(WorkerThread* thread) {
+    while (thread->Running()) {
+        VideoMessageAssembler::Room room = assembler_.NextRoom();
+        long got = room.count ? Receive(room.at, room.count) : 0;
+        // The sender holds back small writes until they are acknowledged:
+        // acknowledge at once, so its ticks leave when they are due.
+        if (got > 0) SetQuickAck();
+        VideoMessageAssembler::Progress progress = assembler_.Advance(got > 0 ? std::size_t(got) : 0);
+        if (progress == VideoMessageAssembler::Progress::Oversized) {
+            trace::Line("video message of %u bytes refused", assembler_.Header().length);
+            return false;
+        }
+        if (progress == VideoMessageAssembler::Progress::Whole) {
+            Dispatch(thread);
+            assembler_.Restart();
+            continue;
+        }
+        if (got <= 0) break;  // nothing more is waiting
+    }
+    return true;
 }
 
 void VideoSocket::Dispatch(WorkerThread* thread) {

@@ -57,7 +57,7 @@ class VideoSocket : public AsyncSocket {
     static constexpr int kConnectAttempts = 3;
     static constexpr int kRetryDelayMs = 1000;
     static constexpr int kBufferBytes = 64000;  // platform send and receive buffers
-    static constexpr int kPollMs = 20;          // receive thread: pause after every read
+    static constexpr int kPollMs = 20;          // receive thread: rest after each pass
     static constexpr int kSendRetryMs = 10;
     static constexpr int kListenBacklog = 5;
     static constexpr std::uint32_t kFormatSize = 16;
@@ -90,6 +90,9 @@ class VideoSocket : public AsyncSocket {
 
   private:
     static int ReceiveProcedure(WorkerThread* thread);
+    // Reads and hands on every whole message waiting; false when a message
+    // too long for the buffer was announced.
+    bool ReceiveWaiting(WorkerThread* thread);
     int StartAttempt();
     void AttemptFailed();
     void OnRetryTimer();

@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <QSocketNotifier>
+#include <cctype>
 
 #include "audio/alsa/AlsaPcm.h"
 
@@ -20,16 +21,60 @@ snd_mixer_elem_t* FindElement(snd_mixer_t* mixer, const char* name) {
     return nullptr;
 }
 
+std::string Unquoted(const std::string& text) {
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
+        return text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
+// The value of KEY=value in a comma-separated argument list, or empty.
+std::string NamedArgument(const std::string& arguments, const std::string& key) {
+    std::size_t start = 0;
+    while (start <= arguments.size()) {
+        std::size_t end = arguments.find(',', start);
+        if (end == std::string::npos) end = arguments.size();
+        std::string argument = arguments.substr(start, end - start);
+        if (argument.size() > key.size() && argument.compare(0, key.size(), key) == 0 && argument[key.size()] == '=') {
+            return Unquoted(argument.substr(key.size() + 1));
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// A card index or id ("1", "PCH", "Audio_1"): nothing that could reach
+// ALSA's name parser as more than one card.
+bool IsCardName(const std::string& card) {
+    if (card.empty() || card.size() > 31) return false;
+    for (char c : card) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string AlsaMixer::MixerNameFor(const std::string& outputDevice) {
-    // "hw:1", "plughw:1,0", "hw:CARD=PCH,DEV=0" name their card after the colon.
-    std::size_t colon = outputDevice.find(':');
-    if (colon == std::string::npos || outputDevice.find("hw:") == std::string::npos) return "default";
-    std::string card = outputDevice.substr(colon + 1);
-    if (card.rfind("CARD=", 0) == 0) card = card.substr(5);
-    card = card.substr(0, card.find_first_of(",:"));
-    return "hw:" + card;
+    // ALSA names are "pcm" or "pcm:arguments", the arguments either named
+    // ("CARD=PCH,DEV=0") or in order ("1,0"). Every card-bound device
+    // (hw, plughw, sysdefault, front, dmix, ...) takes the card first; plug
+    // takes the device it converts for, which may name a card in turn.
+    std::string name = outputDevice;
+    for (int depth = 0; depth < 4; ++depth) {
+        std::size_t colon = name.find(':');
+        if (colon == std::string::npos) return "default";
+        std::string pcm = name.substr(0, colon);
+        std::string arguments = Unquoted(name.substr(colon + 1));
+        if (pcm == "plug") {
+            name = arguments;
+            continue;
+        }
+        std::string first = arguments.substr(0, arguments.find(','));
+        std::string card = first.find('=') == std::string::npos ? Unquoted(first) : NamedArgument(arguments, "CARD");
+        return IsCardName(card) ? "hw:" + card : "default";
+    }
+    return "default";
 }
 
 std::unique_ptr<AlsaMixer> AlsaMixer::Open(const std::string& outputDevice) {

@@ -18,7 +18,9 @@ class AlsaMixer : public MixerDevice {
     // The mixer of the card that plays `outputDevice` (an ALSA PCM name);
     // null when there is none or it has neither element.
     static std::unique_ptr<AlsaMixer> Open(const std::string& outputDevice);
-    // "default" for the default device, "hw:N" for names that pick card N.
+    // The mixer of the card a PCM name picks ("hw:N" for "plughw:N",
+    // "sysdefault:CARD=N", "hw:CARD=N,DEV=0" ...), "default" for names that
+    // pick none.
     static std::string MixerNameFor(const std::string& outputDevice);
     ~AlsaMixer() override;
 

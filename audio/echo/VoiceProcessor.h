@@ -20,8 +20,11 @@ class VoiceProcessor {
         }
     };
 
-    // Null when both are off or the processing library refuses.
-    static std::unique_ptr<VoiceProcessor> Create(const Options& options);
+    enum class Engine { WebRtc, Speex };
+
+    // Null when both are off or the processing library refuses. The phone
+    // uses the WebRTC module; SpeexDSP is there to compare with.
+    static std::unique_ptr<VoiceProcessor> Create(const Options& options, Engine engine = Engine::WebRtc);
     virtual ~VoiceProcessor() = default;
 
     // One frame of far-end voice, at the moment it goes to the sound driver.

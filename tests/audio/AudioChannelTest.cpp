@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "VoiceSide.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-using testing_support::PumpFor;
 using testing_support::PumpUntil;
 
 constexpr std::size_t kDeliverySamples = 960;  // one 195-byte delivery played
@@ -50,6 +50,11 @@ class RawPeer {
   private:
     int fd_ = -1;
 };
+
+std::size_t VoiceStarts(const VoiceSide& side) {
+    std::vector<WParam> notices = side.Notices();
+    return std::size_t(std::count(notices.begin(), notices.end(), WParam{9}));
+}
 
 class AudioChannelTest : public ::testing::Test {
   protected:
@@ -91,6 +96,7 @@ TEST_F(AudioChannelTest, PlaysTimelyVoiceFromThePeerAndDropsEverythingElse) {
     RawPeer stranger("127.0.6.3", "127.0.6.1", 6121);
 
     std::size_t expected = 0;
+    std::size_t read = 0;
     for (const Arrival& row : rows) {
         RawPeer& from = row.fromStranger ? stranger : peer;
         if (std::strcmp(row.what, "shorter than a header") == 0) {
@@ -99,9 +105,16 @@ TEST_F(AudioChannelTest, PlaysTimelyVoiceFromThePeerAndDropsEverythingElse) {
             from.SendMessage(row.type, row.stamp, row.announced, row.actual);
         }
         if (row.played) expected += kDeliverySamples;
-        // The receiving thread takes one datagram per 20 ms pass.
-        PumpFor(80);
-        EXPECT_EQ(FakeSoundDriver::Played("out").size(), expected) << row.what;
+        // A VoiceStart behind it (it moves no stamp) is read after it: once
+        // its code 9 is in, the row's datagram has been read and judged.
+        peer.SendMessage(msg::kVoiceStart, 1, 4, 4);
+        ++read;
+        ASSERT_TRUE(PumpUntil([&] { return VoiceStarts(side) == read; })) << row.what;
+        // The player plays in order: what the row added is in once the
+        // count is reached, and a block played wrongly keeps it above.
+        EXPECT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() == expected; }))
+            << row.what << ": " << FakeSoundDriver::Played("out").size() << " samples played, " << expected
+            << " expected";
     }
     side.channel.CloseReceiver();
 }
@@ -122,7 +135,7 @@ TEST_F(AudioChannelTest, NoticesFollowACallFromVoiceOnToHangUp) {
     VoiceSide a("127.0.6.6", "fake:in", "fake:outA");
     VoiceSide b("127.0.6.7", "fake:in", "fake:outB");
     EXPECT_EQ(a.VoiceOn(), 1);  // no call yet: the recorder opens, nothing is sent
-    PumpFor(30);
+    ASSERT_TRUE(a.window.Drain());
     EXPECT_TRUE(a.Notices().empty());
 
     ASSERT_EQ(a.OpenReceiver(0, b), 1);
@@ -138,7 +151,7 @@ TEST_F(AudioChannelTest, NoticesFollowACallFromVoiceOnToHangUp) {
 
     a.channel.CloseSender();
     a.channel.CloseReceiver();
-    PumpFor(30);
+    ASSERT_TRUE(a.window.Drain());
     // 7 and the sending stop's 8 are posted; the sockets' 10 and 8 are sent,
     // so they arrive before the posted 8.
     EXPECT_EQ(a.Notices(), (std::vector<WParam>{7, 10, 8, 8}));
@@ -159,7 +172,7 @@ TEST_F(AudioChannelTest, EachCallOfARunCarriesVoiceWhileTheSwitchIsOn) {
         a.channel.CloseSender();  // hang-up closes the recorder
         b.channel.CloseReceiver();
     }
-    PumpFor(30);
+    ASSERT_TRUE(a.window.Drain());
     EXPECT_EQ(a.Notices(), (std::vector<WParam>{7, 10, 8, 7, 10, 8}));
 }
 
@@ -170,7 +183,7 @@ TEST_F(AudioChannelTest, VoiceOffWithoutACallKeepsTheNextCallSilent) {
     a.channel.VoiceOff();
     ASSERT_EQ(b.OpenReceiver(1, a), 1);
     ASSERT_EQ(a.ConnectSender(0, b), 1);
-    PumpFor(100);
+    ASSERT_TRUE(a.window.Drain());  // the connect's code 1 has been handled
     EXPECT_FALSE(a.channel.IsSending());
     EXPECT_TRUE(FakeSoundDriver::Played("outB").empty());
     EXPECT_EQ(a.VoiceOn(), 1);  // switched on during the call: sending starts

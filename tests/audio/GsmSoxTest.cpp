@@ -1,6 +1,6 @@
 // What the recorder delivers is the Microsoft GSM 6.10 wave layout: another
-// program (sox) decodes a file of deliveries to the same samples as libgsm,
-// and the recorder codes every sample of its input, in order.
+// program (sox) decodes a file of deliveries to the same samples as our
+// decoder, and codes the recorder's input file into the very same blocks.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -91,10 +91,13 @@ TEST(GsmDelivery, SoxDecodesRecordedDeliveriesToWhatLibgsmDecodes) {
     ASSERT_EQ(theirs.size(), ours.size());
     EXPECT_EQ(theirs, ours);
 
-    // The recorder coded the file from its first sample, none lost.
-    speech::Samples reference = speech::GsmRoundTrip(speech::ReadWav(speechFile));
-    reference.resize(std::min(reference.size(), ours.size()));
-    EXPECT_EQ(speech::Samples(ours.begin(), ours.begin() + static_cast<long>(reference.size())), reference);
+    // The recorder coded the file from its first sample, each sample once:
+    // its blocks are the ones sox's own coder makes of the same file.
+    std::vector<unsigned char> soxBlocks = speech::SoxGsmBlocks(speech::ReadWav(speechFile));
+    ASSERT_GE(soxBlocks.size(), blocks.size()) << "sox codes the whole file";
+    std::size_t firstDifferent = 0;
+    while (firstDifferent < blocks.size() && blocks[firstDifferent] == soxBlocks[firstDifferent]) ++firstDifferent;
+    EXPECT_EQ(firstDifferent, blocks.size()) << "block " << firstDifferent / 65 << " differs from sox's coding";
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 
 #include "SpeechMatch.h"
 #include "VoiceSide.h"
+#include "audio/VoiceProcessingSettings.h"
 
 namespace {
 
 TEST(SpeechLoop, EachSidePlaysTheOtherSidesSpeech) {
     testing_support::TempConfigHome config;
+    // Played and recorded speech are compared sample by sample: the voice
+    // goes uncleaned here (the echo tests cover the cleaning).
+    voice_processing_settings::Write({false, false});
     QTemporaryDir dir;
     const std::string d = dir.path().toStdString();
     std::string speechA = speech::MakeSpeech(d, "a", "one two three four five");

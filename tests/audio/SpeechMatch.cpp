@@ -1,10 +1,15 @@
 #include "SpeechMatch.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
-#include "audio/gsm/Gsm610Codec.h"
 #include "audio/wavfile/WavFileReader.h"
 
 namespace speech {
@@ -26,17 +31,81 @@ Samples ReadWav(const std::string& path) {
     return samples;
 }
 
-Samples GsmRoundTrip(const Samples& signal) {
-    Gsm610Codec encoder, decoder;
-    Samples out;
-    unsigned char block[Gsm610Codec::kBlockBytes];
-    std::int16_t decoded[Gsm610Codec::kBlockSamples];
-    for (std::size_t at = 0; at + Gsm610Codec::kBlockSamples <= signal.size(); at += Gsm610Codec::kBlockSamples) {
-        encoder.Encode(signal.data() + at, block);
-        decoder.Decode(block, decoded);
-        out.insert(out.end(), decoded, decoded + Gsm610Codec::kBlockSamples);
+namespace {
+
+constexpr std::size_t kGsmBlockSamples = 320;
+
+// A private folder for sox's files, removed with everything in it.
+class SoxFolder {
+  public:
+    SoxFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kovany-sox-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
     }
-    return out;
+    ~SoxFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    bool IsValid() const { return !path_.empty(); }
+    std::string File(const char* name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+bool WriteRaw(const std::string& path, const Samples& signal) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(signal.data()), std::streamsize(signal.size() * sizeof(std::int16_t)));
+    return bool(out);
+}
+
+std::vector<unsigned char> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+
+// The bytes of the "data" chunk of a RIFF WAVE file.
+std::vector<unsigned char> DataChunk(const std::vector<unsigned char>& file) {
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        std::uint32_t size = Le32(&file[at + 4]);
+        std::size_t end = std::min(file.size(), at + 8 + std::size_t(size));
+        if (std::equal(file.begin() + long(at), file.begin() + long(at) + 4, "data")) {
+            return std::vector<unsigned char>(file.begin() + long(at) + 8, file.begin() + long(end));
+        }
+        at = at + 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// Codes the signal into folder/gsm.wav with sox; whether that worked.
+bool SoxEncode(const SoxFolder& folder, const Samples& signal) {
+    if (!folder.IsValid() || !WriteRaw(folder.File("in.raw"), signal)) return false;
+    std::string command = "sox -t s16 -r 8000 -c 1 '" + folder.File("in.raw") + "' -t wav -e gsm-full-rate '" +
+                          folder.File("gsm.wav") + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+}  // namespace
+
+std::vector<unsigned char> SoxGsmBlocks(const Samples& signal) {
+    SoxFolder folder;
+    if (!SoxEncode(folder, signal)) return {};
+    return DataChunk(ReadAll(folder.File("gsm.wav")));
+}
+
+Samples GsmRoundTrip(const Samples& signal) {
+    SoxFolder folder;
+    if (!SoxEncode(folder, signal)) return {};
+    std::string command =
+        "sox '" + folder.File("gsm.wav") + "' -t s16 -r 8000 -c 1 '" + folder.File("out.raw") + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
+    std::vector<unsigned char> bytes = ReadAll(folder.File("out.raw"));
+    Samples decoded(bytes.size() / sizeof(std::int16_t));
+    std::memcpy(decoded.data(), bytes.data(), decoded.size() * sizeof(std::int16_t));
+    decoded.resize(std::min(decoded.size(), signal.size() / kGsmBlockSamples * kGsmBlockSamples));
+    return decoded;
 }
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers for tests and benchmarks that send speech through the voice path:
-// make a speech clip, read WAV files, code a signal through GSM 06.10 the way
-// the recorder does, and measure how well a received signal matches a sent
-// one.
+// make a speech clip, read WAV files, code a signal through GSM 06.10 with
+// another program's coder (sox), and measure how well a received signal
+// matches a sent one.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +17,14 @@ using Samples = std::vector<std::int16_t>;
 std::string MakeSpeech(const std::string& dir, const std::string& name, const std::string& text);
 // The samples of an 8000 Hz mono 16-bit WAV file (empty when unreadable).
 Samples ReadWav(const std::string& path);
-// The signal coded into 65-byte blocks and decoded again, whole blocks only.
+// The signal as sox codes it in GSM 06.10 (the Microsoft wave layout): the
+// 65-byte blocks of a WAVE_FORMAT_GSM610 file, the last one padded with
+// silence. Empty when sox failed.
+std::vector<unsigned char> SoxGsmBlocks(const Samples& signal);
+// The signal coded into 65-byte blocks by sox and decoded again by sox,
+// whole blocks only: what a listener hears of it through a correct coder
+// that is not this program's, so that a fault in ours cannot hide in the
+// reference it is measured against. Empty when sox failed.
 Samples GsmRoundTrip(const Samples& signal);
 
 struct Match {

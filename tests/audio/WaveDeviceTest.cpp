@@ -81,19 +81,28 @@ TEST_F(WaveDeviceTest, PlayerTakesUpTo6400BytesAndCountsPendingBuffers) {
 }
 
 TEST_F(WaveDeviceTest, PlayerNeverReusesABufferThatIsStillPlaying) {
-    // A slow device: the WAV-file driver plays at real-time pace.
-    QTemporaryDir dir;
-    SettingsStore::WriteText(settings::kAudioInfo, "OutputDevice", "wav:" + dir.filePath("out.wav").toStdString());
+    // A device that has stopped playing: the first buffer never finishes.
+    FakeSoundDriver::Hold("out", true);
     WaveOutDevice player;
     ASSERT_TRUE(player.Open());
     std::vector<unsigned char> block(195, 0);
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(player.Play(block.data(), 195));
-    // The first buffer takes 120 ms to play; the plays above took microseconds.
     ASSERT_EQ(player.Pending(), 10);
     EXPECT_FALSE(player.Play(block.data(), 195));
     EXPECT_EQ(player.Pending(), 10);
     EXPECT_TRUE(player.Close());  // hands every pending buffer back
     EXPECT_EQ(player.Pending(), 0);
+    EXPECT_TRUE(FakeSoundDriver::Played("out").empty());
+
+    // Played again, the device takes all ten buffers and the ring goes round.
+    FakeSoundDriver::Hold("out", false);
+    ASSERT_TRUE(player.Open());
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(player.Play(block.data(), 195)) << round;
+        ASSERT_TRUE(PumpUntil([&] { return player.Pending() == 0; }));
+    }
+    EXPECT_EQ(FakeSoundDriver::Played("out").size(), 30u * 3 * Gsm610Codec::kBlockSamples);
+    EXPECT_TRUE(player.Close());
 }
 
 // A WAV header with the given format fields, then 800 samples of silence.

@@ -143,6 +143,8 @@ TEST(StartUp, FirstRunQuestionComesUntilItIsAnsweredYes) {
         ASSERT_TRUE(phone.Start(options));
         ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
         EXPECT_EQ(phone.CountInTrace("[알림] 처음 실행 하시기전에 환경설정을 먼저 해주세요."), 1);
+        // Yes runs the settings (confirmed unattended) before the window; No does not.
+        EXPECT_EQ(phone.CountInTrace("settings dialog confirmed"), std::string(answer) == "yes" ? 1 : 0);
         phone.Signal(SIGTERM);
         ASSERT_TRUE(phone.WaitForExit());
         QFile ini(QString::fromStdString(phone.ConfigHome() + "/RezureZezi/qeb.ini"));
@@ -152,10 +154,22 @@ TEST(StartUp, FirstRunQuestionComesUntilItIsAnsweredYes) {
 }
 
 TEST(StartUp, SetupRunsOnlyTheSettingsAndEnds) {
-    PhoneProcess phone;
-    ASSERT_TRUE(phone.Start(Alone("SETUP")));
-    ASSERT_TRUE(phone.WaitForExit());
-    EXPECT_EQ(phone.CountInTrace("control listening"), 0);
+    for (const char* answer : {"yes", "no"}) {
+        PhoneProcess phone;
+        auto options = Alone("SETUP");
+        options.settings.erase("USERINFO/RunCount");  // no first-run question either
+        options.messageAnswer = answer;
+        ASSERT_TRUE(phone.Start(options));
+        int status = -1;
+        ASSERT_TRUE(phone.WaitForExit(10000, &status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(phone.CountInTrace(std::string("settings dialog ") +
+                                     (std::string(answer) == "yes" ? "confirmed" : "cancelled")),
+                  1)
+            << phone.Trace();
+        EXPECT_EQ(phone.CountInTrace("message box"), 0) << phone.Trace();
+        EXPECT_EQ(phone.CountInTrace("control listening"), 0);
+    }
 }
 
 TEST(StartUp, CommandsFromAnotherProgramReachTheMainWindow) {

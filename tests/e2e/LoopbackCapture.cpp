@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 #include <linux/if_packet.h>
+#include <linux/sockios.h>
 #include <net/ethernet.h>
 #include <net/if.h>
 #include <netinet/ip.h>
 #include <netinet/tcp.h>
 #include <netinet/udp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,6 +48,19 @@ std::vector<CapturedPacket> LoopbackCapture::Packets() const {
     return packets_;
 }
 
+// When the kernel took the packet, on the steady clock: this thread may
+// read it much later on a busy machine, and a test that counts bytes per
+// second must not move packets across a second's edge by its own delay.
+long LoopbackCapture::KernelTimeMs(int fd) {
+    using namespace std::chrono;
+    const long steadyNow = long(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    timeval stamp{};
+    if (::ioctl(fd, SIOCGSTAMP, &stamp) != 0) return steadyNow;
+    const long realNow = long(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    const long realStamp = long(stamp.tv_sec) * 1000 + long(stamp.tv_usec) / 1000;
+    return steadyNow - (realNow - realStamp);
+}
+
 void LoopbackCapture::Run() {
     unsigned char packet[70000];
     while (running_) {
@@ -76,9 +91,7 @@ void LoopbackCapture::Run() {
         } else {
             continue;
         }
-        seen.timeMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count();
+        seen.timeMs = KernelTimeMs(fd_);
         if (!filter_(seen)) continue;
         std::lock_guard<std::mutex> guard(lock_);
         packets_.push_back(seen);

@@ -41,6 +41,7 @@ class LoopbackCapture {
 
   private:
     void Run();
+    static long KernelTimeMs(int fd);
     Filter filter_;
     int fd_ = -1;
     std::atomic<bool> running_{true};

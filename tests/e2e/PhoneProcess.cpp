@@ -59,20 +59,11 @@ PhoneProcess::~PhoneProcess() {
     if (launcherRead_ >= 0) ::close(launcherRead_);
 }
 
-bool PhoneProcess::Start(const Options& options) {
-    std::string home = ConfigHome();
-    WriteSettings(home, options.settings);
-    int launcher[2];
-    if (::pipe2(launcher, O_CLOEXEC) != 0) return false;
-    launcherRead_ = launcher[0];
-    ::fcntl(launcherRead_, F_SETFL, O_NONBLOCK);
-    std::string commandLine = options.commandLine;
-    if (auto at = commandLine.find("FD"); at != std::string::npos) {
-        commandLine.replace(at, 2, std::to_string(launcher[1]));
-    }
-    std::string tracePath = home + "/trace.txt";
-    // Everything the child needs is made before fork: between fork and exec
-    // only async-signal-safe calls are made.
+namespace {
+
+// The test's own environment without DISPLAY (each copy's socket is named
+// by it), with the given variables set.
+std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& variables) {
     std::map<std::string, std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         std::string text = *entry;
@@ -80,19 +71,66 @@ bool PhoneProcess::Start(const Options& options) {
         if (equals != std::string::npos) environment[text.substr(0, equals)] = text.substr(equals + 1);
     }
     environment.erase("DISPLAY");
-    environment["XDG_CONFIG_HOME"] = home;
-    environment["XDG_CACHE_HOME"] = home + "/cache";
-    environment["QT_QPA_PLATFORM"] = "offscreen";
-    environment["KOVANY_TRACE"] = "1";
-    environment["KOVANY_MESSAGE_ANSWER"] = options.messageAnswer;
-    for (const auto& [name, value] : options.environment) environment[name] = value;
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& text : envText) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::string program = options.program;
-    std::vector<char*> argv{program.data()};
+    for (const auto& [name, value] : variables) environment[name] = value;
+    std::vector<std::string> text;
+    for (const auto& [name, value] : environment) text.push_back(name + "=" + value);
+    return text;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// The program under test: the one built beside the tests, or another build
+// named by KOVANY_PHONE (to see a test fail on an older build).
+std::string PhoneBinary() {
+    const char* other = std::getenv("KOVANY_PHONE");
+    return other && *other ? other : KOVANY_PHONE_PATH;
+}
+
+// Fills a pipe until a write would wait: a launcher that stopped reading.
+void FillPipe(int writeEnd) {
+    int flags = ::fcntl(writeEnd, F_GETFL);
+    ::fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
+    std::string block(4096, 'x');
+    while (::write(writeEnd, block.data(), block.size()) > 0) {
+    }
+    while (::write(writeEnd, "x", 1) > 0) {
+    }
+    ::fcntl(writeEnd, F_SETFL, flags);
+}
+
+}  // namespace
+
+bool PhoneProcess::Start(const Options& options) {
+    std::string home = ConfigHome();
+    WriteSettings(home, options.settings);
+    int launcher[2];
+    if (::pipe2(launcher, O_CLOEXEC) != 0) return false;
+    launcherRead_ = launcher[0];
+    ::fcntl(launcherRead_, F_SETFL, O_NONBLOCK);
+    if (options.fullLauncherPipe) FillPipe(launcher[1]);
+    std::string commandLine = options.commandLine;
+    if (auto at = commandLine.find("FD"); at != std::string::npos) {
+        commandLine.replace(at, 2, std::to_string(launcher[1]));
+    }
+    std::string tracePath = home + "/trace.txt";
+    // Everything the child needs is made before fork: between fork and exec
+    // only async-signal-safe calls are made.
+    std::map<std::string, std::string> variables = {{"XDG_CONFIG_HOME", home},
+                                                    {"XDG_CACHE_HOME", home + "/cache"},
+                                                    {"QT_QPA_PLATFORM", "offscreen"},
+                                                    {"KOVANY_TRACE", "1"},
+                                                    {"KOVANY_MESSAGE_ANSWER", options.messageAnswer}};
+    for (const auto& [name, value] : options.environment) variables[name] = value;
+    settingsHome_ = variables["XDG_CONFIG_HOME"];
+    std::vector<std::string> envText = EnvironmentWith(variables);
+    std::vector<char*> envp = Pointers(envText);
+    std::string binary = options.program == KOVANY_PHONE_PATH ? PhoneBinary() : options.program;
+    std::vector<char*> argv{binary.data()};
     if (!commandLine.empty()) argv.push_back(commandLine.data());
     argv.push_back(nullptr);
     pid_ = ::fork();
@@ -102,7 +140,7 @@ bool PhoneProcess::Start(const Options& options) {
         int trace = ::open(tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(trace, 2);
         if (::chdir(home.c_str()) != 0) ::_exit(126);
-        ::execve(program.c_str(), argv.data(), envp.data());
+        ::execve(binary.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(launcher[1]);
@@ -156,16 +194,43 @@ bool PhoneProcess::WaitForLauncherLines(std::size_t count, int timeoutMs) {
     return true;
 }
 
-bool PhoneProcess::RunClient(const std::string& arguments) {
-    // The copy was started without DISPLAY, which names its socket.
-    std::string command = "env -u DISPLAY XDG_CONFIG_HOME=" + ConfigHome() + " " + KOVANY_PHONE_PATH + " " + arguments +
-                          " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+int PhoneProcess::RunClient(const std::vector<std::string>& arguments) {
+    std::vector<std::string> envText = EnvironmentWith({{"XDG_CONFIG_HOME", settingsHome_}});
+    std::vector<char*> envp = Pointers(envText);
+    std::vector<std::string> argText{PhoneBinary()};
+    argText.insert(argText.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = Pointers(argText);
+    pid_t client = ::fork();
+    if (client < 0) return -1;
+    if (client == 0) {
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (::waitpid(client, &status, 0) != client || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
-bool PhoneProcess::Command(const std::string& idAndAddress) { return RunClient("--command " + idAndAddress); }
+bool PhoneProcess::Command(const std::string& idAndAddress) {
+    std::vector<std::string> arguments{"--command"};
+    std::istringstream words(idAndAddress);
+    for (std::string word; words >> word;) arguments.push_back(word);
+    return RunClient(arguments) == 0;
+}
 
-bool PhoneProcess::Answer(const std::string& yesOrNo) { return RunClient("--answer " + yesOrNo); }
+bool PhoneProcess::Answer(const std::string& yesOrNo) { return RunClient({"--answer", yesOrNo}) == 0; }
+
+std::string PhoneProcess::SocketPath() {
+    const std::string marker = "kovany-phone: command socket ";
+    std::string trace = Trace();
+    auto at = trace.find(marker);
+    if (at == std::string::npos) return {};
+    at += marker.size();
+    return trace.substr(at, trace.find('\n', at) - at);
+}
 
 void PhoneProcess::WriteSetting(const std::string& key, const std::string& value) {
     QSettings ini(QString::fromStdString(ConfigHome() + "/RezureZezi/qeb.ini"), QSettings::IniFormat);

@@ -22,6 +22,7 @@ class PhoneProcess {
         std::map<std::string, std::string> settings;
         std::map<std::string, std::string> environment;
         std::string messageAnswer = "yes";
+        bool fullLauncherPipe = false;            // a launcher that never reads
         std::string program = KOVANY_PHONE_PATH;  // the executable
     };
 
@@ -49,6 +50,11 @@ class PhoneProcess {
     bool Command(const std::string& idAndAddress);
     // Answers the copy's open call-request question ("yes" or "no"); true on "ok".
     bool Answer(const std::string& yesOrNo);
+    // Runs "kovany-phone ARGUMENTS..." as a client of this copy (no shell
+    // between); its exit status, or -1.
+    int RunClient(const std::vector<std::string>& arguments);
+    // The command socket the copy listens on (from its trace), or empty.
+    std::string SocketPath();
     // Changes one "SECTION/Key" of the copy's settings file while it runs.
     void WriteSetting(const std::string& key, const std::string& value);
     // Waits for the process to end; true when it did, with its status.
@@ -57,10 +63,9 @@ class PhoneProcess {
     pid_t Pid() const { return pid_; }
 
   private:
-    // Runs "kovany-phone ARGUMENTS" as a client of this copy; true on exit status 0.
-    bool RunClient(const std::string& arguments);
     void DrainLauncher();
     QTemporaryDir dir_;
+    std::string settingsHome_;  // XDG_CONFIG_HOME of the copy, which names its socket
     pid_t pid_ = -1;
     int launcherRead_ = -1;
     std::string launcherText_;

@@ -107,14 +107,12 @@ TEST_F(VideoCall, ThirtySecondsAtTheSlowestLineUseMostOfTheBudgetAndNeverMore) {
     auto packets = capture.Packets();
     HangUp();
 
-    const int budget = 2095;                     // InternetSpeed 0: (33600 - 1000) / 8 - 1980
-    std::map<int, std::map<long, long>> bytes;   // sender port -> second -> bytes
-    std::map<int, std::map<long, int>> headers;  // 12-byte frame-header chunks
+    const int budget = 2095;                    // InternetSpeed 0: (33600 - 1000) / 8 - 1980
+    std::map<int, std::map<long, long>> bytes;  // sender port -> second -> bytes
     for (const auto& p : packets) {
         if (p.timeMs < start || p.timeMs >= start + 30000) continue;
         long second = (p.timeMs - start) / 1000;
         bytes[p.sourcePort][second] += static_cast<long>(p.payload);
-        if (p.payload == 12) ++headers[p.sourcePort][second];
     }
     ASSERT_EQ(bytes.size(), 2u);  // both directions
     for (auto& [port, perSecond] : bytes) {
@@ -122,7 +120,7 @@ TEST_F(VideoCall, ThirtySecondsAtTheSlowestLineUseMostOfTheBudgetAndNeverMore) {
         for (auto& [second, count] : perSecond) {
             total += count;
             busiest = std::max(busiest, count);
-            EXPECT_LE(count, budget + 12 * headers[port][second]) << "second " << second;
+            EXPECT_LE(count, budget) << "second " << second;
         }
         double used = total / 30.0 / budget;
         std::printf("sender port %d: %.1f%% of the budget over 30 s, busiest second %ld bytes of %d\n", port,

@@ -1,6 +1,8 @@
 #include "tests/fakes/FakeSoundDriver.h"
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
 
 #include "audio/PcmSink.h"
@@ -13,6 +15,8 @@ struct Registry {
     std::mutex lock;
     std::map<std::string, std::vector<std::int16_t>> played;  // guarded by lock
     std::map<std::string, std::string> failures;              // guarded by lock
+    std::map<std::string, bool> held;                         // guarded by lock
+    std::condition_variable released;                         // with lock
 };
 
 Registry& TheRegistry() {
@@ -46,9 +50,14 @@ class FakeSource : public PcmSource {
 class FakeSink : public PcmSink {
   public:
     explicit FakeSink(std::string name) : name_(std::move(name)) {}
-    int Write(const std::int16_t* samples, int count, int) override {
-        std::lock_guard<std::mutex> guard(TheRegistry().lock);
-        auto& played = TheRegistry().played[name_];
+    int Write(const std::int16_t* samples, int count, int timeoutMs) override {
+        Registry& registry = TheRegistry();
+        std::unique_lock<std::mutex> guard(registry.lock);
+        if (!registry.released.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                        [&] { return !registry.held[name_]; })) {
+            return 0;  // no room in time
+        }
+        auto& played = registry.played[name_];
         played.insert(played.end(), samples, samples + count);
         return count;
     }
@@ -65,6 +74,7 @@ void FakeSoundDriver::Install() {
         std::lock_guard<std::mutex> guard(TheRegistry().lock);
         TheRegistry().played.clear();
         TheRegistry().failures.clear();
+        TheRegistry().held.clear();
     }
     SoundBackend::RegisterDriver(
         "fake",
@@ -86,4 +96,12 @@ std::vector<std::int16_t> FakeSoundDriver::Played(const std::string& name) {
 void FakeSoundDriver::FailOpen(const std::string& name, const std::string& reason) {
     std::lock_guard<std::mutex> guard(TheRegistry().lock);
     TheRegistry().failures[name] = reason;
+}
+
+void FakeSoundDriver::Hold(const std::string& name, bool held) {
+    {
+        std::lock_guard<std::mutex> guard(TheRegistry().lock);
+        TheRegistry().held[name] = held;
+    }
+    TheRegistry().released.notify_all();
 }

@@ -22,11 +22,11 @@ double ThreadCpuSeconds() {
 }  // namespace
 
 Result Run(const Samples& far, const Samples& near, int nearStartSamples, Room::Acoustics acoustics,
-           const VoiceProcessor::Options& options) {
+           const VoiceProcessor::Options& options, VoiceProcessor::Engine engine) {
     Room room(acoustics, near);
     room.StartNearSpeech(nearStartSamples);
     EchoPath path;
-    path.Configure(options);
+    path.Configure(options, engine);
     const std::size_t blocks = (far.size() + kBlock - 1) / kBlock;
     Result result;
     result.sent.assign(blocks * kBlock, 0);
@@ -68,9 +68,10 @@ double Energy(const Samples& s, std::size_t from) {
     return sum;
 }
 
-double Correlation(const Samples& a, const Samples& b, std::size_t from, std::size_t to, int maxLag) {
+double Correlation(const Samples& a, const Samples& b, std::size_t from, std::size_t to, int maxLag, int* bestLag) {
     to = std::min(to, b.size());
     double best = 0;
+    if (bestLag) *bestLag = 0;
     for (int lag = 0; lag <= maxLag; ++lag) {
         double ab = 0, aa = 0, bb = 0;
         for (std::size_t i = from; i < to && i + lag < a.size(); ++i) {
@@ -78,7 +79,11 @@ double Correlation(const Samples& a, const Samples& b, std::size_t from, std::si
             aa += static_cast<double>(a[i + lag]) * a[i + lag];
             bb += static_cast<double>(b[i]) * b[i];
         }
-        if (aa > 0 && bb > 0) best = std::max(best, ab / std::sqrt(aa * bb));
+        double correlation = aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+        if (correlation > best) {
+            best = correlation;
+            if (bestLag) *bestLag = lag;
+        }
     }
     return best;
 }

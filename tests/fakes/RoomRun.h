@@ -25,13 +25,14 @@ struct Result {
 
 // far plays from position 0; near (may be empty) starts at nearStartSamples.
 Result Run(const Samples& far, const Samples& near, int nearStartSamples, Room::Acoustics acoustics,
-           const VoiceProcessor::Options& options);
+           const VoiceProcessor::Options& options, VoiceProcessor::Engine engine = VoiceProcessor::Engine::WebRtc);
 
 // Energy of s from sample `from` on.
 double Energy(const Samples& s, std::size_t from);
 // Normalised correlation of b over [from, to) with a, at the lag of a
 // behind b (0..maxLag samples) where it is strongest: the processing may
-// hold the voice back by a few milliseconds.
-double Correlation(const Samples& a, const Samples& b, std::size_t from, std::size_t to, int maxLag = 160);
+// hold the voice back by a few milliseconds. That lag goes to *lag when given.
+double Correlation(const Samples& a, const Samples& b, std::size_t from, std::size_t to, int maxLag = 240,
+                   int* lag = nullptr);
 
 }  // namespace room_run

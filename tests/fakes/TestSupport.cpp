@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -45,6 +46,10 @@ TempConfigHome::~TempConfigHome() {
 }
 
 long RecordingTarget::OnMessage(unsigned message, WParam wParam, LParam lParam) {
+    if (message == kDrainMarker) {
+        ++markersSeen_;
+        return 0;
+    }
     messages.push_back({message, wParam, lParam});
     if (onMessage) onMessage(messages.back());
     return 0;
@@ -56,6 +61,20 @@ std::vector<WParam> RecordingTarget::Codes(unsigned message) const {
         if (m.message == message) codes.push_back(m.wParam);
     }
     return codes;
+}
+
+bool RecordingTarget::Drain(int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    std::size_t before;
+    do {
+        before = messages.size();
+        int marker = ++markersPosted_;
+        Post(kDrainMarker, 0, 0);
+        int left = std::max<int>(0, timeoutMs - static_cast<int>(timer.elapsed()));
+        if (!PumpUntil([&] { return markersSeen_ >= marker; }, left)) return false;
+    } while (messages.size() != before);
+    return true;
 }
 
 }  // namespace testing_support

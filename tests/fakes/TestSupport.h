@@ -46,6 +46,17 @@ class RecordingTarget : public MessageTarget {
     // Messages with this number, in arrival order (their wParam values).
     std::vector<WParam> Codes(unsigned message) const;
     std::function<void(const RecordedMessage&)> onMessage;
+    // Runs events until everything posted to this target so far, and
+    // everything its handling posts here in turn, has arrived: posts a
+    // marker (never recorded) behind it, again while a round brought new
+    // messages. The way to wait before asserting that something did not
+    // happen. False when that took longer than timeoutMs.
+    bool Drain(int timeoutMs = 5000);
+
+  private:
+    static constexpr unsigned kDrainMarker = 0xBFFE;
+    int markersPosted_ = 0;
+    int markersSeen_ = 0;
 };
 
 }  // namespace testing_support

@@ -36,23 +36,50 @@ TEST(SettingsStore, WritesGoToTheIniFileAtOnceAsDecimalText) {
     EXPECT_EQ(text, "7");
 }
 
-TEST(SettingsStore, TextsComeBackExactlyAndLongOnesAreCutToTheBuffer) {
+TEST(SettingsStore, TextsComeBackExactly) {
     TempConfigHome home;
     std::string text;
     SettingsStore::WriteText(settings::kCallInfo, "Address00", "10.0.0.5%s");
     EXPECT_EQ(SettingsStore::ReadText(settings::kCallInfo, "Address00", text), 1);
     EXPECT_EQ(text, "10.0.0.5%s");
-    SettingsStore::WriteText(settings::kCallInfo, "Address01", std::string(300, 'a'));
-    SettingsStore::ReadText(settings::kCallInfo, "Address01", text);
-    EXPECT_EQ(text.size(), 259u);
-    // A cut never splits a character: "가" is three bytes of UTF-8.
-    std::string korean;
-    for (int i = 0; i < 100; ++i) korean += "가";
-    SettingsStore::WriteText(settings::kUserInfo, "CAPTUREDRIVER", korean);
-    SettingsStore::ReadText(settings::kUserInfo, "CAPTUREDRIVER", text);
-    EXPECT_EQ(text.size(), 258u);
     SettingsStore::DeleteSection(settings::kCallInfo);
     EXPECT_EQ(SettingsStore::ReadText(settings::kCallInfo, "Address00", text), 0);
+}
+
+std::string Repeat(const std::string& piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
+// The buffers hold 259 bytes of text (255 for numbers) in the stored code
+// page, CP949: a Hangul syllable takes two of them (three in UTF-8).
+TEST(SettingsStore, LongTextsAreCutAtTheCodePagesByteCountBetweenCharacters) {
+    TempConfigHome home;
+    struct Case {
+        std::string stored;
+        std::string read;
+    } cases[] = {
+        {std::string(300, 'a'), std::string(259, 'a')},
+        {Repeat("가", 129), Repeat("가", 129)},              // 258 bytes
+        {Repeat("가", 130), Repeat("가", 129)},              // 260: the last would not fit
+        {"a" + Repeat("가", 129), "a" + Repeat("가", 129)},  // 259 exactly
+        {"ab" + Repeat("가", 129), "ab" + Repeat("가", 128)},
+        {Repeat("가", 128) + "abc", Repeat("가", 128) + "abc"},
+        {Repeat("가", 128) + "abcd", Repeat("가", 128) + "abc"},
+        // No CP949 form: one byte, as the "?" it would be stored as.
+        {std::string(258, 'a') + "😀😀", std::string(258, 'a') + "😀"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        SettingsStore::WriteText(settings::kUserInfo, "CAPTUREDRIVER", c.stored);
+        EXPECT_EQ(SettingsStore::ReadText(settings::kUserInfo, "CAPTUREDRIVER", text), 1);
+        EXPECT_EQ(text, c.read) << c.stored.size() << " bytes stored";
+        EXPECT_LE(text::ToWire(text).size(), 259u);
+    }
+    // A number's text keeps 255 bytes: the digit at byte 256 is cut off.
+    SettingsStore::WriteText(settings::kUserInfo, "VideoQuality", std::string(254, ' ') + "12");
+    EXPECT_EQ(SettingsStore::ReadNumber(settings::kUserInfo, "VideoQuality"), 1);
 }
 
 TEST(SettingsStore, NumbersParseLikeStoredDecimalText) {

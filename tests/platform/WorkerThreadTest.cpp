@@ -2,12 +2,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/Event.h"
 #include "platform/WorkerThread.h"
 
 namespace {
+
+// Waits up to five seconds for done(), looking every millisecond.
+bool WaitFor(const std::function<bool()>& done) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 std::atomic<int> g_started{0};
 
@@ -30,9 +41,9 @@ TEST(WorkerThread, StartTwiceRunsOneThreadAndStopEndsIt) {
     EXPECT_EQ(worker.Start(&CountAndWaitForStop, &context), 1);
     EXPECT_EQ(worker.Start(&CountAndWaitForStop, nullptr), 1);
     EXPECT_EQ(worker.Context(), &context);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WaitFor([] { return g_started.load() >= 1; }));
+    worker.Stop();  // joins: every thread started by now has counted itself
     EXPECT_EQ(g_started.load(), 1);
-    worker.Stop();
     EXPECT_FALSE(worker.Running());
     worker.Stop();  // stopping a stopped thread does nothing
 }

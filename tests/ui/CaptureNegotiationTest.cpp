@@ -49,6 +49,7 @@ class CaptureNegotiationTest : public ::testing::Test {
         window.UseCaptureDrivers(&catalog, &dialogs);
         SetMessageBoxAnswerer([this](const MessageBoxRequest& box) {
             boxes.push_back(box.caption + " " + box.text);
+            icons.push_back(box.icon);
             if (box.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
             MessageAnswer answer = answers.empty() ? MessageAnswer::No : answers.front();
             if (!answers.empty()) answers.pop_front();
@@ -70,6 +71,7 @@ class CaptureNegotiationTest : public ::testing::Test {
     LocalVideoWindow window;
     std::deque<MessageAnswer> answers;
     std::vector<std::string> boxes;
+    std::vector<MessageIcon> icons;
 };
 
 std::string Box(const char* caption, const char* text) { return std::string(caption) + " " + text; }
@@ -119,12 +121,15 @@ TEST_F(CaptureNegotiationTest, RefusedSizeReleasesTheCamera) {
     const Case cases[] = {{{640, 480}, kTooLarge, "에러"}, {{320, 240}, kAdjust, "에러."}};
     for (const Case& c : cases) {
         boxes.clear();
+        icons.clear();
         Settings(176, 144);
         camera->size = c.device;
         camera->sizes = {c.device};
         answers = {MessageAnswer::No};
         EXPECT_EQ(window.OpenCapture(), 0);
         EXPECT_EQ(boxes, (std::vector<std::string>{Box(c.caption, c.question), Box("에러!", kUnusable)}));
+        // The question carries no icon; the failure is an error.
+        EXPECT_EQ(icons, (std::vector<MessageIcon>{MessageIcon::None, MessageIcon::Error})) << c.question;
         EXPECT_EQ(window.CaptureReady(), 0);
         EXPECT_EQ(window.Capture(), nullptr);
         EXPECT_FALSE(window.isVisible());
@@ -198,6 +203,24 @@ TEST_F(CaptureNegotiationTest, DeviceThatCannotOpenOrCaptureStaysClosed) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(window.Capture(), nullptr);
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(CaptureNegotiationTest, AChosenCameraThatIsGoneIsNotReplaced) {
+    Settings(176, 144);
+    SettingsStore::WriteText(settings::kUserInfo, "CAPTUREDRIVER", "Unplugged camera");
+    EXPECT_EQ(window.OpenCapture(), 0);
+    EXPECT_EQ(boxes, (std::vector<std::string>{Box("에러!", kNotFound)}));
+    EXPECT_EQ(icons, std::vector<MessageIcon>{MessageIcon::Error});
+    EXPECT_EQ(window.CaptureReady(), 0);
+    EXPECT_EQ(window.Capture(), nullptr);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(camera->captures.load(), 0);
+
+    // Never chosen: the first listed camera opens.
+    boxes.clear();
+    SettingsStore::WriteText(settings::kUserInfo, "CAPTUREDRIVER", "");
+    EXPECT_EQ(window.OpenCapture(), 1);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(CaptureNegotiationTest, PreviewPeriodIsTheMeasuredGrab) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QWidget>
 #include <cstdlib>
@@ -17,15 +18,19 @@
 
 namespace {
 
-using testing_support::PumpFor;
 using testing_support::PumpUntil;
 using testing_support::RecordingTarget;
 using testing_support::TempConfigHome;
 
-void PressKey(QWidget& widget, int key) {
+// Delivers a key press as the application does (to the widget, then to its
+// parents while they ignore it); whether someone took it.
+bool PressKey(QWidget& widget, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(&widget, &press);
+    return press.isAccepted();
 }
+
+const int kDialogKeys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
 
 class LocalVideoWindowTest : public ::testing::Test {
   protected:
@@ -117,23 +122,30 @@ TEST_F(LocalVideoWindowTest, CloseRequestsGoToTheMainWindowAndNeverCloseIt) {
     Open(176, 144);
     window.OnMessage(wm::kCommand, LocalVideoWindow::kCloseButton, 0);
     EXPECT_FALSE(window.close());
-    PumpFor(20);
+    ASSERT_TRUE(main.Drain());
     EXPECT_EQ(main.Codes(wm::kCommand), (std::vector<WParam>{cmd::kToggleLocalVideo, cmd::kToggleLocalVideo}));
     EXPECT_TRUE(window.isVisible());
     window.CloseCapture();
     main.messages.clear();
     window.show();
     EXPECT_FALSE(window.close());  // without a camera nobody is asked
-    PumpFor(20);
+    ASSERT_TRUE(main.Drain());
     EXPECT_TRUE(main.messages.empty());
 }
 
-TEST_F(LocalVideoWindowTest, ReturnAndEscapeChangeNothing) {
+TEST_F(LocalVideoWindowTest, ReturnAndEscapeEndAtTheWindowAndChangeNothing) {
     Open(176, 144);
-    for (int key : {Qt::Key_Return, Qt::Key_Escape}) PressKey(window, key);
-    PumpFor(20);
+    QWidget* preview = window.Capture()->GetHwnd();
+    for (int key : kDialogKeys) {
+        // The window takes them itself, also when they are pressed on its
+        // picture, so they reach nothing behind it.
+        EXPECT_TRUE(PressKey(window, key)) << key;
+        EXPECT_TRUE(PressKey(*preview, key)) << key;
+    }
+    EXPECT_FALSE(PressKey(window, Qt::Key_A)) << "other keys go on as usual";
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.CaptureReady(), 1);
+    EXPECT_TRUE(main.Drain());
     EXPECT_TRUE(main.messages.empty());
 }
 
@@ -221,11 +233,23 @@ TEST_F(PeerVideoWindowTest, ViewPaintsTheFrameItHoldsUnscaled) {
     frame.Free();
 }
 
-TEST_F(PeerVideoWindowTest, ReturnAndEscapeChangeNothing) {
-    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
-        PressKey(window, key);
-        PressKey(window.View(), key);
+TEST(PeerVideoWindowInADialog, ReturnAndEscapeNeverEndTheDialogItSitsIn) {
+    setenv("KOVANY_CODEC_MODULE", KXVC_MODULE, 1);
+    // The peer window is a child of the main window, a dialog: a key it let
+    // through would reach the dialog, and Escape would close it.
+    QDialog dialog;
+    dialog.resize(400, 400);
+    dialog.show();
+    PeerVideoWindow window;
+    window.Create(&dialog);
+    int finished = 0;
+    QObject::connect(&dialog, &QDialog::finished, [&] { ++finished; });
+    for (int key : kDialogKeys) {
+        EXPECT_TRUE(PressKey(window, key)) << key;
+        EXPECT_TRUE(PressKey(window.View(), key)) << key;
     }
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.size(), QSize(186, 154));
 }

@@ -69,26 +69,39 @@ TEST(CaptureDriverList, TheSystemListEndsWithTheTestPattern) {
     EXPECT_EQ(listed.back(), "Test pattern");
 }
 
-TEST(CaptureDriverList, EmptyOrUnknownNamesOpenTheFirstListed) {
+TEST(CaptureDriverList, OnlyAnEmptyNameOpensTheFirstListed) {
     auto state = std::make_shared<FakeCameraState>();
     auto cameras = std::make_shared<FakeCameraProvider>(std::vector<std::string>{"First", "Second"}, state);
     CaptureDriverCatalog catalog;
     catalog.Add(cameras);
     catalog.Add(std::make_shared<TestPatternProvider>());
-    for (const char* name : {"", "Gone camera"}) {
+    struct Case {
+        const char* name;
+        const char* opened;  // the camera asked to open; null: nothing opens
+    };
+    const Case cases[] = {
+        {"", "First"},  // never chosen: a real camera before the test pattern
+        {"Second", "Second"},
+        {"Gone camera", nullptr},  // chosen and unplugged: never another camera
+        {"first", nullptr},        // names match exactly
+    };
+    for (const Case& c : cases) {
         cameras->lastOpened.clear();
-        EXPECT_NE(catalog.Open(name), nullptr);
-        EXPECT_EQ(cameras->lastOpened, "First") << name;
+        std::unique_ptr<CaptureDriver> driver = catalog.Open(c.name);
+        EXPECT_EQ(driver != nullptr, c.opened != nullptr) << c.name;
+        EXPECT_EQ(cameras->lastOpened, c.opened ? c.opened : "") << c.name;
     }
-    cameras->lastOpened.clear();
-    EXPECT_NE(catalog.Open("Second"), nullptr);
-    EXPECT_EQ(cameras->lastOpened, "Second");
     auto pattern = catalog.Open("Test pattern");
     ASSERT_NE(pattern, nullptr);
     EXPECT_NE(dynamic_cast<TestPatternDriver*>(pattern.get()), nullptr);
     // A listed camera that fails to open is a failure, not a fallback.
     state->openFails = 1;
     EXPECT_EQ(catalog.Open("Second"), nullptr);
+    EXPECT_EQ(catalog.Open(""), nullptr);
+
+    CaptureDriverCatalog patternOnly;
+    patternOnly.Add(std::make_shared<TestPatternProvider>());
+    EXPECT_NE(dynamic_cast<TestPatternDriver*>(patternOnly.Open("").get()), nullptr) << "no camera: the pattern";
 }
 
 TEST_F(CaptureWindowTest, AllocDeviceCreatesThePreviewAndAFrameOfTheFormat) {

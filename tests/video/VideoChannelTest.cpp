@@ -111,19 +111,15 @@ TEST_F(VideoChannelTest, SendsTheFormatThenFramesWithRunningStampsAtOneChunkPerT
     EXPECT_EQ(messages[0].type, msg::kVideoFormat);
     EXPECT_EQ(messages[0].payload, FormatPayload(176, 144));
     std::size_t bytes = 0;
-    std::size_t chunks = 0;
     const std::size_t chunk = std::size_t(pacing::ChunkSize(budget));
     for (std::size_t i = 0; i < messages.size(); ++i) {
         bytes += kPacketHeaderSize + messages[i].payload.size();
-        chunks += 1 + (messages[i].payload.size() + chunk - 1) / chunk;
         if (i == 0) continue;
         EXPECT_EQ(messages[i].type, msg::kVideoFrame);
         EXPECT_EQ(messages[i].stamp, std::uint32_t(i - 1));
         EXPECT_GT(messages[i].payload.size(), 0u);
     }
-    // The format message is one chunk; at most one chunk leaves per tick.
-    chunks -= 1;
-    EXPECT_LE(chunks, std::size_t(elapsedMs / pacing::kTickMs + 2));
+    // At most one chunk's worth leaves per tick, the format message included.
     EXPECT_LE(bytes, std::size_t((elapsedMs / pacing::kTickMs + 2)) * chunk);
 }
 

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "video/ChunkSender.h"
 #include "video/FrameSchedule.h"
 #include "video/VideoPacing.h"
+#include "wire/FrameQueue.h"
+#include "wire/PacketHeader.h"
 
 namespace {
 
@@ -78,10 +84,191 @@ TEST(FrameSchedule, StampsRunZeroToFiftyNineWithAKeyFrameAtZero) {
     EXPECT_EQ(schedule.Place(0, 1000, 2095).stamp, 0u);
 }
 
-TEST(VideoPacing, RefillIsAskedBelowSixteenChunks) {
-    EXPECT_TRUE(pacing::WantsRefill(15));
-    EXPECT_FALSE(pacing::WantsRefill(16));
+// The sender and the compress side run against a fake clock of ticks: the
+// compress side queues the next frame message as soon as a tick says less
+// than a tick's worth is left (compression is quicker than a tick), and
+// everything sent is read back as messages. Each row is a line speed and
+// the frame sizes the codec gives (repeated), and what must come of it.
+struct PacingRow {
+    const char* what;
+    std::int32_t budget;
+    std::vector<std::int32_t> frameSizes;
+    std::int32_t bytesPerTick;  // every tick of the run once it has started
+    double ticksPerFrame;       // mean over the run
+    double budgetShareLow;      // bytes per second / budget, in every second
+    double budgetShareHigh;
+};
+
+struct PacingFigures {
+    std::vector<std::int32_t> tickBytes;
+    std::vector<std::uint32_t> stamps;  // of the frame messages read back
+    std::vector<std::uint32_t> lengths;
+    int mostFramesWaiting = 0;  // whole frames queued behind the one being sent
+};
+
+PacingFigures RunPacing(const PacingRow& row, int ticks) {
+    FrameQueue queue;
+    ChunkSender sender(queue);
+    FrameSchedule schedule;
+    schedule.Restart();
+    std::vector<unsigned char> scratch, wire;
+    std::vector<unsigned char> payload(400000, 0x5A);
+    std::size_t next = 0;
+    int framesQueued = 0;
+    PacingFigures figures;
+    auto queueFrame = [&] {
+        const std::int32_t length = row.frameSizes[next++ % row.frameSizes.size()];
+        FrameSchedule::Placement placement = schedule.Place(queue.Count(), length, row.budget);
+        ASSERT_EQ(placement.outcome, FrameSchedule::Outcome::Queue);
+        unsigned char header[kPacketHeaderSize];
+        PacketHeader{std::uint32_t(length), msg::kVideoFrame, placement.stamp}.Encode(header);
+        ASSERT_TRUE(pacing::QueueMessage(queue, header, payload.data(), length, placement.chunkSize, scratch));
+        ++framesQueued;
+    };
+    const ChunkSender::SendFunction send = [&](const unsigned char* data, std::int32_t length) {
+        wire.insert(wire.end(), data, data + length);
+        return true;
+    };
+    queueFrame();
+    std::size_t parsed = 0;
+    for (int tick = 0; tick < ticks; ++tick) {
+        ChunkSender::TickResult result = sender.Tick(pacing::ChunkSize(row.budget), send);
+        figures.tickBytes.push_back(result.bytesSent);
+        // Read back every whole message on the wire so far.
+        while (wire.size() - parsed >= kPacketHeaderSize) {
+            PacketHeader h = PacketHeader::Decode(wire.data() + parsed);
+            if (wire.size() - parsed < kPacketHeaderSize + h.length) break;
+            EXPECT_EQ(h.type, msg::kVideoFrame);
+            figures.stamps.push_back(h.stamp);
+            figures.lengths.push_back(h.length);
+            parsed += kPacketHeaderSize + h.length;
+        }
+        const int started = int(figures.stamps.size()) + (wire.size() > parsed ? 1 : 0);
+        figures.mostFramesWaiting = std::max(figures.mostFramesWaiting, framesQueued - started);
+        if (result.wantsFrame) queueFrame();
+    }
+    return figures;
+}
+
+TEST(VideoPacing, LineSpeedsAndFrameSizesGiveTheirTicksRatesAndQueues) {
+    const PacingRow rows[] = {
+        // 104-byte chunks: every tick full, header and payload share ticks.
+        {"speed 0, 2,000-byte frames", 2095, {2000}, 104, 2012.0 / 104, 0.99, 1.0},
+        {"speed 0, a key frame among small ones",
+         2095,
+         {3900, 300, 300, 300},
+         104,
+         (3912 + 3 * 312) / 4.0 / 104,
+         0.99,
+         1.0},
+        {"speed 1, frames of exactly three chunks", 4895, {3 * 244 - 12}, 244, 3.0, 0.99, 1.0},
+        {"speed 2, 13,895 bytes/s", 13895, {5000, 1800}, 694, 6812.0 / 2 / 694, 0.99, 1.0},
+        {"speed 3, 29,895 bytes/s", 29895, {1494 - 12}, 1494, 1.0, 0.99, 1.0},
+        // Frames smaller than a chunk: one frame per tick, never two.
+        {"speed 4, 2,279-byte frames", 125895, {2279}, 2291, 1.0, 2291.0 * 20 / 125895, 2291.0 * 20 / 125895},
+        {"speed 4, header-only frames", 125895, {0}, 12, 1.0, 240.0 / 125895, 240.0 / 125895},
+    };
+    constexpr int kTicks = 400;  // 20 s
+    for (const PacingRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        PacingFigures f = RunPacing(row, kTicks);
+        const std::int32_t chunk = pacing::ChunkSize(row.budget);
+        for (std::size_t tick = 0; tick < f.tickBytes.size(); ++tick) {
+            ASSERT_LE(f.tickBytes[tick], chunk) << tick;
+            ASSERT_EQ(f.tickBytes[tick], row.bytesPerTick) << "tick " << tick;  // the line never idles
+        }
+        // Bytes in every second (20 ticks), bounded from both sides.
+        for (std::size_t from = 0; from + pacing::kChunksPerSecond <= f.tickBytes.size(); ++from) {
+            long second = 0;
+            for (int t = 0; t < pacing::kChunksPerSecond; ++t) second += f.tickBytes[from + std::size_t(t)];
+            ASSERT_LE(second, row.budget) << from;
+            ASSERT_GE(double(second) / row.budget, row.budgetShareLow - 1e-9) << from;
+            ASSERT_LE(double(second) / row.budget, row.budgetShareHigh + 1e-9) << from;
+        }
+        ASSERT_FALSE(f.stamps.empty());
+        // Frames read back whole: the run's ticks over the mean ticks per
+        // frame, give or take the one under way and one round of sizes.
+        EXPECT_NEAR(double(f.stamps.size()), kTicks / row.ticksPerFrame, double(row.frameSizes.size()) + 1);
+        for (std::size_t i = 0; i < f.stamps.size(); ++i) {
+            EXPECT_EQ(f.stamps[i], std::uint32_t(i % 60)) << i;
+            EXPECT_EQ(f.lengths[i], std::uint32_t(row.frameSizes[i % row.frameSizes.size()])) << i;
+        }
+        EXPECT_LE(f.mostFramesWaiting, 1);  // never more than one frame behind the one being sent
+    }
+}
+
+TEST(VideoPacing, RefillIsAskedWhenLessThanATickIsLeft) {
+    const struct {
+        std::int64_t queued;
+        std::int32_t chunk;
+        bool wants;
+    } rows[] = {{0, 104, true}, {103, 104, true}, {104, 104, false}, {105, 104, false}, {0, 1, true}, {1, 1, false}};
+    for (const auto& row : rows) EXPECT_EQ(pacing::WantsRefill(row.queued, row.chunk), row.wants) << row.queued;
     EXPECT_EQ(pacing::kTickMs, 50);
+}
+
+// The header travels with the start of its payload: the first piece of a
+// message holds the header and chunk - 12 payload bytes.
+TEST(VideoPacing, AMessageIsCutAsOneRunOfBytes) {
+    const struct {
+        std::int32_t length;
+        std::int32_t chunk;
+        std::vector<std::int32_t> pieces;
+    } rows[] = {
+        {0, 104, {12}},        {92, 104, {104}}, {93, 104, {104, 1}}, {500, 104, {104, 104, 104, 104, 96}},
+        {20, 8, {8, 8, 8, 8}},  // a chunk smaller than the header
+    };
+    for (const auto& row : rows) {
+        FrameQueue queue;
+        std::vector<unsigned char> scratch;
+        std::vector<unsigned char> payload(std::size_t(row.length) + 1, 7);
+        unsigned char header[kPacketHeaderSize];
+        PacketHeader{std::uint32_t(row.length), msg::kVideoFrame, 3}.Encode(header);
+        ASSERT_TRUE(pacing::QueueMessage(queue, header, payload.data(), row.length, row.chunk, scratch));
+        std::vector<std::int32_t> pieces;
+        std::vector<unsigned char> joined;
+        for (std::int32_t i = 0; FrameBlock* b = queue.Get(i); ++i) {
+            pieces.push_back(b->Length());
+            joined.insert(joined.end(), b->Data(), b->Data() + b->Length());
+        }
+        EXPECT_EQ(pieces, row.pieces) << row.length;
+        ASSERT_EQ(joined.size(), kPacketHeaderSize + std::size_t(row.length));
+        EXPECT_EQ(PacketHeader::Decode(joined.data()).length, std::uint32_t(row.length));
+        EXPECT_EQ(std::count(joined.begin() + kPacketHeaderSize, joined.end(), 7), row.length);
+    }
+}
+
+// A full queue takes nothing of a message rather than a part of it.
+TEST(VideoPacing, AMessageTheQueueCannotHoldIsNotQueuedAtAll) {
+    FrameQueue queue;
+    for (int i = 0; i < 250; ++i) queue.AddCopy("x", 1);
+    std::vector<unsigned char> scratch, payload(104 * 10, 1);
+    unsigned char header[kPacketHeaderSize];
+    PacketHeader{std::uint32_t(payload.size()), msg::kVideoFrame, 0}.Encode(header);
+    EXPECT_FALSE(pacing::QueueMessage(queue, header, payload.data(), std::int32_t(payload.size()), 104, scratch));
+    EXPECT_EQ(queue.Count(), 250);
+    EXPECT_TRUE(pacing::QueueMessage(queue, header, payload.data(), 104 * 4, 104, scratch));  // 5 pieces
+    EXPECT_EQ(queue.Count(), 255);
+}
+
+// The budget changes mid-frame: the next tick sends at the new size.
+TEST(VideoPacing, EveryTickSendsAtTheBudgetOfThatTick) {
+    FrameQueue queue;
+    ChunkSender sender(queue);
+    std::vector<unsigned char> scratch, payload(5000, 2);
+    unsigned char header[kPacketHeaderSize];
+    PacketHeader{5000, msg::kVideoFrame, 0}.Encode(header);
+    ASSERT_TRUE(pacing::QueueMessage(queue, header, payload.data(), 5000, 104, scratch));
+    const ChunkSender::SendFunction send = [](const unsigned char*, std::int32_t) { return true; };
+    EXPECT_EQ(sender.Tick(104, send).bytesSent, 104);
+    EXPECT_EQ(sender.Tick(50, send).bytesSent, 50);    // half of a queued piece
+    EXPECT_EQ(sender.Tick(300, send).bytesSent, 300);  // the rest of it and more
+    // A send that fails sends nothing of what is left and asks for nothing.
+    const ChunkSender::SendFunction fail = [](const unsigned char*, std::int32_t) { return false; };
+    ChunkSender::TickResult failed = sender.Tick(104, fail);
+    EXPECT_EQ(failed.bytesSent, 0);
+    EXPECT_FALSE(failed.wantsFrame);
+    EXPECT_EQ(sender.PendingBytes(1 << 20), 5012 - 454);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // pattern, or a test's fake. The capture window calls everything on the UI
 // thread except Capture, which the video channel's capture thread (and the
 // preview timer on the UI thread) call, never two at once: the capture
-// window serialises them under its frame lock.
+// window serialises them under its frame lock. WaitForFrame runs only on a
+// worker, outside that lock.
 
 #include <string>
 #include <utility>
@@ -40,7 +41,14 @@ class CaptureDriver {
     // dialog (kind 2); every driver has the format dialog (kind 0).
     virtual int HasProperty(int kind) const = 0;
     virtual std::vector<DriverDetail> Details() const = 0;
-    // Writes the next frame into pixels (Format().biSizeImage bytes, rows
-    // bottom-up). Waits a bounded time for the device; 0 when no frame came.
+    // Waits at most timeoutMs until the device has a new frame for Capture;
+    // 1 when it has. Drivers that make frames on demand have one at once.
+    virtual int WaitForFrame(int timeoutMs) {
+        (void)timeoutMs;
+        return 1;
+    }
+    // Writes the newest frame into pixels (Format().biSizeImage bytes, rows
+    // bottom-up) without waiting for the device; 0, with pixels unchanged,
+    // when no frame has come since the last capture.
     virtual int Capture(unsigned char* pixels) = 0;
 };

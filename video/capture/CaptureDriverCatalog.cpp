@@ -36,16 +36,13 @@ int CaptureDriverCatalog::GetDriverDescription(int index, std::string& descripti
 }
 
 std::unique_ptr<CaptureDriver> CaptureDriverCatalog::Open(const std::string& name) const {
-    const CaptureDriverProvider* first = nullptr;
-    std::string firstDescription;
     for (const auto& provider : providers_) {
         for (const auto& description : provider->Descriptions()) {
-            if (description == name) return provider->Open(description);
-            if (!first) {
-                first = provider.get();
-                firstDescription = description;
-            }
+            // A camera the user chose and that is gone is not replaced by
+            // another one: the peer would be sent a picture the user never
+            // picked. Only a never-chosen (empty) name takes the first listed.
+            if (name.empty() || description == name) return provider->Open(description);
         }
     }
-    return first ? first->Open(firstDescription) : nullptr;
+    return nullptr;
 }

@@ -22,8 +22,10 @@ class CaptureDriverCatalog {
     std::vector<std::string> Descriptions() const;
     // 1 and the description of driver index (0 to 9), or 0 past the end.
     int GetDriverDescription(int index, std::string& description) const;
-    // Opens the driver listed under name; an empty name, or one not listed,
-    // opens the first listed driver. Null when that driver cannot be opened.
+    // Opens the driver listed under name; an empty name (no driver chosen
+    // yet) opens the first listed one, a real camera before the test
+    // pattern. Null when the name is not listed or the driver cannot be
+    // opened.
     std::unique_ptr<CaptureDriver> Open(const std::string& name) const;
 
   private:

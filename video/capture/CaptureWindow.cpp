@@ -95,6 +95,9 @@ void CaptureWindow::SetPreviewMode(int periodMs, int on) {
 
 void CaptureWindow::UpdateFrame(int update) {
     if (!update || !driver_ || !frame_) return;
+    // Outside the frame lock: the preview goes on painting while a worker
+    // waits for the camera.
+    if (std::this_thread::get_id() != uiThread_) driver_->WaitForFrame(kWorkerFrameWaitMs);
     {
         std::lock_guard<std::mutex> lock(frameLock_);
         auto* header = static_cast<BitmapInfoHeader*>(blockstore::Lock(frame_));

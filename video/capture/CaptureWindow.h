@@ -7,12 +7,13 @@
 // bottom-up bitmap (header, pixels) in the current format; the capture
 // window owns it, users attach views. UpdateFrame and GetFrame may be called
 // from the video channel's threads; everything else runs on the UI thread
-// while those threads are stopped.
+// while those threads are stopped. The UI thread never waits for the camera.
 
 #include <QRect>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/BlockStore.h"
 #include "video/BitmapInfo.h"
@@ -31,7 +32,7 @@ class CaptureWindow {
     CaptureWindow& operator=(const CaptureWindow&) = delete;
 
     // Opens the driver listed under driverName (the first listed one when
-    // the name is empty or unknown) and creates the preview window as a
+    // the name is empty; nothing when it is not listed) and creates the preview window as a
     // child of parent at rect. Nonzero on success.
     int AllocDevice(QWidget* parent, const QRect& rect, const std::string& driverName);
     void FreeDevice();
@@ -46,6 +47,10 @@ class CaptureWindow {
     // (-1, 0) stops the preview; (period, 1) redraws a new frame every
     // period milliseconds (at least kMinPreviewPeriod).
     void SetPreviewMode(int periodMs, int on);
+    // Nonzero update grabs the newest frame into the frame block. On a
+    // worker it first waits up to kWorkerFrameWaitMs for a new one, so a
+    // stopping worker is never held longer; on the UI thread it takes what
+    // the camera has (the last frame stays when nothing new came).
     void UpdateFrame(int update);
     BlockHandle GetFrame() const;
     QWidget* GetHwnd() const;
@@ -53,6 +58,7 @@ class CaptureWindow {
     // The period last asked of SetPreviewMode (ms), and the one in effect.
     int PreviewPeriod() const { return previewPeriod_; }
     static constexpr int kMinPreviewPeriod = 33;
+    static constexpr int kWorkerFrameWaitMs = 50;
 
   private:
     int ReallocateFrame();
@@ -64,6 +70,7 @@ class CaptureWindow {
     // Guards the frame's pixels: grabs (any thread) against each other and
     // against the preview's painting (UI thread).
     std::mutex frameLock_;
-    BlockHandle frame_ = 0;  // set on the UI thread while no grab runs
-    int previewPeriod_ = 0;  // UI thread
+    BlockHandle frame_ = 0;                                        // set on the UI thread while no grab runs
+    int previewPeriod_ = 0;                                        // UI thread
+    const std::thread::id uiThread_ = std::this_thread::get_id();  // the creating thread
 };

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <map>
 
+#include "video/v4l2/LibV4l2Device.h"
 #include "video/v4l2/V4l2Driver.h"
 
 namespace {
@@ -66,7 +67,8 @@ std::vector<std::string> V4l2Provider::Descriptions() const {
 
 std::unique_ptr<CaptureDriver> V4l2Provider::Open(const std::string& description) const {
     for (const auto& device : Devices()) {
-        if (device.description == description) return V4l2Driver::Open(device.path, description);
+        if (device.description == description)
+            return V4l2Driver::Open(LibV4l2Device::Open(device.path), device.path, description);
     }
     return nullptr;
 }

@@ -1,0 +1,270 @@
+// The command socket, the single instance and the launcher pipe of real
+// copies, attacked from outside as another program of the same user could.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "tests/e2e/PhoneProcess.h"
+
+namespace {
+
+using e2e::PhoneProcess;
+
+PhoneProcess::Options Alone(const std::string& commandLine = {}) { return PhoneProcess::At("127.0.0.2", commandLine); }
+
+// One client connection to a copy's command socket.
+class RawClient {
+  public:
+    explicit RawClient(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), std::min(path.size() + 1, sizeof address.sun_path - 1));
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(fd_); }
+    bool Connected() const { return connected_; }
+    bool Send(const std::string& text) {
+        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    }
+    // What arrives until a line feed, the end of the connection or the bound.
+    std::string ReadLine(int timeoutMs = 5000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (received_.find('\n') == std::string::npos && !closed_) {
+            pollfd readable{fd_, POLLIN, 0};
+            int left = timeoutMs - static_cast<int>(timer.elapsed());
+            if (left <= 0 || ::poll(&readable, 1, left) <= 0) break;
+            Receive();
+        }
+        auto end = received_.find('\n');
+        if (end == std::string::npos) return {};
+        std::string line = received_.substr(0, end);
+        received_.erase(0, end + 1);
+        return line;
+    }
+    // Whether the server closes the connection within the bound.
+    bool WaitClosed(int timeoutMs = 5000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!closed_) {
+            pollfd readable{fd_, POLLIN, 0};
+            int left = timeoutMs - static_cast<int>(timer.elapsed());
+            if (left <= 0 || ::poll(&readable, 1, left) <= 0) return false;
+            Receive();
+        }
+        return true;
+    }
+
+  private:
+    void Receive() {
+        char bytes[1024];
+        ssize_t n = ::recv(fd_, bytes, sizeof bytes, 0);
+        if (n <= 0) closed_ = true;
+        if (n > 0) received_.append(bytes, static_cast<std::size_t>(n));
+    }
+    int fd_ = -1;
+    bool connected_ = false;
+    bool closed_ = false;
+    std::string received_;
+};
+
+bool Alive(PhoneProcess& phone) { return !phone.WaitForExit(0); }
+
+class CommandSocket : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(phone.Start(Alone()));
+        ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+        path = phone.SocketPath();
+        ASSERT_FALSE(path.empty()) << phone.Trace();
+    }
+    void TearDown() override {
+        phone.Signal(SIGTERM);
+        EXPECT_TRUE(phone.WaitForExit()) << phone.Trace();
+    }
+    // A request on a fresh connection; its answer line.
+    std::string Ask(const std::string& line) {
+        RawClient client(path);
+        return client.Send(line + "\n") ? client.ReadLine() : std::string();
+    }
+    PhoneProcess phone;
+    std::string path;
+};
+
+// Each would place a call to 127.0.0.9 (and show "display state 1") if a
+// piece of it ran.
+TEST_F(CommandSocket, HiddenCommandsNeverRun) {
+    EXPECT_EQ(phone.RunClient({"--command", "1002", "x\ncommand 1003 127.0.0.9"}), 2);
+    EXPECT_EQ(phone.RunClient({"--answer", "yes\ncommand 1003 127.0.0.9"}), 2);
+    for (const std::string& line :
+         {std::string(511, ' ') + "command 1003 127.0.0.9\n",
+          "command 1002" + std::string(600, ' ') + "\ncommand 1003 127.0.0.9\n", std::string(4096, 'c')}) {
+        RawClient client(path);
+        ASSERT_TRUE(client.Connected());
+        client.Send(line);
+        EXPECT_EQ(client.ReadLine(), "error: line too long");
+        EXPECT_TRUE(client.WaitClosed());
+    }
+    // Answered after everything above was read: nothing of it ran.
+    EXPECT_EQ(Ask("ping"), "ok");
+    EXPECT_EQ(phone.CountInTrace("display state 1"), 0) << phone.Trace();
+    EXPECT_TRUE(Alive(phone));
+}
+
+TEST_F(CommandSocket, ThirtyTwoConnectionsAtATimeAndAnIdleOneClosedAfterTenSeconds) {
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 40; ++i) clients.push_back(std::make_unique<RawClient>(path));
+    int answered = 0, closed = 0;
+    for (auto& client : clients) {
+        client->Send("ping\n");
+        std::string answer = client->ReadLine();
+        if (answer == "ok") {
+            ++answered;
+        } else if (client->WaitClosed()) {
+            ++closed;
+        }
+    }
+    EXPECT_EQ(answered, 32);
+    EXPECT_EQ(closed, 8);
+    // None of the open ones sends another request: each is closed once
+    // idle, and room is made for new clients.
+    for (auto& client : clients) EXPECT_TRUE(client->WaitClosed(15000));
+    EXPECT_EQ(Ask("ping"), "ok");
+    EXPECT_TRUE(Alive(phone));
+}
+
+TEST_F(CommandSocket, RunningOutOfDescriptorsNeverStopsTheServerNorRemovesItsSocket) {
+    QDir descriptors(QString("/proc/%1/fd").arg(phone.Pid()));
+    rlimit original{};
+    ASSERT_EQ(::prlimit(phone.Pid(), RLIMIT_NOFILE, nullptr, &original), 0);
+    rlimit tight = original;
+    tight.rlim_cur = descriptors.entryList(QDir::NoDotAndDotDot | QDir::System).size() + 3;
+    ASSERT_EQ(::prlimit(phone.Pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
+    {
+        // The first few take the last descriptors; the rest meet a phone
+        // that cannot accept them, again and again.
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < 40; ++i) {
+            clients.push_back(std::make_unique<RawClient>(path));
+            clients.back()->Send("ping\n");
+        }
+        int served = 0;
+        for (auto& client : clients) served += client->ReadLine(2000) == "ok";
+        EXPECT_LT(served, 40);
+    }
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << "the socket file was removed";
+    ASSERT_EQ(::prlimit(phone.Pid(), RLIMIT_NOFILE, &original, nullptr), 0);
+    QElapsedTimer timer;
+    timer.start();
+    std::string answer;
+    while ((answer = Ask("ping")) != "ok" && timer.elapsed() < 5000) {
+    }
+    EXPECT_EQ(answer, "ok") << phone.Trace();
+    EXPECT_TRUE(phone.Command("1002"));
+}
+
+PhoneProcess::Options Beside(PhoneProcess& first) {
+    PhoneProcess::Options options = Alone();
+    options.environment["XDG_CONFIG_HOME"] = first.ConfigHome();
+    return options;
+}
+
+TEST(SingleInstance, OfCopiesStartedTogetherExactlyOneRuns) {
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<PhoneProcess>> copies;
+        for (int i = 0; i < 4; ++i) {
+            copies.push_back(std::make_unique<PhoneProcess>());
+            ASSERT_TRUE(copies.back()->Start(i == 0 ? Alone() : Beside(*copies.front())));
+        }
+        // The copies that do not run end on their own; wait for all of them at once.
+        std::vector<bool> ended(copies.size(), false);
+        QElapsedTimer timer;
+        timer.start();
+        while (std::count(ended.begin(), ended.end(), true) < 3 && timer.elapsed() < 10000) {
+            for (std::size_t i = 0; i < copies.size(); ++i) {
+                int status = -1;
+                if (ended[i] || !copies[i]->WaitForExit(0, &status)) continue;
+                ended[i] = true;
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+                EXPECT_EQ(copies[i]->CountInTrace("control listening"), 0) << copies[i]->Trace();
+            }
+            ::poll(nullptr, 0, 20);
+        }
+        EXPECT_EQ(std::count(ended.begin(), ended.end(), true), 3) << "round " << round;
+        PhoneProcess* running = nullptr;
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            if (!ended[i]) running = copies[i].get();
+        }
+        ASSERT_NE(running, nullptr);
+        EXPECT_TRUE(running->WaitForTrace("control listening")) << running->Trace();
+        running->Signal(SIGTERM);
+        EXPECT_TRUE(running->WaitForExit());
+    }
+}
+
+TEST(SingleInstance, ABusyCopyKeepsItsSocketAndADeadCopysSocketIsReplaced) {
+    PhoneProcess first;
+    ASSERT_TRUE(first.Start(Alone()));
+    ASSERT_TRUE(first.WaitForTrace("control listening")) << first.Trace();
+    std::string path = first.SocketPath();
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    // Its UI thread answers nothing for as long as a second copy tries.
+    first.Signal(SIGSTOP);
+    PhoneProcess second;
+    ASSERT_TRUE(second.Start(Beside(first)));
+    int status = -1;
+    EXPECT_TRUE(second.WaitForExit(10000, &status)) << second.Trace();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    first.Signal(SIGCONT);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(first.Command("1002")) << first.Trace();
+
+    first.Signal(SIGKILL);
+    ASSERT_TRUE(first.WaitForExit());
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);  // left behind
+    PhoneProcess third;
+    ASSERT_TRUE(third.Start(Beside(first)));
+    ASSERT_TRUE(third.WaitForTrace("control listening")) << third.Trace();
+    EXPECT_EQ(third.SocketPath(), path);
+    EXPECT_TRUE(third.Command("1002")) << third.Trace();
+    third.Signal(SIGTERM);
+    EXPECT_TRUE(third.WaitForExit());
+}
+
+TEST(Launcher, OneThatNeverReadsNeverFreezesTheWindow) {
+    PhoneProcess phone;
+    auto options = Alone("FD");
+    options.fullLauncherPipe = true;
+    ASSERT_TRUE(phone.Start(options));
+    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+    EXPECT_TRUE(phone.Command("1002"));
+    EXPECT_EQ(phone.CountInTrace("kovany-phone: the launcher is not reading; notice \"100 "), 1) << phone.Trace();
+    // Once the launcher reads again, the notices come again.
+    phone.LauncherLines();
+    phone.Signal(SIGTERM);
+    ASSERT_TRUE(phone.WaitForExit()) << phone.Trace();
+    auto lines = phone.LauncherLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 3), "0 0");
+    EXPECT_EQ(phone.CountInTrace("dropped"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+// The V4L2 camera driver on a recorded camera: the format it asks for and
+// takes, the frame sizes it offers, the rows it turns bottom-up, which of the
+// filled buffers a grab takes, and where a grab may wait. Against a real
+// camera where the machine has one.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "tests/fakes/FakeV4l2Device.h"
+#include "video/DibBuffer.h"
+#include "video/capture/CaptureDriverCatalog.h"
+#include "video/capture/CaptureWindow.h"
+#include "video/v4l2/V4l2Driver.h"
+#include "video/v4l2/V4l2FrameLayout.h"
+#include "video/v4l2/V4l2FrameSizes.h"
+#include "video/v4l2/V4l2Provider.h"
+
+namespace {
+
+v4l2_pix_format Pix(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerLine,
+                    std::uint32_t format = V4L2_PIX_FMT_BGR24) {
+    v4l2_pix_format pix{};
+    pix.width = width;
+    pix.height = height;
+    pix.bytesperline = bytesPerLine;
+    pix.pixelformat = format;
+    return pix;
+}
+
+// Whether pixels (bottom-up rows of DibStride bytes) hold RecordedBgrFrame(seed).
+::testing::AssertionResult HoldsFrame(const unsigned char* pixels, int width, int height, int seed) {
+    const std::int64_t stride = DibStride(width, 24);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = pixels + (height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const unsigned char want[3] = {static_cast<unsigned char>(seed + x), static_cast<unsigned char>(seed + y),
+                                           static_cast<unsigned char>(seed + x + y)};
+            if (std::memcmp(row + 3 * x, want, 3) != 0) {
+                return ::testing::AssertionFailure() << "picture pixel (" << x << ", " << y << ") differs";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(V4l2FrameLayout, TakesOnlyBlueGreenRedFramesOfASaneSize) {
+    struct Case {
+        const char* what;
+        v4l2_pix_format format;
+        bool taken;
+        std::uint64_t frameBytes;
+    };
+    const Case cases[] = {
+        {"packed rows", Pix(176, 144, 528), true, 528u * 144},
+        {"padded rows", Pix(176, 144, 544), true, 544u * 143 + 528},
+        {"no stride given", Pix(176, 144, 0), true, 528u * 144},
+        {"a stride shorter than a row", Pix(176, 144, 100), true, 528u * 144},
+        {"odd width", Pix(175, 3, 525), true, 525u * 3},
+        {"huge stride", Pix(2, 2, 0xFFFFFFFFu), true, 0xFFFFFFFFull + 6},
+        {"YUYV", Pix(176, 144, 352, V4L2_PIX_FMT_YUYV), false, 0},
+        {"MJPEG", Pix(176, 144, 0, V4L2_PIX_FMT_MJPEG), false, 0},
+        {"no width", Pix(0, 144, 0), false, 0},
+        {"no height", Pix(176, 0, 528), false, 0},
+        {"too wide", Pix(V4l2FrameLayout::kMaxSide + 1, 2, 0), false, 0},
+        {"too high", Pix(2, 0x80000000u, 0), false, 0},
+    };
+    for (const Case& c : cases) {
+        V4l2FrameLayout layout;
+        EXPECT_EQ(V4l2FrameLayout::FromFormat(c.format, &layout), c.taken) << c.what;
+        if (!c.taken) continue;
+        EXPECT_EQ(layout.Width(), int(c.format.width)) << c.what;
+        EXPECT_EQ(layout.Height(), int(c.format.height)) << c.what;
+        EXPECT_EQ(layout.FrameBytes(), c.frameBytes) << c.what;
+    }
+}
+
+TEST(V4l2FrameLayout, RequestsBlueGreenRedAtTheAskedSizeWithinBounds) {
+    struct Case {
+        int width, height;
+        std::uint32_t askedWidth, askedHeight;
+    };
+    const Case cases[] = {{176, 144, 176, 144}, {0, -5, 1, 1}, {100000, 288, V4l2FrameLayout::kMaxSide, 288}};
+    for (const Case& c : cases) {
+        v4l2_format request = V4l2FrameLayout::Request(c.width, c.height);
+        EXPECT_EQ(request.type, V4L2_BUF_TYPE_VIDEO_CAPTURE);
+        EXPECT_EQ(request.fmt.pix.pixelformat, std::uint32_t(V4L2_PIX_FMT_BGR24));
+        EXPECT_EQ(request.fmt.pix.width, c.askedWidth) << c.width;
+        EXPECT_EQ(request.fmt.pix.height, c.askedHeight) << c.height;
+    }
+}
+
+TEST(V4l2FrameLayout, TurnsRecordedRowsBottomUpWithoutTheirPadding) {
+    struct Case {
+        int width, height;
+        std::uint32_t padding;
+    };
+    const Case cases[] = {{176, 144, 0}, {176, 144, 16}, {175, 5, 3}, {1, 1, 0}, {352, 288, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " + " << c.padding);
+        V4l2FrameLayout layout;
+        ASSERT_TRUE(V4l2FrameLayout::FromFormat(Pix(c.width, c.height, c.width * 3 + c.padding), &layout));
+        std::vector<unsigned char> recorded = RecordedBgrFrame(c.width, c.height, c.padding, 7);
+        std::vector<unsigned char> pixels(std::size_t(DibStride(c.width, 24) * c.height), 0x11);
+        ASSERT_EQ(layout.CopyBottomUp(recorded.data(), recorded.size(), pixels.data()), 1);
+        EXPECT_TRUE(HoldsFrame(pixels.data(), c.width, c.height, 7));
+
+        // One byte short of a whole frame: nothing is written.
+        std::vector<unsigned char> untouched(pixels.size(), 0x22);
+        EXPECT_EQ(layout.CopyBottomUp(recorded.data(), std::size_t(layout.FrameBytes() - 1), untouched.data()), 0);
+        EXPECT_EQ(untouched, std::vector<unsigned char>(pixels.size(), 0x22));
+    }
+}
+
+v4l2_frmsizeenum Discrete(std::uint32_t w, std::uint32_t h) {
+    v4l2_frmsizeenum answer{};
+    answer.type = V4L2_FRMSIZE_TYPE_DISCRETE;
+    answer.discrete = {w, h};
+    return answer;
+}
+
+v4l2_frmsizeenum Range(std::uint32_t type, std::uint32_t minW, std::uint32_t maxW, std::uint32_t stepW,
+                       std::uint32_t minH, std::uint32_t maxH, std::uint32_t stepH) {
+    v4l2_frmsizeenum answer{};
+    answer.type = type;
+    answer.stepwise = {minW, maxW, stepW, minH, maxH, stepH};
+    return answer;
+}
+
+TEST(V4l2FrameSizes, OffersWhatTheDeviceListsSmallestFirst) {
+    struct Case {
+        const char* what;
+        std::vector<v4l2_frmsizeenum> answers;
+        FrameSize current;
+        std::vector<FrameSize> offered;
+    };
+    const Case cases[] = {
+        {"discrete, listed largest first",
+         {Discrete(640, 480), Discrete(352, 288), Discrete(176, 144)},
+         {640, 480},
+         {{176, 144}, {352, 288}, {640, 480}}},
+        {"the current size is offered too", {Discrete(640, 480)}, {320, 240}, {{320, 240}, {640, 480}}},
+        {"nothing listed", {}, {320, 240}, {{320, 240}}},
+        {"continuous range",
+         {Range(V4L2_FRMSIZE_TYPE_CONTINUOUS, 100, 400, 1, 100, 300, 1)},
+         {176, 144},
+         {{160, 120}, {176, 144}, {320, 240}, {352, 288}}},
+        {"steps of 16 miss 120 lines",
+         {Range(V4L2_FRMSIZE_TYPE_STEPWISE, 16, 640, 16, 16, 480, 16)},
+         {176, 144},
+         {{176, 144}, {320, 240}, {352, 288}, {640, 480}}},
+        {"steps of 64 from 64",
+         {Range(V4L2_FRMSIZE_TYPE_STEPWISE, 64, 704, 64, 48, 576, 48)},
+         {640, 480},
+         {{320, 240}, {640, 480}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(v4l2sizes::FromAnswers(c.answers, c.current), c.offered) << c.what;
+}
+
+class V4l2DriverTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<V4l2Driver> Open() { return V4l2Driver::Open(std::move(owned), "/dev/video9", "Recorded camera"); }
+    // A frame of the camera's current size.
+    std::vector<unsigned char> Frame(int seed) const {
+        return RecordedBgrFrame(camera->current.width, camera->current.height, camera->rowPadding, seed);
+    }
+    std::unique_ptr<FakeV4l2Device> owned = std::make_unique<FakeV4l2Device>();
+    FakeV4l2Device* camera = owned.get();
+};
+
+TEST_F(V4l2DriverTest, OpensStreamingInTheDevicesSizeAndTakesTheSizeAskedFor) {
+    camera->rowPadding = 12;
+    std::unique_ptr<V4l2Driver> driver = Open();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_TRUE(camera->Streaming());
+    EXPECT_EQ(driver->CheckFormat(), 1);
+    BitmapInfoHeader format = driver->Format();
+    EXPECT_EQ(format.biWidth, 640);
+    EXPECT_EQ(format.biHeight, 480);
+    EXPECT_EQ(format.biBitCount, 24);
+    EXPECT_EQ(format.biCompression, kBiRgb);
+    EXPECT_EQ(format.biSizeImage, 640u * 3 * 480);
+
+    BitmapInfoHeader asked = Bgr24Header(176, -144);  // top-down asks the same size
+    asked.biBitCount = 16;                            // libv4l2 converts: only the size counts
+    ASSERT_EQ(driver->SetFormat(asked), 1);
+    EXPECT_EQ(camera->FormatsAsked(), (std::vector<FrameSize>{{640, 480}, {176, 144}}));
+    EXPECT_EQ(driver->Format().biWidth, 176);
+    EXPECT_EQ(driver->Format().biHeight, 144);
+    EXPECT_EQ(driver->Format().biBitCount, 24);
+    EXPECT_TRUE(camera->Streaming());
+
+    // A size the camera lacks: it takes the nearest, and the driver reports that.
+    ASSERT_EQ(driver->SetFormat(Bgr24Header(300, 250)), 1);
+    EXPECT_EQ(driver->Format().biWidth, 352);
+    EXPECT_EQ(driver->Details()[2], (DriverDetail{"드라이버", "fake"}));
+}
+
+TEST_F(V4l2DriverTest, ACameraThatCannotDeliverBlueGreenRedIsNotOpened) {
+    camera->pixelFormat = V4L2_PIX_FMT_YUYV;
+    EXPECT_EQ(Open(), nullptr);
+}
+
+TEST_F(V4l2DriverTest, AGrabTakesTheNewestWholeFrameAndHandsEveryBufferBack) {
+    camera->rowPadding = 8;
+    std::unique_ptr<V4l2Driver> driver = Open();
+    ASSERT_NE(driver, nullptr);
+    const int w = 640, h = 480;
+    std::vector<unsigned char> pixels(driver->Format().biSizeImage, 0);
+    struct Filmed {
+        int seed;
+        std::uint32_t flags;
+        std::uint32_t bytesUsed;  // 0: all of it
+    };
+    struct Case {
+        const char* what;
+        std::vector<Filmed> filmed;  // oldest first
+        int captured;                // the seed in the picture afterwards
+        int result;
+    };
+    const std::uint32_t shortFrame = std::uint32_t((w * 3 + 8) * (h - 1));  // the last row missing
+    const Case cases[] = {
+        {"three waiting: the newest", {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 3, 1},
+        {"one waiting", {{4, 0, 0}}, 4, 1},
+        {"none waiting: the last picture stays", {}, 4, 0},
+        {"every buffer filled", {{5, 0, 0}, {6, 0, 0}, {7, 0, 0}, {8, 0, 0}}, 8, 1},
+        {"the newest damaged: the one before", {{9, 0, 0}, {10, V4L2_BUF_FLAG_ERROR, 0}}, 9, 1},
+        {"the newest cut short: the one before", {{11, 0, 0}, {12, 0, shortFrame}}, 11, 1},
+        {"only a damaged one", {{13, V4L2_BUF_FLAG_ERROR, 0}}, 11, 0},
+    };
+    for (const Case& c : cases) {
+        for (const Filmed& f : c.filmed) ASSERT_TRUE(camera->Film(Frame(f.seed), f.flags, f.bytesUsed)) << c.what;
+        EXPECT_EQ(driver->Capture(pixels.data()), c.result) << c.what;
+        EXPECT_TRUE(HoldsFrame(pixels.data(), w, h, c.captured)) << c.what;
+        EXPECT_EQ(camera->FilledBuffers(), 0) << c.what;
+        EXPECT_EQ(camera->BuffersHeldByDriver(), 0) << c.what << ": every buffer is back with the camera";
+    }
+    // With the buffers all back, the camera can fill every one of them
+    // again between two grabs.
+    for (int round = 0; round < 3; ++round) {
+        for (int b = 0; b < V4l2Driver::kBufferCount; ++b) EXPECT_TRUE(camera->Film(Frame(20 + b))) << round;
+        EXPECT_EQ(driver->Capture(pixels.data()), 1);
+        EXPECT_TRUE(HoldsFrame(pixels.data(), w, h, 20 + V4l2Driver::kBufferCount - 1));
+    }
+}
+
+TEST_F(V4l2DriverTest, AGrabNeverWaitsForTheCamera) {
+    std::unique_ptr<V4l2Driver> driver = Open();
+    ASSERT_NE(driver, nullptr);
+    std::vector<unsigned char> pixels(driver->Format().biSizeImage, 0);
+    EXPECT_EQ(driver->Capture(pixels.data()), 0);  // a stalled camera
+    EXPECT_TRUE(camera->Waits().empty());
+    // Waiting is asked for separately, with the caller's bound.
+    EXPECT_EQ(driver->WaitForFrame(5), 0);
+    ASSERT_TRUE(camera->Film(Frame(1)));
+    EXPECT_EQ(driver->WaitForFrame(5), 1);
+    ASSERT_EQ(camera->Waits().size(), 2u);
+    EXPECT_EQ(camera->Waits()[0].timeoutMs, 5);
+}
+
+// Opens the V4L2 driver over the recorded camera, once.
+class RecordedCameraProvider : public CaptureDriverProvider {
+  public:
+    explicit RecordedCameraProvider(std::unique_ptr<FakeV4l2Device> device) : device_(std::move(device)) {}
+    std::vector<std::string> Descriptions() const override { return {"Recorded camera"}; }
+    std::unique_ptr<CaptureDriver> Open(const std::string& description) const override {
+        return V4l2Driver::Open(std::move(device_), "/dev/video9", description);
+    }
+
+  private:
+    mutable std::unique_ptr<FakeV4l2Device> device_;
+};
+
+class V4l2CaptureWindowTest : public V4l2DriverTest {
+  protected:
+    V4l2CaptureWindowTest() {
+        camera->current = {176, 144};
+        catalog.Add(std::make_shared<RecordedCameraProvider>(std::move(owned)));
+    }
+    CaptureDriverCatalog catalog;
+    QWidget parent;
+};
+
+TEST_F(V4l2CaptureWindowTest, OnlyAWorkerWaitsForTheCameraAndNeverLongerThanItsStopAllows) {
+    CaptureWindow capture(catalog, nullptr);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Recorded camera"), 1);
+    // The UI thread: the preview's grabs and the preview period's measured grab.
+    capture.SetPreviewMode(CaptureWindow::kMinPreviewPeriod, 1);
+    for (int i = 0; i < 3; ++i) capture.UpdateFrame(1);
+    EXPECT_TRUE(camera->Waits().empty()) << "the UI thread waited for a stalled camera";
+
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) capture.UpdateFrame(1);
+    });
+    const std::thread::id workerId = worker.get_id();
+    worker.join();
+    std::vector<FakeV4l2Device::Wait> waits = camera->Waits();
+    ASSERT_EQ(waits.size(), 3u);
+    for (const FakeV4l2Device::Wait& wait : waits) {
+        EXPECT_EQ(wait.thread, workerId);
+        // Every worker sees its stop within 100 ms.
+        EXPECT_GT(wait.timeoutMs, 0);
+        EXPECT_LE(wait.timeoutMs, 100);
+    }
+
+    // What the worker waited for lands in the frame.
+    ASSERT_TRUE(camera->Film(Frame(5)));
+    std::thread([&] { capture.UpdateFrame(1); }).join();
+    DibBuffer frame(capture.GetFrame());
+    EXPECT_TRUE(HoldsFrame(frame.Pixels(), 176, 144, 5));
+}
+
+TEST_F(V4l2CaptureWindowTest, AWorkerWaitingForTheCameraLeavesTheUiThreadFree) {
+    CaptureWindow capture(catalog, nullptr);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Recorded camera"), 1);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool workerWaiting = false, uiDone = false, uiDoneWhileWaiting = false;
+    camera->onWait = [&] {
+        std::unique_lock<std::mutex> guard(lock);
+        workerWaiting = true;
+        changed.notify_all();
+        // The camera stalls until the UI thread has grabbed and painted (a
+        // bound keeps a fault from hanging the test).
+        uiDoneWhileWaiting = changed.wait_for(guard, std::chrono::seconds(5), [&] { return uiDone; });
+    };
+    std::thread worker([&] { capture.UpdateFrame(1); });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return workerWaiting; }));
+    }
+    camera->onWait = nullptr;
+    capture.UpdateFrame(1);        // the preview's grab
+    capture.GetHwnd()->repaint();  // and its painting, under the frame lock
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        uiDone = true;
+    }
+    changed.notify_all();
+    worker.join();
+    EXPECT_TRUE(uiDoneWhileWaiting) << "the UI thread was held until the camera's wait ended";
+}
+
+TEST(V4l2Camera, ARealCameraDeliversFramesWhereOneExists) {
+    std::vector<V4l2Provider::Device> devices = V4l2Provider::Devices();
+    if (devices.empty()) GTEST_SKIP() << "no V4L2 capture device on this machine";
+    V4l2Provider provider;
+    std::unique_ptr<CaptureDriver> driver = provider.Open(devices.front().description);
+    ASSERT_NE(driver, nullptr) << devices.front().path;
+    driver->SetFormat(Bgr24Header(176, 144));
+    BitmapInfoHeader format = driver->Format();
+    EXPECT_EQ(format.biBitCount, 24);
+    EXPECT_GT(format.biWidth, 0);
+    EXPECT_GT(format.biHeight, 0);
+    EXPECT_FALSE(driver->FrameSizes().empty());
+    std::vector<unsigned char> pixels(format.biSizeImage, 0);
+    int captured = 0;
+    for (int tries = 0; tries < 60 && !captured; ++tries) {  // up to 3 s for the camera to start
+        driver->WaitForFrame(50);
+        captured = driver->Capture(pixels.data());
+    }
+    EXPECT_EQ(captured, 1) << devices.front().path << " delivered no frame";
+}
+
+}  // namespace

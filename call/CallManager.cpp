@@ -25,9 +25,17 @@ CallManager::CallManager() : controlChannel_(this) {
 
 CallManager::~CallManager() { controlChannel_.Close(); }
 
-std::int32_t CallManager::SmallerVideoBudget() const {
+void CallManager::ApplyBudgetLocked() {
+    std::int32_t budget = ownRecord_.videoBudget;
+    if (peerRecordKnown_) budget = std::min(peerRecord_.videoBudget, budget);
+    videoChannel_.SetBudget(budget);
+}
+
+void CallManager::ForgetPeerRecord() {
     std::lock_guard<std::mutex> guard(recordLock_);
-    return std::min(peerRecord_.videoBudget, ownRecord_.videoBudget);
+    peerRecord_ = BandwidthRecord{};
+    peerRecordKnown_ = false;
+    ApplyBudgetLocked();
 }
 
 void CallManager::SendBandwidth() {
@@ -40,13 +48,9 @@ void CallManager::SetLineSpeed(int bitsPerSecond) {
     {
         std::lock_guard<std::mutex> guard(recordLock_);
         ownRecord_.SetLineSpeed(bitsPerSecond);
+        ApplyBudgetLocked();
     }
-    if (connected_) {
-        SendBandwidth();
-        videoChannel_.SetBudget(SmallerVideoBudget());
-    } else {
-        videoChannel_.SetBudget(ownRecord_.videoBudget);
-    }
+    if (connected_.load()) SendBandwidth();
 }
 
 void CallManager::SetPictureSize(int width, int height) {
@@ -63,14 +67,18 @@ void CallManager::SetNotifyTargets(MessageTarget* mainWindow) {
 int CallManager::Connect(const std::string& address, MessageTarget* mainWindow) {
     SetNotifyTargets(mainWindow);
     if (connecting_) {
-        ShowMessageBox(kAlreadyTrying, kErrorCaption, MessageIcon::Error);
+        OpenNotice(kAlreadyTrying, kErrorCaption, MessageIcon::Error);
         return 0;
     }
-    if (connected_) {
-        ShowMessageBox(kAlreadyConnected, kErrorCaption, MessageIcon::Error);
+    // A connection being confirmed counts as a call: calling out would make
+    // a callee a caller on the connection it answers.
+    if (connected_.load() || controlChannel_.IsConnected()) {
+        OpenNotice(kAlreadyConnected, kErrorCaption, MessageIcon::Error);
         return 0;
     }
-    isCallee_ = 0;
+    isCallee_.store(0);
+    answerTaken_.store(false);  // no receive thread runs while the channel is not connected
+    ForgetPeerRecord();
     peerAddress_ = address;
     mainWindow_ = mainWindow;
     if (controlChannel_.IsListening()) controlChannel_.Close();
@@ -80,12 +88,14 @@ int CallManager::Connect(const std::string& address, MessageTarget* mainWindow) 
 
 int CallManager::Listen(MessageTarget* mainWindow) {
     SetNotifyTargets(mainWindow);
-    if (connected_) {
-        ShowMessageBox(kAlreadyConnected, kErrorCaption, MessageIcon::Error);
+    if (connected_.load()) {
+        OpenNotice(kAlreadyConnected, kErrorCaption, MessageIcon::Error);
         return 0;
     }
     autoMode_.store(0);
-    isCallee_ = 1;
+    isCallee_.store(1);
+    requestTaken_.store(false);  // no receive thread runs while the channel is not connected
+    ForgetPeerRecord();
     mainWindow_ = mainWindow;
     return controlChannel_.Listen(mainWindow);
 }
@@ -97,15 +107,16 @@ void CallManager::CancelConnect() {
 }
 
 void CallManager::EndCall() {
-    connected_ = 0;
+    connected_.store(0);
     connecting_ = 0;
     controlChannel_.Close();
+    ForgetPeerRecord();
     PostMessageTo(mainWindow_, wm::kControlEvent, wm::kCallEnded, 0);
 }
 
 void CallManager::StartCall(const CaptureFormat& format, std::int32_t extra4, std::int32_t extra5, int withVideo) {
     connecting_ = 0;
-    connected_ = 1;
+    connected_.store(1);
     ownRecord_.captureReady = format.captureReady;
     ownRecord_.captureWidth = format.width;
     ownRecord_.captureHeight = format.height;
@@ -191,23 +202,35 @@ void CallManager::OnControlMessage(const PacketBuffer& buffer) {
     };
     switch (buffer.type) {
         case msg::kCallRequest:
-            if (buffer.length == 0) return;  // no digit, no name: not a request
+            if (!TakeCallRequest(buffer)) return;
             autoMode_.store(buffer.payload[0] - '0');
             storeName(buffer.payload + 1, buffer.length - 1);
             break;
         case msg::kCallAccept:
-            storeName(buffer.payload, buffer.length);
+            // Only the first answer to our own request names the peer.
+            if (!isCallee_.load() && !connected_.load() && !answerTaken_.exchange(true)) {
+                storeName(buffer.payload, buffer.length);
+            }
             break;
         case msg::kBandwidth:
-            if (buffer.length < BandwidthRecord::kSize) return;  // too short to hold a record
+            // Too short to hold a record, or outside an accepted call: nothing at all.
+            if (buffer.length < BandwidthRecord::kSize || !(connected_.load() || answerTaken_.load())) return;
             {
                 std::lock_guard<std::mutex> guard(recordLock_);
                 peerRecord_ = BandwidthRecord::Decode(buffer.payload);
+                peerRecordKnown_ = true;
+                ApplyBudgetLocked();
             }
-            videoChannel_.SetBudget(SmallerVideoBudget());
             return;
         default:
             break;
     }
     PostMessageTo(mainWindow_, wm::kControlMessage, buffer.type, CurrentCallMark());
+}
+
+// A callee takes the first request of a connection, before the call is up;
+// an empty payload has no digit and no name and is no request.
+bool CallManager::TakeCallRequest(const PacketBuffer& buffer) {
+    if (buffer.length == 0 || !isCallee_.load() || connected_.load()) return false;
+    return !requestTaken_.exchange(true);
 }

@@ -58,8 +58,8 @@ class CallManager : public ControlMessageHandler {
 
     int AutoMode() const { return autoMode_.load(); }
     void SetAutoMode(int autoMode) { autoMode_.store(autoMode); }
-    int IsCallee() const { return isCallee_; }
-    int IsConnected() const { return connected_; }
+    int IsCallee() const { return isCallee_.load(); }
+    int IsConnected() const { return connected_.load(); }
     int IsConnecting() const { return connecting_; }
     std::string PeerName() const;  // UTF-8
     std::string PeerAddress() const { return peerAddress_; }
@@ -73,20 +73,37 @@ class CallManager : public ControlMessageHandler {
   private:
     void SetNotifyTargets(MessageTarget* mainWindow);
     void SendBandwidth();
-    std::int32_t SmallerVideoBudget() const;
+    // Sets the video channel's budget from the records; the caller holds recordLock_.
+    void ApplyBudgetLocked();
+    // Each call starts from its own records: what an earlier peer announced
+    // never reaches the next call.
+    void ForgetPeerRecord();
+    bool TakeCallRequest(const PacketBuffer& buffer);
 
-    int isCallee_ = 0;
+    // Written on the UI thread; read by the control receive thread, which
+    // takes what the peer says only while it fits the call's state.
+    std::atomic<int> isCallee_{0};
     std::atomic<int> autoMode_{0};  // UI thread and control receive thread
-    int connected_ = 0;
+    std::atomic<int> connected_{0};
+    // Set by the receive thread with the first CallRequest after Listen:
+    // a later one neither changes autoMode nor the name the question shows.
+    std::atomic<bool> requestTaken_{false};
+    // Set by the receive thread with the caller's first CallAccept: the
+    // callee's Bandwidth may arrive before the main window has started the call.
+    std::atomic<bool> answerTaken_{false};
     int connecting_ = 0;
     int withVideo_ = 0;
     std::string peerAddress_;
     MessageTarget* mainWindow_ = nullptr;
     VideoChannel videoChannel_;
     AudioChannel audioChannel_;
-    mutable std::mutex recordLock_;      // guards peerRecord_, peerName_ and the own video budget
+    // Guards peerRecord_, peerRecordKnown_, peerName_ and ownRecord_'s video
+    // budget, and every change of the video channel's budget, so that the
+    // budget always follows the latest of both records.
+    mutable std::mutex recordLock_;
     BandwidthRecord ownRecord_;          // UI thread; its video budget is also read by the receive thread
     BandwidthRecord peerRecord_;         // written by the receive thread
+    bool peerRecordKnown_ = false;       // a Bandwidth of this call has arrived
     char peerName_[kPeerNameSize] = {};  // CP949, written by the receive thread
     ControlChannel controlChannel_;
 };

@@ -83,6 +83,7 @@ void ControlChannel::OnAccept(int error) {
 void ControlChannel::BeginReceiving() {
     ++connectionNumber_;
     EnableKeepAlive(kKeepAliveIdleSeconds, kKeepAliveIntervalSeconds, kKeepAliveProbes);
+    reader_.Restart();
     receiveThread_.Start(&ControlChannel::ReceiveProcedure, this);
 }
 
@@ -112,7 +113,7 @@ int ControlChannel::SendPacket(std::uint32_t type, const void* data, std::uint32
 int ControlChannel::ReceiveProcedure(WorkerThread* thread) {
     auto* self = static_cast<ControlChannel*>(thread->Context());
     while (thread->Running()) {
-        stream::ReadResult result = stream::ReadWholeMessage(*self, self->receiveBuffer_, kStorageSize);
+        stream::ReadResult result = self->reader_.Read(*self, self->receiveBuffer_);
         if (result == stream::ReadResult::Message) {
             trace::Line("control received 0x%04x %u", self->receiveBuffer_.type, self->receiveBuffer_.length);
             self->handler_->OnControlMessage(self->receiveBuffer_);

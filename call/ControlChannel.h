@@ -18,6 +18,7 @@
 
 #include "platform/AsyncSocket.h"
 #include "platform/WorkerThread.h"
+#include "wire/MessageStreamReader.h"
 #include "wire/PacketBuffer.h"
 
 class MessageTarget;
@@ -62,6 +63,7 @@ class ControlChannel : public AsyncSocket {
     int listening_ = 0;                          // UI thread
     MessageTarget* owner_ = nullptr;             // UI thread; set before the receive thread starts
     ControlMessageHandler* handler_;
-    PacketBuffer receiveBuffer_;  // receive thread only
+    PacketBuffer receiveBuffer_;                // receive thread only
+    MessageStreamReader reader_{kStorageSize};  // receive thread only; restarted before it starts
     WorkerThread receiveThread_;
 };

@@ -1,11 +1,16 @@
 #include "platform/MessageBox.h"
 
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+
+#include "platform/Trace.h"
 
 namespace {
 
@@ -14,58 +19,33 @@ MessageBoxAnswerer& Answerer() {
     return answerer;
 }
 
-// An answer given through a hook while the box is open; wake ends the
-// box's own wait.
-struct OutsideAnswer {
-    bool given = false;
-    MessageAnswer answer = MessageAnswer::Ok;
-    std::function<void()> wake;
+// The boxes OpenMessageBox has open, by id (ids grow, so the map is in
+// opening order). UI thread only.
+struct OpenBox {
+    MessageBoxRequest request;
+    MessageBoxAnswered onAnswer;
+    QPointer<QMessageBox> widget;  // null for a box answered by the answerer or unattended
 };
 
-// Attaches one box to its hook for the box's life, and puts back what an
-// enclosing box of the same hook had attached.
-class HookScope {
-  public:
-    HookScope(MessageBoxHook* hook, OutsideAnswer& outside) : hook_(hook) {
-        if (!hook_) return;
-        previous_ = hook_->Attach([&outside](MessageAnswer answer) {
-            outside.given = true;
-            outside.answer = answer;
-            if (outside.wake) outside.wake();
-        });
-    }
-    ~HookScope() {
-        if (hook_) hook_->Attach(std::move(previous_));
-    }
-    HookScope(const HookScope&) = delete;
-    HookScope& operator=(const HookScope&) = delete;
-
-  private:
-    MessageBoxHook* hook_;
-    std::function<void(MessageAnswer)> previous_;
-};
-
-void WriteToStandardError(const MessageBoxRequest& request) {
-    std::fprintf(stderr, "kovany-phone: message box [%s] %s\n", request.caption.c_str(), request.text.c_str());
+std::map<int, OpenBox>& OpenBoxes() {
+    static std::map<int, OpenBox> boxes;
+    return boxes;
 }
 
+MessageAnswer DefaultAnswer(const MessageBoxRequest& request) {
+    return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+}
+
+MessageAnswer AnswerUnattended(const MessageBoxRequest& request, bool yes) {
+    std::fprintf(stderr, "kovany-phone: message box [%s] %s\n", request.caption.c_str(), request.text.c_str());
+    if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+    return yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+// "wait": questions of OpenMessageBox stay open until answered from outside.
 bool QuestionsWait() {
     const char* answer = std::getenv("KOVANY_MESSAGE_ANSWER");
     return answer && std::strcmp(answer, "wait") == 0;
-}
-
-MessageAnswer AnswerUnattended(const MessageBoxRequest& request, bool yes, MessageBoxHook* hook,
-                               OutsideAnswer& outside) {
-    WriteToStandardError(request);
-    if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
-    if (hook && QuestionsWait()) {
-        QEventLoop loop;
-        outside.wake = [&loop] { loop.quit(); };
-        loop.exec();
-        outside.wake = nullptr;
-        return outside.answer;
-    }
-    return yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
 QMessageBox::Icon BoxIcon(MessageIcon icon) {
@@ -80,39 +60,108 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-MessageAnswer ShowReal(const MessageBoxRequest& request, OutsideAnswer& outside) {
-    QMessageBox box(BoxIcon(request.icon), QString::fromStdString(request.caption),
-                    QString::fromStdString(request.text),
-                    request.buttons == MessageButtons::Ok ? QMessageBox::Ok : (QMessageBox::Yes | QMessageBox::No));
-    outside.wake = [&box] { box.done(0); };
-    int result = box.exec();
-    outside.wake = nullptr;
-    if (outside.given) return outside.answer;
+QMessageBox* MakeBox(const MessageBoxRequest& request) {
+    trace::Line("message box [%s] %s", request.caption.c_str(), request.text.c_str());
+    return new QMessageBox(
+        BoxIcon(request.icon), QString::fromStdString(request.caption), QString::fromStdString(request.text),
+        request.buttons == MessageButtons::Ok ? QMessageBox::Ok : (QMessageBox::Yes | QMessageBox::No));
+}
+
+MessageAnswer AnswerOf(const MessageBoxRequest& request, int result) {
     if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
     return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
-}  // namespace
-
-int MessageBoxHook::Answer(MessageAnswer answer) {
-    if (!end_) return 0;
-    end_(answer);
-    return 1;
+MessageAnswer ShowReal(const MessageBoxRequest& request) {
+    QMessageBox* box = MakeBox(request);
+    int result = box->exec();
+    delete box;
+    return AnswerOf(request, result);
 }
 
+// Takes the box off the list first, so that nothing reaches its owner twice.
+OpenBox TakeBox(int id) {
+    auto found = OpenBoxes().find(id);
+    if (found == OpenBoxes().end()) return {};
+    OpenBox box = std::move(found->second);
+    OpenBoxes().erase(found);
+    if (box.widget) box.widget->deleteLater();
+    return box;
+}
+
+void Deliver(int id, MessageAnswer answer) {
+    if (!OpenBoxes().count(id)) return;  // closed meanwhile
+    OpenBox box = TakeBox(id);
+    if (box.onAnswer) box.onAnswer(answer);
+}
+
+// The answer goes through the event loop, so it never runs inside the call
+// that opened the box.
+void DeliverLater(int id, MessageAnswer answer) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [id, answer] { Deliver(id, answer); });
+}
+
+}  // namespace
+
 MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon,
-                             MessageButtons buttons, MessageBoxHook* hook) {
+                             MessageButtons buttons) {
     MessageBoxRequest request{text, caption, icon, buttons};
-    OutsideAnswer outside;
-    HookScope scope(hook, outside);
-    if (Answerer()) {
-        // A test's answerer may answer through the hook while it runs.
-        MessageAnswer answer = Answerer()(request);
-        return outside.given ? outside.answer : answer;
-    }
+    if (Answerer()) return Answerer()(request).value_or(DefaultAnswer(request));
     bool yes = false;
-    if (IsUnattended(&yes)) return AnswerUnattended(request, yes, hook, outside);
-    return ShowReal(request, outside);
+    if (IsUnattended(&yes)) return AnswerUnattended(request, yes);
+    return ShowReal(request);
+}
+
+MessageBoxHandle OpenMessageBox(const std::string& text, const std::string& caption, MessageIcon icon,
+                                MessageButtons buttons, MessageBoxAnswered onAnswer) {
+    static int lastId = 0;
+    int id = ++lastId;
+    OpenBox& box = OpenBoxes()[id];
+    box.request = MessageBoxRequest{text, caption, icon, buttons};
+    box.onAnswer = std::move(onAnswer);
+    bool yes = false;
+    if (Answerer()) {
+        if (auto answer = Answerer()(box.request)) DeliverLater(id, *answer);
+    } else if (IsUnattended(&yes)) {
+        MessageAnswer answer = AnswerUnattended(box.request, yes);
+        if (buttons == MessageButtons::Ok || !QuestionsWait()) DeliverLater(id, answer);
+    } else {
+        // No owner and no modality: every window stays usable while it is open.
+        box.widget = MakeBox(box.request);
+        box.widget->setWindowModality(Qt::NonModal);
+        MessageBoxRequest request = box.request;
+        QObject::connect(box.widget.data(), &QMessageBox::finished,
+                         [id, request](int result) { Deliver(id, AnswerOf(request, result)); });
+        box.widget->show();
+    }
+    return MessageBoxHandle(id);
+}
+
+void OpenNotice(const std::string& text, const std::string& caption, MessageIcon icon) {
+    MessageBoxHandle handle = OpenMessageBox(text, caption, icon, MessageButtons::Ok, {});
+    handle.Release();
+}
+
+MessageBoxHandle& MessageBoxHandle::operator=(MessageBoxHandle&& other) noexcept {
+    if (this != &other) {
+        Close();
+        id_ = other.id_;
+        other.id_ = 0;
+    }
+    return *this;
+}
+
+bool MessageBoxHandle::IsOpen() const { return id_ != 0 && OpenBoxes().count(id_) != 0; }
+
+bool MessageBoxHandle::Answer(MessageAnswer answer) {
+    if (!IsOpen()) return false;
+    Deliver(id_, answer);
+    return true;
+}
+
+void MessageBoxHandle::Close() {
+    if (id_ != 0) TakeBox(id_);
+    id_ = 0;
 }
 
 bool IsUnattended(bool* answersYes) {
@@ -123,3 +172,15 @@ bool IsUnattended(bool* answersYes) {
 }
 
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) { Answerer() = std::move(answerer); }
+
+std::vector<MessageBoxRequest> OpenMessageBoxes() {
+    std::vector<MessageBoxRequest> open;
+    for (const auto& [id, box] : OpenBoxes()) open.push_back(box.request);
+    return open;
+}
+
+bool AnswerOpenMessageBox(std::size_t index, MessageAnswer answer) {
+    if (index >= OpenBoxes().size()) return false;
+    Deliver(std::next(OpenBoxes().begin(), static_cast<long>(index))->first, answer);
+    return true;
+}

@@ -41,6 +41,9 @@ const char* const kRequestQuestion = "%s님으로부터 통화 요청이 왔습�
 constexpr int kExtraWidth = 40;
 constexpr int kExtraHeight = 110;
 constexpr int kPeerTop = 25;
+// A connection that has not delivered its CallRequest by then is closed, so
+// a silent caller cannot keep every other caller out.
+constexpr int kRequestDeadlineMs = 10000;
 
 std::string FormatQuestion(const std::string& peerName) {
     std::string question = kRequestQuestion;
@@ -56,6 +59,9 @@ MainDialog::MainDialog(std::string commandLine)
       commandLine_(std::move(commandLine)),
       localVideo_(std::make_unique<LocalVideoWindow>()),
       runSettings_([] { return SettingsDialog::Run() == SettingsDialog::kOk; }) {
+    requestDeadline_.setSingleShot(true);
+    requestDeadline_.setInterval(kRequestDeadlineMs);
+    connect(&requestDeadline_, &QTimer::timeout, [this] { OnRequestDeadline(); });
     Initialise();
 }
 
@@ -126,7 +132,7 @@ void MainDialog::ApplyVoiceSwitch() {
         if (callManager_.Audio().VoiceOn()) {
             voiceOn_ = 1;
         } else {
-            ShowMessageBox(kAudioDeviceFailed, kErrorCaption, MessageIcon::Error);
+            ShowNotice(kAudioDeviceFailed, kErrorCaption, MessageIcon::Error);
         }
     } else if (!wanted && voiceOn_) {
         voiceOn_ = 0;
@@ -201,9 +207,18 @@ void MainDialog::FitToPeerPicture(int width, int height) {
 void MainDialog::ListenOrClose() {
     if (callManager_.AutoMode() == 0) {
         callManager_.Listen(this);
+    } else if (notice_.IsOpen()) {
+        closeAfterNotice_ = true;  // the user reads how the call ended first
     } else {
         Post(wm::kClose, 0, 0);
     }
+}
+
+// Notices never block a window; a newer one replaces the one on the screen.
+void MainDialog::ShowNotice(const char* text, const char* caption, MessageIcon icon) {
+    notice_ = OpenMessageBox(text, caption, icon, MessageButtons::Ok, [this](MessageAnswer) {
+        if (closeAfterNotice_) Post(wm::kClose, 0, 0);
+    });
 }
 
 long MainDialog::OnMessage(unsigned message, WParam wParam, LParam lParam) {
@@ -257,10 +272,7 @@ long MainDialog::OnCommand(int id) {
             break;
         case cmd::kCallAddress:
             addressGiven_ = false;
-            if (addressToCall_.empty()) return 0;
-            callManager_.Connect(addressToCall_, this);
-            Send(wm::kDisplayState, display::kTrying, 0);
-            break;
+            return CallAddress();
         case cmd::kHangUp:
             callManager_.SendIfConnected(msg::kHangUp);
             callManager_.StopMedia();
@@ -307,6 +319,14 @@ bool MainDialog::RunConnectDialog() {
     return true;
 }
 
+int MainDialog::CallAddress() {
+    // A call being placed, confirmed or held is never replaced by another.
+    if (addressToCall_.empty() || CallStatus::Instance().State() != display::kWaiting) return 0;
+    callManager_.Connect(addressToCall_, this);
+    Send(wm::kDisplayState, display::kTrying, 0);
+    return 1;
+}
+
 void MainDialog::SavePeerPicture() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -334,26 +354,29 @@ long MainDialog::OnControlEvent(int code) {
             Send(wm::kDisplayState, display::kTrying, 0);
             std::string request = std::to_string(callManager_.AutoMode()) + text::ToWire(userName_);
             callManager_.SendIfConnected(msg::kCallRequest, request.data(), static_cast<std::uint32_t>(request.size()));
+            awaitingAnswer_ = true;
             break;
         }
         case wm::kOutgoingFailed:
-            ShowMessageBox(kConnectFailed, kErrorCaption, MessageIcon::Error);
+            ShowNotice(kConnectFailed, kErrorCaption, MessageIcon::Error);
             callManager_.CancelConnect();
             Send(wm::kDisplayState, display::kWaiting, 0);
             ListenOrClose();
             break;
         case wm::kIncomingAccepted:
             Send(wm::kDisplayState, display::kConfirming, 0);
+            requestDeadline_.start();
             break;
         case wm::kPeerClosed:
             callManager_.StopMedia();
             callManager_.EndCall();
             break;
         case wm::kCallEnded:
-            if (requestOpen_) {
-                Post(wm::kDisplayState, display::kWaiting, 0);
-                break;
-            }
+            // The question of a caller that went away closes by itself.
+            requestBox_.Close();
+            requestOpen_ = 0;
+            requestDeadline_.stop();
+            awaitingAnswer_ = false;
             Send(wm::kDisplayState, display::kWaiting, 0);
             ListenOrClose();
             break;
@@ -363,24 +386,41 @@ long MainDialog::OnControlEvent(int code) {
     return 0;
 }
 
+// What the peer says takes effect only where it fits: an answer only to our
+// own request, a request only while one is awaited, and media messages only
+// in a call this side has accepted. No handler waits for a box, so none runs
+// inside a box another message opened.
 long MainDialog::OnControlMessage(std::uint32_t type) {
-    CallStatus& status = CallStatus::Instance();
     switch (type) {
         case msg::kHangUp:
-            ShowMessageBox(kPeerHungUp, kNoticeCaption, MessageIcon::Information);
             callManager_.StopMedia();
-            callManager_.EndCall();
+            callManager_.EndCall();  // later HangUps of this connection are stale
+            ShowNotice(kPeerHungUp, kNoticeCaption, MessageIcon::Information);
             break;
         case msg::kCallRequest:
             OnCallRequest();
             break;
         case msg::kCallAccept:
-            OnCallAccept();
+            if (!awaitingAnswer_) break;
+            awaitingAnswer_ = false;
+            StartAcceptedCall();
             break;
         case msg::kCallReject:
-            ShowMessageBox(kCallRefused, kErrorCaption, MessageIcon::Error);
+            if (!awaitingAnswer_) break;
+            awaitingAnswer_ = false;
+            ShowNotice(kCallRefused, kErrorCaption, MessageIcon::Error);
             callManager_.EndCall();
             break;
+        default:
+            if (callManager_.IsConnected()) OnMediaMessage(type);
+            break;
+    }
+    return 0;
+}
+
+void MainDialog::OnMediaMessage(std::uint32_t type) {
+    CallStatus& status = CallStatus::Instance();
+    switch (type) {
         case msg::kVideoReady:
             callManager_.ConnectMediaSender(mediakind::kVideo);
             break;
@@ -408,15 +448,24 @@ long MainDialog::OnControlMessage(std::uint32_t type) {
         default:
             break;
     }
-    return 0;
 }
 
+// One question at a time, and only for a connection that waits for its
+// request; the answer comes back through OnCallRequestAnswered.
 void MainDialog::OnCallRequest() {
-    std::string question = FormatQuestion(callManager_.PeerName());
+    if (requestOpen_ || CallStatus::Instance().State() != display::kConfirming || callManager_.IsConnected()) return;
+    requestDeadline_.stop();
     requestOpen_ = 1;
-    bool accept =
-        callManager_.AutoMode() != 0 || ShowMessageBox(question, kRequestCaption, MessageIcon::Information,
-                                                       MessageButtons::YesNo, &requestAnswer_) == MessageAnswer::Yes;
+    if (callManager_.AutoMode() != 0) {
+        OnCallRequestAnswered(true);
+        return;
+    }
+    requestBox_ = OpenMessageBox(FormatQuestion(callManager_.PeerName()), kRequestCaption, MessageIcon::Information,
+                                 MessageButtons::YesNo,
+                                 [this](MessageAnswer answer) { OnCallRequestAnswered(answer == MessageAnswer::Yes); });
+}
+
+void MainDialog::OnCallRequestAnswered(bool accept) {
     requestOpen_ = 0;
     std::string name = text::ToWire(userName_);
     if (!accept) {
@@ -424,18 +473,18 @@ void MainDialog::OnCallRequest() {
         callManager_.EndCall();
         return;
     }
-    if (CallStatus::Instance().State() == display::kWaiting) {
-        // The caller went away while the question was open.
-        ShowMessageBox(kPeerHungUp, kErrorCaption, MessageIcon::Error);
-        callManager_.EndCall();
-        return;
-    }
     Send(wm::kDisplayState, display::kConnected, 0);
     callManager_.SendIfConnected(msg::kCallAccept, name.data(), static_cast<std::uint32_t>(name.size()));
-    Post(wm::kControlMessage, msg::kCallAccept, callManager_.CurrentCallMark());
+    StartAcceptedCall();  // the same start as the caller's on our CallAccept
 }
 
-void MainDialog::OnCallAccept() {
+void MainDialog::OnRequestDeadline() {
+    if (requestOpen_ || CallStatus::Instance().State() != display::kConfirming) return;
+    trace::Line("no call request within %d ms: connection closed", kRequestDeadlineMs);
+    callManager_.EndCall();
+}
+
+void MainDialog::StartAcceptedCall() {
     Send(wm::kDisplayState, display::kConnected, 0);
     CaptureFormat format{localVideo_->CaptureReady(), localVideo_->PictureWidth(), localVideo_->PictureHeight(),
                          std::int32_t(kFourccKxvc)};

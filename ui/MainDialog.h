@@ -6,6 +6,7 @@
 // optional launcher about its opening, each connected call and its closing.
 
 #include <QDialog>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ class MainDialog : public QDialog, public MessageTarget {
     explicit MainDialog(std::string commandLine = {});
     ~MainDialog() override;
 
+    // For command 1003 (kCommand) the result is 1 when the call is being
+    // placed and 0 when it was refused: no address, or a call is already
+    // being placed, confirmed or held.
     long OnMessage(unsigned message, WParam wParam, LParam lParam) override;
 
     // The settings dialog of commands 1009 runs through this hook; it
@@ -39,7 +43,7 @@ class MainDialog : public QDialog, public MessageTarget {
     }
     // Answers the open call-request question as the user would; 0 when no
     // question is open.
-    int AnswerCallRequest(bool yes) { return requestAnswer_.Answer(yes ? MessageAnswer::Yes : MessageAnswer::No); }
+    int AnswerCallRequest(bool yes) { return requestBox_.Answer(yes ? MessageAnswer::Yes : MessageAnswer::No); }
 
     CallManager& Calls() { return callManager_; }
     LocalVideoWindow& LocalVideo() { return *localVideo_; }
@@ -67,6 +71,8 @@ class MainDialog : public QDialog, public MessageTarget {
     void FitToPeerPicture(int width, int height);
     void SizeToPeerWindow();
     void ListenOrClose();
+    void ShowNotice(const char* text, const char* caption, MessageIcon icon);
+    int CallAddress();
     void SetDisplayState(int state);
     void SavePeerPicture();
     bool RunConnectDialog();
@@ -76,8 +82,11 @@ class MainDialog : public QDialog, public MessageTarget {
     long OnDisplayState(int state);
     long OnControlEvent(int code);
     long OnControlMessage(std::uint32_t type);
+    void OnMediaMessage(std::uint32_t type);
     void OnCallRequest();
-    void OnCallAccept();
+    void OnCallRequestAnswered(bool accept);
+    void OnRequestDeadline();
+    void StartAcceptedCall();
     long OnVideoNotice(int code);
     long OnAudioNotice(int code);
     void OnClose();
@@ -93,7 +102,12 @@ class MainDialog : public QDialog, public MessageTarget {
     std::string addressToCall_;
     const std::string userName_ = "바보";
     int requestOpen_ = 0;
-    MessageBoxHook requestAnswer_;  // the open call-request question
+    MessageBoxHandle requestBox_;  // the call-request question while it is open
+    // The caller has sent its CallRequest on this connection and had no answer.
+    bool awaitingAnswer_ = false;
+    QTimer requestDeadline_;   // from accepting a connection to its CallRequest
+    MessageBoxHandle notice_;  // the latest notice of the call flow
+    bool closeAfterNotice_ = false;
     PictureSize fittedPicture_{176, 144};
     PictureSize lastCapture_{0, 0};
     std::unique_ptr<LocalVideoWindow> localVideo_;

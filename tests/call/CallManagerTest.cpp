@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "call/BandwidthRecord.h"
 #include "call/CallManager.h"
@@ -59,45 +61,107 @@ TEST_F(CallManagerTest, BudgetsFollowTheLineSpeedTable) {
     }
 }
 
-TEST_F(CallManagerTest, APeersBandwidthOnlyEverLowersTheBudget) {
+TEST_F(CallManagerTest, APeersBandwidthOnlyEverLowersTheBudgetOfTheCallItCameIn) {
     struct Case {
+        const char* what;
         int ownIndex;
+        bool inCall;
         std::int32_t peerVideo;
         std::size_t payloadSize;
         std::int32_t expected;
     } cases[] = {
-        {0, 125895, 44, 2095},  // a faster peer changes nothing
-        {3, 2095, 44, 2095},    // a slower peer lowers it
-        {3, 2095, 0, 29895},    // an empty payload changes nothing
-        {3, 2095, 43, 29895},   // too short to be a record
-        {3, 13895, 60, 13895},  // longer: its first 44 bytes count
+        {"a faster peer changes nothing", 0, true, 125895, 44, 2095},
+        {"a slower peer lowers it", 3, true, 2095, 44, 2095},
+        {"an empty payload changes nothing", 3, true, 2095, 0, 29895},
+        {"too short to be a record", 3, true, 2095, 43, 29895},
+        {"longer: its first 44 bytes count", 3, true, 13895, 60, 13895},
+        {"no budget at all stops the video", 3, true, 0, 44, 0},
+        {"before any call it is ignored", 3, false, 2095, 44, 29895},
     };
+    SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", "127.0.7.1");
     for (const Case& c : cases) {
         SettingsStore::WriteNumber(settings::kNetworkInfo, "InternetSpeed", c.ownIndex);
         CallManager manager;
+        if (c.inCall) manager.StartCall({}, 1, 0, 0);
         Deliver(manager, msg::kBandwidth, RecordWithVideoBudget(c.peerVideo, c.payloadSize));
-        EXPECT_EQ(manager.Video().Budget(), c.expected) << c.ownIndex << " " << c.payloadSize;
+        EXPECT_EQ(manager.Video().Budget(), c.expected) << c.what;
+        // The next call starts from the own record again.
+        manager.EndCall();
+        EXPECT_EQ(manager.Video().Budget(), manager.OwnRecord().videoBudget) << c.what;
+        manager.StopMedia();
     }
     PumpFor(10);
     EXPECT_TRUE(window.messages.empty());  // Bandwidth posts nothing
 }
 
-TEST_F(CallManagerTest, CallRequestSetsAutoModeAndTheCutToFitPeerName) {
+// New settings during a call meet a peer's Bandwidth on the control receive
+// thread: whichever comes last, the budget ends as the smaller of the two
+// records, never above what the peer announced.
+TEST_F(CallManagerTest, NewSettingsNeverLiftTheBudgetOverABandwidthArrivingMeanwhile) {
+    SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", "127.0.7.1");
+    SettingsStore::WriteNumber(settings::kNetworkInfo, "InternetSpeed", 4);
     CallManager manager;
-    manager.Listen(&window);
-    std::string name = text::ToWire("바보");
-    Deliver(manager, msg::kCallRequest, "1" + name);
-    EXPECT_EQ(manager.AutoMode(), 1);
-    EXPECT_EQ(manager.PeerName(), "바보");
-    Deliver(manager, msg::kCallRequest, "0" + name);
-    EXPECT_EQ(manager.AutoMode(), 0);
-    Deliver(manager, msg::kCallRequest, "0" + std::string(400, 'n'));
-    EXPECT_EQ(manager.PeerName(), std::string(259, 'n'));
-    Deliver(manager, msg::kCallRequest, "");  // no digit, no name: ignored
-    EXPECT_EQ(manager.PeerName(), std::string(259, 'n'));
-    ASSERT_TRUE(PumpUntil([&] { return window.Codes(wm::kControlMessage).size() == 3; }));
-    PumpFor(20);
-    EXPECT_EQ(window.Codes(wm::kControlMessage).size(), 3u);
+    manager.StartCall({}, 1, 0, 0);
+    const std::string fast = RecordWithVideoBudget(125895), slow = RecordWithVideoBudget(2095);
+    std::atomic<int> round{0};
+    std::atomic<bool> done{false};
+    std::thread receiver([&] {
+        while (!done.load()) {
+            int now = round.load();
+            if (now <= 0) continue;
+            Deliver(manager, msg::kBandwidth, slow);
+            round.store(-now);
+        }
+    });
+    int lifted = 0;
+    for (int i = 1; i <= 200000 && lifted == 0; ++i) {
+        Deliver(manager, msg::kBandwidth, fast);
+        round.store(i);
+        // Each round starts the settings a little later, so that some round
+        // meets the Bandwidth halfway whatever the two threads' speeds.
+        for (volatile int spin = 0; spin < i % 400; spin = spin + 1) {
+        }
+        manager.SetLineSpeed(SettingsStore::LineSpeedAt(4));
+        while (round.load() != -i) {
+        }
+        if (manager.Video().Budget() != 2095) lifted = i;
+    }
+    done.store(true);
+    receiver.join();
+    EXPECT_EQ(lifted, 0) << "the budget stayed above the peer's after round " << lifted;
+    manager.EndCall();
+    manager.StopMedia();
+}
+
+TEST_F(CallManagerTest, TheFirstCallRequestSetsAutoModeAndTheCutToFitPeerName) {
+    struct Case {
+        const char* what;
+        std::string payload;
+        int autoMode;
+        std::string name;
+        bool posted;
+    } cases[] = {
+        {"auto mode", "1" + text::ToWire("바보"), 1, "바보", true},
+        {"manual", "0" + text::ToWire("바보"), 0, "바보", true},
+        {"a long name is cut", "0" + std::string(400, 'n'), 0, std::string(259, 'n'), true},
+        {"no digit, no name: ignored", "", 0, "", false},
+    };
+    for (const Case& c : cases) {
+        RecordingTarget target;
+        CallManager manager;
+        manager.Listen(&target);
+        Deliver(manager, msg::kCallRequest, c.payload);
+        EXPECT_EQ(manager.AutoMode(), c.autoMode) << c.what;
+        EXPECT_EQ(manager.PeerName(), c.name) << c.what;
+        // A later request of the same connection changes neither.
+        Deliver(manager, msg::kCallRequest, "1later");
+        EXPECT_EQ(manager.AutoMode(), c.posted ? c.autoMode : 1) << c.what;
+        EXPECT_EQ(manager.PeerName(), c.posted ? c.name : "later") << c.what;
+        ASSERT_TRUE(PumpUntil([&] { return !target.Codes(wm::kControlMessage).empty(); })) << c.what;
+        PumpFor(20);
+        EXPECT_EQ(target.Codes(wm::kControlMessage).size(), 1u) << c.what;
+        manager.Control().Close();
+    }
 }
 
 TEST_F(CallManagerTest, ConnectWhileDiallingOrInACallIsRefusedWithAMessageBox) {

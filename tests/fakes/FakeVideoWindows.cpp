@@ -44,6 +44,14 @@ FakeLocalVideo::FakeLocalVideo(int width, int height) : width_(width), height_(h
 
 FakeLocalVideo::~FakeLocalVideo() { frame_.Free(); }
 
+void FakeLocalVideo::Resize(int width, int height) {
+    frame_.Free();
+    width_ = width;
+    height_ = height;
+    frame_.Create(24, width, height);
+    hasFrame_.store(0);
+}
+
 BlockHandle FakeLocalVideo::GrabFrame(int update) {
     if (!ready.load()) return 0;
     if (update) {

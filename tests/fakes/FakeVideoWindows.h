@@ -47,6 +47,9 @@ class FakeLocalVideo : public LocalVideoSource {
     int PictureHeight() const override { return height_; }
     BlockHandle GrabFrame(int update) override;
     void SetPreview(int on) override { preview.store(on); }
+    // A new picture size, as after the user changed it; only while the
+    // channel is paused or stopped.
+    void Resize(int width, int height);
 
     std::atomic<int> ready{1};
     std::atomic<int> preview{1};

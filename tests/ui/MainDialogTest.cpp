@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <deque>
+#include <optional>
 #include <random>
 
 #include "call/CallStatus.h"
@@ -34,27 +38,38 @@ constexpr const char* kPeer = "127.0.0.3";
 const std::string kName = text::ToWire("바보");
 
 // Answers each message box with the next scripted answer (OK boxes need
-// none) and remembers every box as "caption|text".
+// none) and remembers every box as "caption|text". Held boxes stay open
+// until the test answers them.
 class ScriptedBoxes {
   public:
     ScriptedBoxes() {
-        SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
+        SetMessageBoxAnswerer([this](const MessageBoxRequest& r) -> std::optional<MessageAnswer> {
             shown.push_back(r.caption + "|" + r.text);
-            if (beforeAnswer) {
-                auto hook = std::move(beforeAnswer);
-                hook();
+            if (r.buttons == MessageButtons::Ok) {
+                if (holdNotices) return std::nullopt;
+                return MessageAnswer::Ok;
             }
-            if (r.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+            if (holdQuestions) return std::nullopt;
             MessageAnswer answer = answers.empty() ? MessageAnswer::No : answers.front();
             if (!answers.empty()) answers.pop_front();
             return answer;
         });
     }
     ~ScriptedBoxes() { SetMessageBoxAnswerer({}); }
+    // The open boxes as "caption|text", oldest first.
+    static std::vector<std::string> Open() {
+        std::vector<std::string> open;
+        for (const MessageBoxRequest& r : OpenMessageBoxes()) open.push_back(r.caption + "|" + r.text);
+        return open;
+    }
     std::deque<MessageAnswer> answers;
     std::vector<std::string> shown;
-    std::function<void()> beforeAnswer;  // runs inside the box's nested loop
+    bool holdNotices = false;
+    bool holdQuestions = false;
 };
+
+const std::string kQuestion = "통화 요청|바보님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?";
+const std::string kHangUpNotice = "알림|상대방이 연결을 끊었읍니다.";
 
 class MainDialogTest : public ::testing::Test {
   protected:
@@ -103,7 +118,7 @@ TEST_F(MainDialogTest, AnsweredCallStartsMediaAndThePeersHangUpIsShown) {
     EXPECT_EQ(m.type, msg::kVoiceReady);
     EXPECT_EQ(State(), display::kConnected);
     EXPECT_EQ(CallStatus::Instance().PeerName(), "바보");
-    EXPECT_EQ(boxes.shown.at(0), "통화 요청|바보님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?");
+    EXPECT_EQ(boxes.shown.at(0), kQuestion);
 
     ASSERT_TRUE(peer.Send(msg::kHangUp));
     ASSERT_TRUE(WaitState(display::kWaiting));
@@ -139,34 +154,30 @@ TEST_F(MainDialogTest, TheOpenQuestionIsAnsweredFromOutsideAsTheUserWould) {
     for (const Case& c : cases) {
         WirePeer peer;
         PeerDials(peer);
-        // The box itself would give the other answer: the one from outside wins.
-        boxes.answers = {c.yes ? MessageAnswer::No : MessageAnswer::Yes};
-        int answered = -1;
-        boxes.beforeAnswer = [&] { answered = dialog.AnswerCallRequest(c.yes); };
+        boxes.holdQuestions = true;  // the box itself gives no answer
         ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+        ASSERT_TRUE(PumpUntil([&] { return !ScriptedBoxes::Open().empty(); })) << c.yes;
+        EXPECT_EQ(dialog.AnswerCallRequest(c.yes), 1);
         WireMessage m;
         ASSERT_TRUE(peer.Read(m)) << c.yes;
         EXPECT_EQ(m.type, c.sent) << c.yes;
-        EXPECT_EQ(answered, 1);
         EXPECT_EQ(dialog.AnswerCallRequest(c.yes), 0);  // the question has closed
         dialog.OnMessage(wm::kCommand, cmd::kHangUp, 0);
         ASSERT_TRUE(WaitState(display::kWaiting));
     }
 }
 
-TEST_F(MainDialogTest, CallerLeavingWhileTheQuestionIsOpenEndsInANoticeAndListening) {
+TEST_F(MainDialogTest, CallerLeavingWhileTheQuestionIsOpenClosesItAndTheWindowListens) {
     MainDialog dialog;
     WirePeer peer;
     PeerDials(peer);
-    boxes.answers = {MessageAnswer::Yes};
-    boxes.beforeAnswer = [&] {
-        peer.Close();
-        EXPECT_TRUE(WaitState(display::kWaiting));  // handled inside the open question
-    };
+    boxes.holdQuestions = true;
     ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
-    ASSERT_TRUE(PumpUntil([&] { return boxes.shown.size() == 2; }));
-    EXPECT_EQ(boxes.shown[1], "에러|상대방이 연결을 끊었읍니다.");
-    EXPECT_EQ(State(), display::kWaiting);
+    ASSERT_TRUE(PumpUntil([&] { return ScriptedBoxes::Open() == std::vector<std::string>{kQuestion}; }));
+    peer.Close();
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    EXPECT_TRUE(ScriptedBoxes::Open().empty());  // the question closed by itself
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{kQuestion});
     WirePeer next;
     PeerDials(next);
 }
@@ -277,7 +288,7 @@ TEST_F(MainDialogTest, LauncherDrivenCallTellsTheLauncherAndEndsAfterTheCall) {
     ASSERT_EQ(lines.rfind("100 ", 0), 0u) << lines;
     EXPECT_GT(std::stol(lines.substr(4)), 0);
     EXPECT_EQ(lines.substr(lines.find('\n') + 1), "1 0\n0 0\n");
-    EXPECT_EQ(boxes.shown, std::vector<std::string>{"알림|상대방이 연결을 끊었읍니다."});
+    EXPECT_EQ(boxes.shown, std::vector<std::string>{kHangUpNotice});
 }
 
 TEST_F(MainDialogTest, FailedCallShowsTheErrorAndEndsInAutoMode) {
@@ -432,6 +443,136 @@ TEST_F(MainDialogTest, ReturnAndEscapeOnAnyChildLeaveTheWindowOpen) {
     QCoreApplication::sendEvent(button, &space);
     QCoreApplication::sendEvent(button, &spaceUp);
     EXPECT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
+}
+
+// Floods of one kind of control message: each opens at most one box, and
+// every handler returns at once, so the window keeps up with the peer.
+TEST_F(MainDialogTest, BurstsOfRequestsOrHangUpsOpenOneBoxEach) {
+    struct Case {
+        const char* what;
+        bool inCall;
+        std::uint32_t type;
+        std::string payload;
+        int endState;
+        std::string openBox;
+    } cases[] = {
+        {"requests while the question is open", false, msg::kCallRequest, "0" + kName, display::kConfirming, kQuestion},
+        {"hang-ups in a call", true, msg::kHangUp, "", display::kWaiting, kHangUpNotice},
+    };
+    for (const Case& c : cases) {
+        ScriptedBoxes scripted;
+        MainDialog dialog;
+        WirePeer peer;
+        PeerDials(peer);
+        if (c.inCall) {
+            scripted.answers = {MessageAnswer::Yes};
+            ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+            ASSERT_TRUE(WaitState(display::kConnected)) << c.what;
+        }
+        scripted.holdNotices = scripted.holdQuestions = true;
+        std::string burst;
+        unsigned char header[kPacketHeaderSize];
+        PacketHeader{std::uint32_t(c.payload.size()), c.type, 0}.Encode(header);
+        for (int i = 0; i < 2000; ++i) burst += std::string(reinterpret_cast<char*>(header), sizeof header) + c.payload;
+        ASSERT_TRUE(peer.SendRaw(burst));
+        ASSERT_TRUE(PumpUntil([&] { return !scripted.shown.empty() && State() == c.endState; })) << c.what;
+        PumpFor(300);  // what is left of the burst arrives meanwhile
+        EXPECT_EQ(ScriptedBoxes::Open(), std::vector<std::string>{c.openBox}) << c.what;
+        EXPECT_EQ(scripted.shown.size(), c.inCall ? 2u : 1u) << c.what;
+        EXPECT_EQ(State(), c.endState) << c.what;
+    }
+}
+
+TEST_F(MainDialogTest, CallingIsRefusedWhileACallIsPlacedConfirmedOrHeld) {
+    constexpr const char* kOther = "127.0.0.4";
+    struct Case {
+        const char* what;
+        int state;
+    } cases[] = {{"placing", display::kTrying}, {"confirming", display::kConfirming}, {"held", display::kConnected}};
+    for (const Case& c : cases) {
+        WirePeer peer, other;
+        ASSERT_TRUE(other.Listen(kOther, port::kControl));
+        if (c.state == display::kTrying) ASSERT_TRUE(peer.Listen(kPeer, port::kControl));
+        MainDialog dialog(c.state == display::kTrying ? std::string("0,") + kPeer : std::string());
+        if (c.state == display::kTrying) {
+            ASSERT_TRUE(peer.Accept());
+        } else {
+            PeerDials(peer);
+        }
+        if (c.state == display::kConnected) {
+            ASSERT_TRUE(peer.Send(msg::kCallRequest, "1" + kName));
+            WireMessage m;
+            ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << c.what;
+        }
+        ASSERT_EQ(State(), c.state) << c.what;
+        int callee = dialog.Calls().IsCallee();
+        dialog.SetAddressToCall(kOther);
+        EXPECT_EQ(dialog.OnMessage(wm::kCommand, cmd::kCallAddress, 0), 0) << c.what;
+        EXPECT_FALSE(other.Accept(300)) << c.what;
+        EXPECT_EQ(State(), c.state) << c.what;
+        EXPECT_EQ(dialog.Calls().IsCallee(), callee) << c.what;
+        EXPECT_FALSE(peer.WaitClosed(100)) << c.what;
+    }
+}
+
+TEST_F(MainDialogTest, DismissingThePeersHangUpNoticeLeavesANewerCallAlone) {
+    MainDialog dialog;
+    boxes.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+    WirePeer first;
+    PeerDials(first);
+    ASSERT_TRUE(first.Send(msg::kCallRequest, "0" + kName));
+    ASSERT_TRUE(WaitState(display::kConnected));
+    boxes.holdNotices = true;
+    ASSERT_TRUE(first.Send(msg::kHangUp));
+    first.Close();  // as a peer does after its hang-up
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    ASSERT_EQ(ScriptedBoxes::Open(), std::vector<std::string>{kHangUpNotice});
+
+    WirePeer second;
+    PeerDials(second);
+    ASSERT_TRUE(second.Send(msg::kCallRequest, "0" + kName));
+    WireMessage m;
+    ASSERT_TRUE(second.ReadUntil(msg::kVoiceReady, m));
+    ASSERT_TRUE(AnswerOpenMessageBox(0, MessageAnswer::Ok));
+    EXPECT_FALSE(second.WaitClosed(300));
+    EXPECT_EQ(State(), display::kConnected);
+    EXPECT_EQ(dialog.Calls().IsConnected(), 1);
+}
+
+// Real boxes, shown without an owner and without modality: while the
+// question is open the exit button still closes the main window.
+TEST_F(MainDialogTest, TheQuestionLeavesEveryWindowUsable) {
+    SetMessageBoxAnswerer({});
+    auto visibleBoxes = [] {
+        std::vector<QMessageBox*> found;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) found.push_back(box);
+        }
+        return found;
+    };
+    {
+        MainDialog dialog;
+        WirePeer peer;
+        PeerDials(peer);
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+        ASSERT_TRUE(PumpUntil([&] { return visibleBoxes().size() == 1; }));
+        QMessageBox* question = visibleBoxes().front();
+        EXPECT_EQ(question->parentWidget(), nullptr);
+        EXPECT_EQ(question->windowModality(), Qt::NonModal);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(question->text().contains(QString::fromUtf8("허락하시겠습니까?")));
+
+        QWidget& exit = dialog.Panels().ExitButton();
+        QPointF centre(exit.width() / 2.0, exit.height() / 2.0);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, centre, exit.mapToGlobal(centre), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&exit, &click);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
+    }
+    // The question goes with the window that asked it.
+    EXPECT_TRUE(PumpUntil([&] { return visibleBoxes().empty(); }));
 }
 
 TEST(CommandLine, LauncherNumberAndAddress) {

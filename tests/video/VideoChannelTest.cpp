@@ -17,6 +17,7 @@
 #include "tests/fakes/WirePeer.h"
 #include "video/VideoChannel.h"
 #include "video/VideoPacing.h"
+#include "wire/FrameQueue.h"
 #include "wire/PacketHeader.h"
 
 using testing_support::FakeLocalVideo;
@@ -187,6 +188,66 @@ TEST_F(VideoChannelTest, PauseLetsTheQueueDrainAndResumeQueuesTheFormatBehindIt)
     ASSERT_GE(types.size(), 2u);
     EXPECT_EQ(types[0], msg::kVideoFormat);
     EXPECT_EQ(std::count(types.begin(), types.end(), msg::kVideoFormat), 2);
+}
+
+// The width and height a VP8 key frame announces (its first bytes), or
+// 0 x 0 for a frame that is not a key frame.
+std::pair<int, int> KeyFrameSize(const std::string& frame) {
+    if (frame.size() < 10 || (frame[0] & 1) != 0) return {0, 0};
+    const auto* b = reinterpret_cast<const unsigned char*>(frame.data());
+    return {(b[6] | b[7] << 8) & 0x3FFF, (b[8] | b[9] << 8) & 0x3FFF};
+}
+
+// The user changes the picture size while the send queue is full (a slow
+// line, the camera closed and reopened many times): the format message of
+// the new size still reaches the peer, ahead of every frame of that size.
+TEST_F(VideoChannelTest, TheNewSizeIsAnnouncedAheadOfItsFramesEvenWhenTheQueueIsFull) {
+    ConnectToReader(2095);  // three format messages leave per tick
+    for (int cycle = 0; cycle < 400 && channel.QueuedChunks() < FrameQueue::kCapacity; ++cycle) {
+        channel.PauseVideo();
+        channel.ResumeVideo();
+    }
+    ASSERT_EQ(channel.QueuedChunks(), FrameQueue::kCapacity);
+    channel.PauseVideo();
+    camera.Resize(352, 288);
+    channel.SetBudget(125895);  // drain quickly from here on
+    channel.ResumeVideo();
+
+    std::pair<int, int> announced{176, 144};
+    int framesOfTheNewSize = 0;
+    WireMessage message;
+    for (int read = 0; read < 400 && framesOfTheNewSize < 3 && reader.Read(message, 10000); ++read) {
+        if (message.type == msg::kVideoFormat) {
+            announced = {int(GetLe32(reinterpret_cast<const unsigned char*>(message.payload.data()) + 4)),
+                         int(GetLe32(reinterpret_cast<const unsigned char*>(message.payload.data()) + 8))};
+            continue;
+        }
+        std::pair<int, int> size = KeyFrameSize(message.payload);
+        if (size.first != 0) {
+            EXPECT_EQ(size, announced) << "key frame of stamp " << message.stamp;
+        }
+        if (announced.first == 352) ++framesOfTheNewSize;
+    }
+    EXPECT_EQ(framesOfTheNewSize, 3);
+}
+
+// At the slowest line, the largest picture and the finest quality no frame
+// fits: each is coded again coarser until it leaves within 36 ticks, so
+// the peer gets a new picture at least every 2 s, starting with a key frame.
+TEST_F(VideoChannelTest, AtTheSlowestLineEveryFrameIsCodedCoarserUntilItLeavesInTime) {
+    SettingsStore::WriteNumber(settings::kUserInfo, "VideoQuality", 10);
+    camera.Resize(352, 288);
+    ConnectToReader(2095);
+    const std::int32_t chunk = pacing::ChunkSize(2095);
+    std::vector<WireMessage> messages = ReadFrames(3, 10000);
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0].payload, FormatPayload(352, 288));
+    EXPECT_EQ(KeyFrameSize(messages[1].payload), std::make_pair(352, 288));
+    for (std::size_t i = 1; i < messages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(messages[i].stamp, std::uint32_t(i - 1));  // none was dropped
+        EXPECT_LE(pacing::FrameTicks(std::int32_t(messages[i].payload.size()), chunk), pacing::kMaxFrameTicks);
+    }
 }
 
 TEST_F(VideoChannelTest, DisconnectStopsEverythingAndDiscardsTheQueue) {

@@ -167,6 +167,20 @@ TEST_F(VideoSocketTest, HundredThousandBytesInUnevenPiecesArriveAsOneFrame) {
     EXPECT_TRUE(frames.Frames()[0] == payload);
 }
 
+// Everything waiting is handed on in the same pass: 500 messages that
+// arrive together are all delivered long before 500 passes (10 s) are over.
+TEST_F(VideoSocketTest, EveryWholeMessageWaitingIsDeliveredInOnePass) {
+    WirePeer peer;
+    AcceptPeer(peer);
+    std::string burst;
+    for (int i = 0; i < 500; ++i)
+        burst += Header(4, msg::kVideoFrame, std::uint32_t(i % 60)) + std::to_string(1000 + i);
+    ASSERT_TRUE(peer.SendRaw(burst));
+    ASSERT_TRUE(PumpUntil([&] { return frames.Frames().size() == 500; }, 4000)) << frames.Frames().size();
+    std::vector<std::string> got = frames.Frames();
+    for (int i = 0; i < 500; ++i) EXPECT_EQ(got[std::size_t(i)], std::to_string(1000 + i)) << i;
+}
+
 TEST_F(VideoSocketTest, FormatMessageIsSentToTheWindowWithItsPayload) {
     WirePeer peer;
     AcceptPeer(peer);

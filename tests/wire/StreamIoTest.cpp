@@ -5,6 +5,7 @@
 
 #include "tests/fakes/LoopbackPair.h"
 #include "tests/fakes/TestSupport.h"
+#include "wire/MessageStreamReader.h"
 #include "wire/PacketBuffer.h"
 #include "wire/PacketHeader.h"
 #include "wire/StreamIo.h"
@@ -58,7 +59,7 @@ TEST(BoundedSend, GivesUpAfterTenCallsWhateverEachCallDid) {
     EXPECT_EQ(stream::SendAll(never, "x", 0), 0);
 }
 
-class WholeMessagePoll : public ::testing::Test {
+class MessageStreamReading : public ::testing::Test {
   protected:
     void SetUp() override {
         buffer.Allocate(1024);
@@ -66,24 +67,27 @@ class WholeMessagePoll : public ::testing::Test {
     }
     stream::ReadResult Read() {
         PumpFor(20);  // let the bytes cross loopback
-        return stream::ReadWholeMessage(pair.accepted, buffer, 1024);
+        return reader.Read(pair.accepted, buffer);
     }
     LoopbackPair pair;
     PacketBuffer buffer;
+    MessageStreamReader reader{1024};
 };
 
-TEST_F(WholeMessagePoll, AHeaderWhosePayloadIsInTransitStaysQueued) {
+TEST_F(MessageStreamReading, AMessageInTransitIsTakenAsItArrivesAndHandedOnWhole) {
     auto bytes = Message(msg::kCallAccept, "abcdef");
-    ASSERT_TRUE(pair.PeerWrite(bytes.data(), 14));  // header and two payload bytes
-    EXPECT_EQ(Read(), stream::ReadResult::None);
-    EXPECT_EQ(pair.accepted.ReadableBytes(), 14);  // nothing consumed
-    ASSERT_TRUE(pair.PeerWrite(bytes.data() + 14, bytes.size() - 14));
-    ASSERT_EQ(Read(), stream::ReadResult::Message);
-    EXPECT_EQ(buffer.type, msg::kCallAccept);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.payload), buffer.length), "abcdef");
+    for (std::size_t cut : {5u, 14u}) {  // inside the header, inside the payload
+        ASSERT_TRUE(pair.PeerWrite(bytes.data(), cut));
+        EXPECT_EQ(Read(), stream::ReadResult::None) << cut;
+        EXPECT_EQ(pair.accepted.ReadableBytes(), 0) << cut;  // nothing left waiting in the socket
+        ASSERT_TRUE(pair.PeerWrite(bytes.data() + cut, bytes.size() - cut));
+        ASSERT_EQ(Read(), stream::ReadResult::Message) << cut;
+        EXPECT_EQ(buffer.type, msg::kCallAccept);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.payload), buffer.length), "abcdef");
+    }
 }
 
-TEST_F(WholeMessagePoll, TwoMessagesInOneReadAreTakenOnePerPollInOrder) {
+TEST_F(MessageStreamReading, TwoMessagesInOneReadAreTakenOnePerReadInOrder) {
     auto first = Message(msg::kVideoReady, "");
     auto second = Message(msg::kCallReject, "no");
     first.insert(first.end(), second.begin(), second.end());
@@ -97,11 +101,12 @@ TEST_F(WholeMessagePoll, TwoMessagesInOneReadAreTakenOnePerPollInOrder) {
     EXPECT_EQ(Read(), stream::ReadResult::None);
 }
 
-TEST_F(WholeMessagePoll, AMessageLargerThanTheStorageIsNeverRead) {
+TEST_F(MessageStreamReading, AMessageLargerThanTheStorageIsNeverRead) {
     auto big = Message(msg::kCallRequest, std::string(1025, 'x'));
     ASSERT_TRUE(pair.PeerWrite(big.data(), big.size()));
     EXPECT_EQ(Read(), stream::ReadResult::Oversized);
-    EXPECT_EQ(pair.accepted.ReadableBytes(), static_cast<long>(big.size()));
+    EXPECT_EQ(Read(), stream::ReadResult::Oversized);
+    EXPECT_EQ(pair.accepted.ReadableBytes(), static_cast<long>(big.size() - kPacketHeaderSize));
 }
 
 TEST(PacketHeader, HangUpIsTheTwelveBytesOfTheWire) {

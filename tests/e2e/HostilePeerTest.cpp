@@ -1,0 +1,285 @@
+// A real copy of the phone against a hostile or broken peer that speaks the
+// wire protocol from raw sockets: what reaches the peer, whether the copy
+// stays alive and small, and whether a real caller still gets through are
+// all seen from outside.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "platform/TextCodec.h"
+#include "tests/e2e/PhoneProcess.h"
+#include "tests/fakes/WirePeer.h"
+#include "wire/PacketHeader.h"
+
+namespace {
+
+using e2e::PhoneProcess;
+using testing_support::WireMessage;
+using testing_support::WirePeer;
+
+constexpr const char* kPhone = "127.0.0.2";
+constexpr const char* kStranger = "127.0.0.3";
+const std::string kName = text::ToWire("바보");
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A copy at 127.0.0.2 with the test pattern camera on; message boxes are
+// answered with `answer` ("" shows real boxes, which nobody answers).
+PhoneProcess::Options Phone(const std::string& answer) {
+    PhoneProcess::Options options = PhoneProcess::At(kPhone);
+    options.settings["USERINFO/UseVideo"] = "0";
+    options.settings["USERINFO/CAPTUREDRIVER"] = "Test pattern";
+    options.settings["NETWORKINFO/InternetSpeed"] = "4";
+    options.messageAnswer = answer;
+    return options;
+}
+
+sockaddr_in Address(const std::string& text, std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    ::inet_pton(AF_INET, text.c_str(), &address.sin_addr);
+    return address;
+}
+
+int BoundSocket(int type, const std::string& address, std::uint16_t port) {
+    int fd = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local = Address(address, port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Everything the phone could send a peer's media ports at one address: a
+// video listener on 6110 and the two voice ports.
+class MediaTrap {
+  public:
+    explicit MediaTrap(const std::string& address) {
+        video_ = BoundSocket(SOCK_STREAM, address, 6110);
+        if (video_ >= 0) ::listen(video_, 5);
+        voice_[0] = BoundSocket(SOCK_DGRAM, address, 6120);
+        voice_[1] = BoundSocket(SOCK_DGRAM, address, 6121);
+    }
+    ~MediaTrap() {
+        for (int fd : connections_) ::close(fd);
+        for (int fd : {video_, voice_[0], voice_[1]}) ::close(fd);
+    }
+    bool Ready() const { return video_ >= 0 && voice_[0] >= 0 && voice_[1] >= 0; }
+    // Takes what arrives for ms milliseconds.
+    void Watch(int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        char bytes[65536];
+        while (timer.elapsed() < ms) {
+            std::vector<pollfd> fds{{video_, POLLIN, 0}, {voice_[0], POLLIN, 0}, {voice_[1], POLLIN, 0}};
+            for (int fd : connections_) fds.push_back({fd, POLLIN, 0});
+            ::poll(fds.data(), fds.size(), 20);
+            int accepted = ::accept4(video_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (accepted >= 0) connections_.push_back(accepted);
+            for (int fd : {voice_[0], voice_[1]}) {
+                while (::recv(fd, bytes, sizeof bytes, 0) >= 0) ++datagrams;
+            }
+            for (int fd : connections_) {
+                long n;
+                while ((n = ::recv(fd, bytes, sizeof bytes, 0)) > 0) videoBytes += n;
+            }
+        }
+    }
+    int VideoConnections() const { return static_cast<int>(connections_.size()); }
+    int datagrams = 0;
+    long videoBytes = 0;
+
+  private:
+    int video_ = -1;
+    int voice_[2] = {-1, -1};
+    std::vector<int> connections_;
+};
+
+// The peak resident memory of a process in kilobytes (VmHWM), 0 if unknown.
+long PeakMemoryKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+std::string Message(std::uint32_t type, const std::string& payload = {}) {
+    unsigned char header[kPacketHeaderSize];
+    PacketHeader{static_cast<std::uint32_t>(payload.size()), type, 0}.Encode(header);
+    return std::string(reinterpret_cast<char*>(header), sizeof header) + payload;
+}
+
+// Connects to the phone's control port as `from`, retrying while the phone
+// does not listen, until timeoutMs passes.
+bool Dial(WirePeer& peer, const std::string& from, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (peer.Connect(from, kPhone, port::kControl)) return true;
+        peer.Close();
+        Sleep(50);
+    }
+    return false;
+}
+
+// A real caller at 127.0.0.4 asks for a call; true once it is accepted or,
+// where nobody answers the copy's boxes, once its question is on the screen.
+bool RealCallerGetsThrough(PhoneProcess& phone, int timeoutMs, bool answered = true) {
+    const std::string question = "message box [통화 요청]";
+    int asked = phone.CountInTrace(question);
+    WirePeer caller;
+    if (!Dial(caller, "127.0.0.4", timeoutMs)) return false;
+    if (!caller.Send(msg::kCallRequest, "0" + kName)) return false;
+    if (!answered) return phone.WaitForTraceCount(question, asked + 1);
+    WireMessage answer;
+    return caller.ReadUntil(msg::kCallAccept, answer, 5000);
+}
+
+struct ConsentCase {
+    const char* what;
+    std::vector<std::string> messages;  // sent in this order after the connection is accepted
+    std::string answer;                 // how the copy's boxes are answered
+    std::string waitFor;                // trace text to wait for after the first message, if any
+};
+
+TEST(HostilePeer, NoFrameOrVoiceReachesACallerNobodyAccepted) {
+    const std::string bandwidth(44, '\x7f');
+    const ConsentCase cases[] = {
+        {"ready messages only", {Message(msg::kVideoReady), Message(msg::kVoiceReady)}, "yes", ""},
+        {"an accept without a request",
+         {Message(msg::kCallAccept, kName), Message(msg::kBandwidth, bandwidth), Message(msg::kVideoReady),
+          Message(msg::kVoiceReady), Message(msg::kPeerVoiceOn)},
+         "yes",
+         ""},
+        {"while the question is open, unanswered",
+         {Message(msg::kCallRequest, "0" + kName), Message(msg::kVideoReady), Message(msg::kVoiceReady)},
+         "",
+         "message box [통화 요청]"},
+    };
+    for (const ConsentCase& c : cases) {
+        PhoneProcess phone;
+        ASSERT_TRUE(phone.Start(Phone(c.answer)));
+        ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+        MediaTrap trap(kStranger);
+        ASSERT_TRUE(trap.Ready());
+        WirePeer stranger;
+        ASSERT_TRUE(Dial(stranger, kStranger, 5000)) << c.what;
+        ASSERT_TRUE(phone.WaitForTrace("display state 2")) << phone.Trace();
+        for (std::size_t i = 0; i < c.messages.size(); ++i) {
+            ASSERT_TRUE(stranger.SendRaw(c.messages[i])) << c.what;
+            if (i == 0 && !c.waitFor.empty()) ASSERT_TRUE(phone.WaitForTrace(c.waitFor)) << phone.Trace();
+        }
+        ASSERT_TRUE(phone.WaitForTraceCount("control received", static_cast<int>(c.messages.size()))) << phone.Trace();
+        trap.Watch(2500);
+        std::printf("%s: %d video connections (%ld bytes), %d voice datagrams reached the stranger\n", c.what,
+                    trap.VideoConnections(), trap.videoBytes, trap.datagrams);
+        EXPECT_EQ(trap.VideoConnections(), 0) << c.what;
+        EXPECT_EQ(trap.datagrams, 0) << c.what;
+        EXPECT_EQ(phone.CountInTrace("display state 3"), 0) << c.what;
+        EXPECT_EQ(phone.CountInTrace("control sent 0x1006"), 0) << c.what;  // no VideoReady: no call was started
+    }
+}
+
+struct FloodCase {
+    const char* what;
+    std::uint32_t type;
+    std::string payload;
+    bool inCall;         // the flood comes during a call the copy answered
+    std::string answer;  // how the copy's boxes are answered
+    int boxes;           // message boxes of the whole run, the call's question included
+};
+
+// 100,000 control messages of one type in one burst: the copy reads them
+// all (or ends the call at the first, for HangUp), opens at most one box,
+// stays alive and small, and takes the next real caller.
+TEST(HostilePeer, FloodsOfControlMessagesLeaveTheCopyAliveSmallAndListening) {
+    constexpr int kBurst = 100000;
+    constexpr long kMemoryBoundKb = 100 * 1024;
+    const FloodCase cases[] = {
+        {"call requests while the question is open", msg::kCallRequest, "0" + kName, false, "", 1},
+        {"accepts nobody asked for", msg::kCallAccept, kName, false, "yes", 0},
+        {"hang-ups in a call", msg::kHangUp, "", true, "yes", 2},
+        {"voice indicators in a call", msg::kPeerVoiceOn, "", true, "yes", 1},
+        {"video readiness in a call", msg::kVideoReady, "", true, "yes", 1},
+    };
+    for (const FloodCase& c : cases) {
+        PhoneProcess phone;
+        ASSERT_TRUE(phone.Start(Phone(c.answer)));
+        ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+        WirePeer peer;
+        ASSERT_TRUE(Dial(peer, kStranger, 5000)) << c.what;
+        if (c.inCall) {
+            ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+            ASSERT_TRUE(phone.WaitForTrace("display state 3")) << phone.Trace();
+        }
+        std::string one = Message(c.type, c.payload), burst;
+        burst.reserve(one.size() * kBurst);
+        for (int i = 0; i < kBurst; ++i) burst += one;
+        peer.SendRaw(burst);  // a hang-up ends the call on its first message and the rest is refused
+        if (c.type == msg::kHangUp) {
+            ASSERT_TRUE(phone.WaitForTraceCount("display state 0", 2, 60000)) << c.what;
+        } else {
+            ASSERT_TRUE(peer.Send(0x2000, "marker!")) << c.what;
+            ASSERT_TRUE(phone.WaitForTrace("control received 0x2000 7", 60000)) << c.what;
+        }
+        ASSERT_TRUE(Alive(phone.Pid())) << c.what;
+        long peakKb = PeakMemoryKb(phone.Pid());
+        int boxes = phone.CountInTrace("message box [");
+        std::printf("%s: peak memory %ld kB, %d message boxes\n", c.what, peakKb, boxes);
+        EXPECT_LT(peakKb, kMemoryBoundKb) << c.what;
+        EXPECT_EQ(boxes, c.boxes) << c.what;
+        peer.Close();
+        EXPECT_TRUE(RealCallerGetsThrough(phone, 15000, !c.answer.empty())) << c.what << "\n" << phone.Trace();
+    }
+}
+
+// A caller that connects and never sends a whole CallRequest holds the one
+// control connection only for a while: the copy closes it and listens again.
+TEST(HostilePeer, ASilentConnectionIsClosedAndARealCallerGetsThrough) {
+    struct Case {
+        const char* what;
+        bool dribble;  // one byte of a request every 2 s
+    } cases[] = {{"silent", false}, {"one byte every 2 s", true}};
+    for (const Case& c : cases) {
+        PhoneProcess phone;
+        ASSERT_TRUE(phone.Start(Phone("yes")));
+        ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+        WirePeer stranger;
+        ASSERT_TRUE(Dial(stranger, kStranger, 5000));
+        ASSERT_TRUE(phone.WaitForTrace("display state 2")) << phone.Trace();
+        QElapsedTimer held;
+        held.start();
+        std::string request = Message(msg::kCallRequest, "0" + kName);
+        std::thread dribbler([&] {
+            for (std::size_t i = 0; c.dribble && i < request.size() && held.elapsed() < 20000; ++i) {
+                if (!stranger.SendRaw(request.substr(i, 1))) break;
+                Sleep(2000);
+            }
+        });
+        bool through = RealCallerGetsThrough(phone, 20000);
+        double seconds = held.elapsed() / 1000.0;
+        dribbler.join();
+        std::printf("%s: a real caller got through %.1f s after the stranger's connection\n", c.what, seconds);
+        EXPECT_TRUE(through) << c.what << "\n" << phone.Trace();
+        EXPECT_TRUE(stranger.WaitClosed(1000)) << c.what;
+    }
+}
+
+}  // namespace

@@ -95,24 +95,43 @@ class MediaTrap {
             for (int fd : connections_) fds.push_back({fd, POLLIN, 0});
             ::poll(fds.data(), fds.size(), 20);
             int accepted = ::accept4(video_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (accepted >= 0) connections_.push_back(accepted);
+            if (accepted >= 0) {
+                connections_.push_back(accepted);
+                streams_.emplace_back();
+            }
             for (int fd : {voice_[0], voice_[1]}) {
                 while (::recv(fd, bytes, sizeof bytes, 0) >= 0) ++datagrams;
             }
-            for (int fd : connections_) {
+            for (std::size_t c = 0; c < connections_.size(); ++c) {
                 long n;
-                while ((n = ::recv(fd, bytes, sizeof bytes, 0)) > 0) videoBytes += n;
+                while ((n = ::recv(connections_[c], bytes, sizeof bytes, 0)) > 0) {
+                    videoBytes += n;
+                    streams_[c].append(bytes, std::size_t(n));
+                }
+                CountMessages(streams_[c]);
             }
         }
     }
     int VideoConnections() const { return static_cast<int>(connections_.size()); }
     int datagrams = 0;
     long videoBytes = 0;
+    int videoFrames = 0;  // whole VideoFrame messages
 
   private:
+    // Takes the whole messages off the front of a connection's bytes.
+    void CountMessages(std::string& stream) {
+        while (stream.size() >= kPacketHeaderSize) {
+            PacketHeader header = PacketHeader::Decode(reinterpret_cast<const unsigned char*>(stream.data()));
+            if (stream.size() < kPacketHeaderSize + header.length) break;
+            if (header.type == msg::kVideoFrame) ++videoFrames;
+            stream.erase(0, kPacketHeaderSize + header.length);
+        }
+    }
+
     int video_ = -1;
     int voice_[2] = {-1, -1};
     std::vector<int> connections_;
+    std::vector<std::string> streams_;  // bytes of each connection not yet counted
 };
 
 // The peak resident memory of a process in kilobytes (VmHWM), 0 if unknown.
@@ -132,13 +151,13 @@ std::string Message(std::uint32_t type, const std::string& payload = {}) {
     return std::string(reinterpret_cast<char*>(header), sizeof header) + payload;
 }
 
-// Connects to the phone's control port as `from`, retrying while the phone
-// does not listen, until timeoutMs passes.
-bool Dial(WirePeer& peer, const std::string& from, int timeoutMs) {
+// Connects to the phone's port (the control port unless told) as `from`,
+// retrying while the phone does not listen, until timeoutMs passes.
+bool Dial(WirePeer& peer, const std::string& from, int timeoutMs, std::uint16_t port = port::kControl) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        if (peer.Connect(from, kPhone, port::kControl)) return true;
+        if (peer.Connect(from, kPhone, port)) return true;
         peer.Close();
         Sleep(50);
     }
@@ -411,6 +430,86 @@ TEST(HostilePeer, ThePeersVoiceKeepsPlayingUnderAStrangersFlood) {
         double share = ShareHeard(played, start, i * kPhaseSeconds + 0.5, (i + 1) * kPhaseSeconds);
         std::printf("%s: %.0f %% of the peer's voice played\n", phases[i].what, share * 100);
         EXPECT_GE(share, 0.8) << phases[i].what;
+    }
+}
+
+// A peer's Bandwidth record with no video budget stops our video for its
+// call only: the next call, whose peer announces nothing, has pictures.
+TEST(HostilePeer, ABandwidthWithoutVideoBudgetStopsTheVideoOfItsCallOnly) {
+    PhoneProcess phone;
+    ASSERT_TRUE(phone.Start(Phone("yes")));
+    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+    struct Call {
+        const char* what;
+        bool noBudget;
+    } calls[] = {{"a call whose peer announces a video budget of 0", true},
+                 {"the next call, whose peer announces nothing", false}};
+    int call = 0;
+    for (const Call& c : calls) {
+        ++call;
+        MediaTrap trap(kStranger);
+        ASSERT_TRUE(trap.Ready());
+        WirePeer peer;
+        ASSERT_TRUE(Dial(peer, kStranger, 15000)) << c.what;
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+        WireMessage m;
+        ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << phone.Trace();
+        if (c.noBudget) {
+            std::string record(44, '\0');  // every word 0, the video budget included
+            ASSERT_TRUE(peer.Send(msg::kBandwidth, record));
+        }
+        ASSERT_TRUE(peer.Send(msg::kVideoReady));
+        trap.Watch(3000);
+        std::printf("%s: %d video frames in 3 s\n", c.what, trap.videoFrames);
+        EXPECT_EQ(trap.VideoConnections(), 1) << c.what;
+        if (c.noBudget) {
+            EXPECT_EQ(trap.videoFrames, 0) << c.what;
+        } else {
+            EXPECT_GT(trap.videoFrames, 5) << c.what;
+        }
+        ASSERT_TRUE(peer.Send(msg::kHangUp));
+        ASSERT_TRUE(phone.WaitForTraceCount("control listening", call + 1)) << phone.Trace();
+    }
+}
+
+// The call's peer may open a new video connection after its previous one
+// ended, however it ended, and its pictures start again.
+TEST(HostilePeer, ThePeerReconnectsItsVideoAfterItsConnectionEnded) {
+    struct Case {
+        const char* what;
+        bool oversized;  // the connection ends with a message too long to take
+    } cases[] = {{"after an oversized message", true}, {"after the peer closed it", false}};
+    PhoneProcess phone;
+    ASSERT_TRUE(phone.Start(Phone("yes")));
+    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+    WirePeer peer;
+    ASSERT_TRUE(Dial(peer, kStranger, 5000));
+    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+    WireMessage m;
+    ASSERT_TRUE(peer.ReadUntil(msg::kVideoReady, m)) << phone.Trace();  // the phone listens on 6110
+    std::string format(16, '\0');
+    PutLe32(reinterpret_cast<unsigned char*>(format.data()), 1);
+    PutLe32(reinterpret_cast<unsigned char*>(format.data()) + 4, 176);
+    PutLe32(reinterpret_cast<unsigned char*>(format.data()) + 8, 144);
+    PutLe32(reinterpret_cast<unsigned char*>(format.data()) + 12, 0x4356584B);  // "KXVC"
+    int streams = 0;
+    for (const Case& c : cases) {
+        WirePeer video;
+        ASSERT_TRUE(Dial(video, kStranger, 5000, port::kVideo)) << c.what;
+        ASSERT_TRUE(video.Send(msg::kVideoFormat, format)) << c.what;
+        ASSERT_TRUE(phone.WaitForTraceCount("video peer stream 176x144", ++streams)) << c.what << phone.Trace();
+        if (c.oversized) {
+            unsigned char header[kPacketHeaderSize];
+            PacketHeader{300000, msg::kVideoFrame, 0}.Encode(header);
+            ASSERT_TRUE(video.SendRaw(std::string(reinterpret_cast<char*>(header), sizeof header)));
+            EXPECT_TRUE(video.WaitClosed()) << c.what;
+        } else {
+            video.Close();
+        }
+        WirePeer again;
+        ASSERT_TRUE(Dial(again, kStranger, 5000, port::kVideo)) << c.what << phone.Trace();
+        ASSERT_TRUE(again.Send(msg::kVideoFormat, format)) << c.what;
+        EXPECT_TRUE(phone.WaitForTraceCount("video peer stream 176x144", ++streams)) << c.what << phone.Trace();
     }
 }
 

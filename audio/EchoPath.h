@@ -5,21 +5,33 @@
 // is cleaned in place before it is coded. With echo cancellation and noise
 // suppression both off the captured samples pass untouched.
 //
+// Both sides say how long their driver holds the samples, so each block
+// lands on one sample clock: the far-end at the moment it is played, the
+// captured block at the moment it was recorded.
+//
 // Configure runs on the UI thread when the recorder opens; Played runs on
 // the player's device thread and Captured on the recorder's; one lock
 // serialises them.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
+#include "audio/FarTimeline.h"
 #include "audio/echo/VoiceProcessor.h"
 
 class EchoPath {
   public:
+    // Samples of a monotonic clock.
+    using Clock = std::function<std::int64_t()>;
+    static std::int64_t SteadyClock();
+
+    explicit EchoPath(Clock clock = &EchoPath::SteadyClock) : clock_(std::move(clock)) {}
+
     // A fresh processor for these options; the reference heard so far is forgotten.
     void Configure(const VoiceProcessor::Options& options,
-                   VoiceProcessor::Engine engine = VoiceProcessor::Engine::WebRtc);
+                   VoiceProcessor::Engine engine = VoiceProcessor::kPhoneEngine);
     // count samples (whole 10 ms frames) about to be given to the player's
     // driver, which still holds delaySamples before them.
     void Played(const std::int16_t* samples, int count, int delaySamples);
@@ -28,7 +40,10 @@ class EchoPath {
     void Captured(std::int16_t* samples, int count, int delaySamples);
 
   private:
+    const Clock clock_;
     std::mutex lock_;
     std::unique_ptr<VoiceProcessor> processor_;  // guarded by lock_; null: pass through
+    FarTimeline far_;                            // guarded by lock_
     int playbackDelaySamples_ = 0;               // guarded by lock_: the driver's queue at the last Played
+    std::int64_t nextCapture_ = -1;              // guarded by lock_: where the next captured block should start
 };

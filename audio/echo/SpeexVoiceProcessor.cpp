@@ -8,12 +8,8 @@
 #include "audio/PcmFormat.h"
 
 namespace {
-
-constexpr int kFilterSamples = 128 * pcm::kSamplesPerMs;
-constexpr int kSlackSamples = 40 * pcm::kSamplesPerMs;
-constexpr std::size_t kFarRing = 1 << 13;  // 1 s: more than the longest delay taken
-
-}  // namespace
+constexpr int kFilterSamples = 48 * pcm::kSamplesPerMs;
+}
 
 std::unique_ptr<SpeexVoiceProcessor> SpeexVoiceProcessor::Create(const Options& options) {
     std::unique_ptr<SpeexVoiceProcessor> processor(new SpeexVoiceProcessor());
@@ -22,7 +18,6 @@ std::unique_ptr<SpeexVoiceProcessor> SpeexVoiceProcessor::Create(const Options& 
         processor->canceller_ = speex_echo_state_init(kFrameSamples, kFilterSamples);
         if (!processor->canceller_) return nullptr;
         speex_echo_ctl(processor->canceller_, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
-        processor->far_.assign(kFarRing, 0);
     }
     if (options.noiseSuppress) {
         processor->suppressor_ = speex_preprocess_state_init(kFrameSamples, rate);
@@ -38,21 +33,8 @@ SpeexVoiceProcessor::~SpeexVoiceProcessor() {
     if (suppressor_) speex_preprocess_state_destroy(suppressor_);
 }
 
-void SpeexVoiceProcessor::AnalyzeFar(const std::int16_t* frame) {
-    if (!canceller_) return;
-    for (int i = 0; i < kFrameSamples; ++i) far_[static_cast<std::size_t>(farCount_ + i) % kFarRing] = frame[i];
-    farCount_ += kFrameSamples;
-}
-
-void SpeexVoiceProcessor::ProcessNear(std::int16_t* frame, int delayMs) {
+void SpeexVoiceProcessor::ProcessNear(std::int16_t* frame, const std::int16_t* reference, int) {
     if (canceller_) {
-        std::int16_t reference[kFrameSamples];
-        std::int64_t start = farCount_ - std::clamp(delayMs * pcm::kSamplesPerMs + kSlackSamples, 0,
-                                                    static_cast<int>(kFarRing) - kFrameSamples);
-        for (int i = 0; i < kFrameSamples; ++i) {
-            std::int64_t at = start + i;
-            reference[i] = at >= 0 ? far_[static_cast<std::size_t>(at) % kFarRing] : 0;
-        }
         std::int16_t cleaned[kFrameSamples];
         speex_echo_cancellation(canceller_, frame, reference, cleaned);
         std::copy_n(cleaned, kFrameSamples, frame);

@@ -20,17 +20,23 @@ class VoiceProcessor {
         }
     };
 
-    enum class Engine { WebRtc, Speex };
+    enum class Engine { Speex, WebRtc };
+    // The phone's: SpeexDSP adds no delay to the voice it cancels the echo
+    // of, WebRTC's module 14 ms (20 ms with its noise suppressor), for a
+    // like echo loss in the echo benchmark; WebRTC's is there to compare with.
+    static constexpr Engine kPhoneEngine = Engine::Speex;
 
-    // Null when both are off or the processing library refuses. The phone
-    // uses the WebRTC module; SpeexDSP is there to compare with.
-    static std::unique_ptr<VoiceProcessor> Create(const Options& options, Engine engine = Engine::WebRtc);
+    // Null when both are off or the processing library refuses.
+    static std::unique_ptr<VoiceProcessor> Create(const Options& options, Engine engine = kPhoneEngine);
     virtual ~VoiceProcessor() = default;
 
     // One frame of far-end voice, at the moment it goes to the sound driver.
     virtual void AnalyzeFar(const std::int16_t* frame) = 0;
-    // One captured frame, cleaned in place. delayMs: how long ago the far-end
-    // frames whose echo this frame holds were given to AnalyzeFar (the
-    // playback queue, the way back through the room, the capture queue).
-    virtual void ProcessNear(std::int16_t* frame, int delayMs) = 0;
+    // One captured frame, cleaned in place. reference: the far-end voice
+    // that the driver was playing while this frame was captured, 5 ms ahead
+    // of it (for engines that take the reference aligned). delayMs: how long
+    // ago the far-end frames whose echo this frame holds were given to
+    // AnalyzeFar (the playback queue, the way back through the room, the
+    // capture queue), for engines that align it themselves.
+    virtual void ProcessNear(std::int16_t* frame, const std::int16_t* reference, int delayMs) = 0;
 };

@@ -55,7 +55,7 @@ void WebRtcVoiceProcessor::AnalyzeFar(const std::int16_t* frame) {
     module_->AnalyzeReverseStream(frame_.get());
 }
 
-void WebRtcVoiceProcessor::ProcessNear(std::int16_t* frame, int delayMs) {
+void WebRtcVoiceProcessor::ProcessNear(std::int16_t* frame, const std::int16_t*, int delayMs) {
     Fill(frame_.get(), frame);
     if (echoCancel_) module_->set_stream_delay_ms(std::clamp(delayMs, 0, kMaxDelayMs));
     if (module_->ProcessStream(frame_.get()) != 0) return;  // the frame goes out as captured

@@ -1,9 +1,10 @@
 #pragma once
 // VoiceProcessor over WebRTC's audio processing module (Debian's
-// libwebrtc-audio-processing 0.3): its echo canceller with the extended
-// filter (256 ms at 8 kHz, room for an unreported part of the delay) at the
-// lowest suppression level, which keeps the most of the near-end voice
-// during double talk, and its noise suppressor.
+// libwebrtc-audio-processing 0.3), for comparison with SpeexDSP's: its echo
+// canceller with the extended filter (256 ms at 8 kHz, room for an
+// unreported part of the delay) at the lowest suppression level, which
+// keeps the most of the near-end voice during double talk, and its noise
+// suppressor. It aligns the reference itself from the reported delay.
 
 #include <memory>
 
@@ -21,7 +22,8 @@ class WebRtcVoiceProcessor : public VoiceProcessor {
     ~WebRtcVoiceProcessor() override;
 
     void AnalyzeFar(const std::int16_t* frame) override;
-    void ProcessNear(std::int16_t* frame, int delayMs) override;
+    // Aligns the reference itself from delayMs.
+    void ProcessNear(std::int16_t* frame, const std::int16_t* reference, int delayMs) override;
 
   private:
     WebRtcVoiceProcessor(webrtc::AudioProcessing* module, bool echoCancel);

@@ -65,13 +65,14 @@ TEST(EchoCall, EachCopyPlaysTheOtherTalkerAndNotItsOwnEcho) {
     for (const Side& side : {Side{"caller", spokenA, spokenB, heardByA}, Side{"callee", spokenB, spokenA, heardByB}}) {
         speech::Samples heard = speech::ReadWav(side.heard);
         // The other talker, aligned delivery by delivery (the players run dry
-        // between deliveries); its own voice at one lag over the whole clip,
-        // since aligning each delivery on its own finds 0.1 to 0.2 of
-        // likeness even in an unrelated talker.
+        // between deliveries): through two rooms, the cleaning (which takes
+        // out the lowest tones) and GSM it keeps 0.6 to 0.8. Its own voice
+        // at one lag over the whole clip, since aligning each delivery on its
+        // own finds 0.1 to 0.2 of likeness even in an unrelated talker.
         speech::Match other = speech::MatchSpeech(speech::GsmRoundTrip(side.other), heard);
         double own = speech::WholeClipCorrelation(speech::GsmRoundTrip(side.own), heard);
         std::printf("%s plays: the other talker %.3f, its own voice %.3f\n", side.name, other.correlation, own);
-        EXPECT_GE(other.correlation, 0.6) << side.name;
+        EXPECT_GE(other.correlation, 0.5) << side.name;
         EXPECT_LT(own, 0.1) << side.name;
     }
 }

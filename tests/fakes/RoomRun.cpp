@@ -25,7 +25,8 @@ Result Run(const Samples& far, const Samples& near, int nearStartSamples, Room::
            const VoiceProcessor::Options& options, VoiceProcessor::Engine engine) {
     Room room(acoustics, near);
     room.StartNearSpeech(nearStartSamples);
-    EchoPath path;
+    std::int64_t now = 0;  // the clock of the call: samples since the start
+    EchoPath path([&now] { return now; });
     path.Configure(options, engine);
     const std::size_t blocks = (far.size() + kBlock - 1) / kBlock;
     Result result;
@@ -39,6 +40,7 @@ Result Run(const Samples& far, const Samples& near, int nearStartSamples, Room::
     Samples farBlock(kBlock);
     for (std::size_t k = 0; k <= blocks; ++k) {
         const std::int64_t position = static_cast<std::int64_t>(k) * kBlock;
+        now = position;
         if (k < blocks) {
             std::fill(farBlock.begin(), farBlock.end(), 0);
             std::copy_n(far.begin() + position, std::min<std::size_t>(kBlock, far.size() - position), farBlock.begin());

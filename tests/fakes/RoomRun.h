@@ -25,7 +25,7 @@ struct Result {
 
 // far plays from position 0; near (may be empty) starts at nearStartSamples.
 Result Run(const Samples& far, const Samples& near, int nearStartSamples, Room::Acoustics acoustics,
-           const VoiceProcessor::Options& options, VoiceProcessor::Engine engine = VoiceProcessor::Engine::WebRtc);
+           const VoiceProcessor::Options& options, VoiceProcessor::Engine engine = VoiceProcessor::kPhoneEngine);
 
 // Energy of s from sample `from` on.
 double Energy(const Samples& s, std::size_t from);

@@ -82,16 +82,20 @@ TEST_F(CallManagerTest, APeersBandwidthOnlyEverLowersTheBudgetOfTheCallItCameIn)
     for (const Case& c : cases) {
         SettingsStore::WriteNumber(settings::kNetworkInfo, "InternetSpeed", c.ownIndex);
         CallManager manager;
+        RecordingTarget window;
+        ASSERT_EQ(manager.Listen(&window), 1);
         if (c.inCall) manager.StartCall({}, 1, 0, 0);
         Deliver(manager, msg::kBandwidth, RecordWithVideoBudget(c.peerVideo, c.payloadSize));
         EXPECT_EQ(manager.Video().Budget(), c.expected) << c.what;
+        // Bandwidth posts nothing: the message after it is the first to arrive.
+        Deliver(manager, msg::kPeerVideoOn, "");
+        ASSERT_TRUE(PumpUntil([&] { return !window.Codes(wm::kControlMessage).empty(); })) << c.what;
+        EXPECT_EQ(window.Codes(wm::kControlMessage), std::vector<WParam>{msg::kPeerVideoOn}) << c.what;
         // The next call starts from the own record again.
         manager.EndCall();
         EXPECT_EQ(manager.Video().Budget(), manager.OwnRecord().videoBudget) << c.what;
         manager.StopMedia();
     }
-    PumpFor(10);
-    EXPECT_TRUE(window.messages.empty());  // Bandwidth posts nothing
 }
 
 // New settings during a call meet a peer's Bandwidth on the control receive
@@ -236,9 +240,14 @@ TEST_F(TwoManagers, AcceptedCallExchangesBandwidthAndMediaReadiness) {
     EXPECT_EQ(caller->PeerAddress(), kCallee);
     EXPECT_FALSE(Saw(callerWindow, wm::kControlMessage, msg::kBandwidth));
 
-    // New settings during the call re-send Bandwidth and keep the smaller budget.
-    callee->SetLineSpeed(SettingsStore::LineSpeedAt(4));
+    // New settings during the call re-send Bandwidth: the caller receives the
+    // callee's new record, and both keep the smaller budget.
+    EXPECT_EQ(caller->PeerRecord().videoBudget, 125895);
+    callee->SetLineSpeed(SettingsStore::LineSpeedAt(2));
+    ASSERT_TRUE(PumpUntil([&] { return caller->PeerRecord().videoBudget == 13895; }));
+    EXPECT_EQ(caller->PeerRecord().totalBudget, 15875);
     EXPECT_EQ(callee->Video().Budget(), 2095);
+    EXPECT_EQ(caller->Video().Budget(), 2095);
 
     // Hang-up: the caller says so and ends; the callee hears HangUp, then the close.
     caller->SendIfConnected(msg::kHangUp);

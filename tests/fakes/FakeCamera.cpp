@@ -36,7 +36,9 @@ int FakeCamera::HasProperty(int kind) const {
 }
 
 int FakeCamera::Capture(unsigned char* pixels) {
+    ++state_->captureCalls;
     if (state_->captureMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(state_->captureMs));
+    if (state_->stalled.load()) return 0;
     int number = ++state_->captures;
     std::memset(pixels, number & 0xFF, Format().biSizeImage);
     return 1;

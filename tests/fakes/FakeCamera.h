@@ -20,12 +20,14 @@ struct FakeCameraState {
     int sourceDialog = 0;   // HasProperty(1)
     int displayDialog = 0;  // HasProperty(2)
     int checkFormat = 1;
-    int captureMs = 0;  // how long a capture takes
-    int openFails = 0;  // the device cannot be opened
+    int captureMs = 0;            // how long a capture takes
+    int openFails = 0;            // the device cannot be opened
+    std::atomic<int> stalled{0};  // no new frame comes: Capture answers 0
 
     // What happened to it.
     std::vector<BitmapInfoHeader> formatsAsked;  // UI thread
     std::atomic<int> captures{0};
+    std::atomic<int> captureCalls{0};  // answered with a frame or not
 };
 
 class FakeCamera : public CaptureDriver {

@@ -6,8 +6,10 @@
 #include <thread>
 
 #include "tests/fakes/FakeCamera.h"
+#include "tests/fakes/TestSupport.h"
 #include "video/DibBuffer.h"
 #include "video/capture/CaptureDriverCatalog.h"
+#include "video/capture/CapturePreview.h"
 #include "video/capture/CapturePropertyDialogs.h"
 #include "video/capture/CaptureWindow.h"
 #include "video/testpattern/TestPatternDriver.h"
@@ -170,6 +172,49 @@ TEST_F(CaptureWindowTest, GrabsFromAnotherThreadLandInTheFrame) {
     EXPECT_EQ(frame.Pixels()[0], 5);
     capture.UpdateFrame(0);  // 0 grabs nothing
     EXPECT_EQ(state->captures.load(), 5);
+}
+
+// The preview asks every period and repaints only when the camera had a
+// new frame for it.
+TEST_F(CaptureWindowTest, ThePreviewRepaintsOnlyForANewFrame) {
+    CaptureWindow capture(catalog, &dialogs);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Fake camera"), 1);
+    auto* preview = static_cast<CapturePreview*>(capture.GetHwnd());
+    capture.SetPreviewMode(0, 1);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return state->captures.load() >= 3; }));
+    capture.SetPreviewMode(-1, 0);
+    EXPECT_EQ(preview->FramesChanged(), state->captures.load());
+    state->stalled.store(1);
+    const int calls = state->captureCalls.load(), shown = preview->FramesChanged();
+    capture.SetPreviewMode(0, 1);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return state->captureCalls.load() >= calls + 3; }));
+    EXPECT_EQ(preview->FramesChanged(), shown);
+}
+
+// The preview runs at the period asked (a measured grab), never faster than
+// 30 per second, and a driver that draws on demand at its own pace.
+TEST_F(CaptureWindowTest, ThePreviewRunsAtTheAskedPeriodOrTheDriversOwnPace) {
+    const struct {
+        const char* driver;
+        int asked;
+        int interval;
+    } rows[] = {
+        {"Fake camera", 0, CaptureWindow::kMinPreviewPeriod},
+        {"Fake camera", 50, 50},
+        {"Test pattern", 0, TestPatternDriver::kPreviewPeriodMs},  // 15 frames per second
+        {"Test pattern", 1, 66},
+        {"Test pattern", 120, 120},
+    };
+    for (const auto& row : rows) {
+        CaptureWindow capture(catalog, &dialogs);
+        ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), row.driver), 1);
+        EXPECT_EQ(capture.PreviewInterval(), 0);
+        capture.SetPreviewMode(row.asked, 1);
+        EXPECT_EQ(capture.PreviewPeriod(), row.asked) << row.driver;
+        EXPECT_EQ(capture.PreviewInterval(), row.interval) << row.driver << " asked " << row.asked;
+        capture.SetPreviewMode(-1, 0);
+        EXPECT_EQ(capture.PreviewInterval(), 0);
+    }
 }
 
 TEST_F(CaptureWindowTest, PropertyDialogOffersTheDriversSizesAndAppliesTheChoice) {

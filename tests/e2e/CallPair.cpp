@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <cstdlib>
 #include <fstream>
@@ -38,7 +39,11 @@ long StatusField(pid_t pid, const std::string& field) {
 
 ProcessFigures FiguresOf(pid_t pid) {
     ProcessFigures f;
-    f.descriptors = QDir(QString("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::System).size();
+    const QString fds = QString("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::NoDotAndDotDot | QDir::System)) {
+        ++f.descriptors;
+        f.descriptorNames += QFile::symLinkTarget(fds + "/" + fd).toStdString() + ";";
+    }
     f.threads = static_cast<int>(StatusField(pid, "Threads"));
     for (const QString& task : QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::Dirs)) {
         std::ifstream comm("/proc/" + std::to_string(pid) + "/task/" + task.toStdString() + "/comm");
@@ -49,6 +54,19 @@ ProcessFigures FiguresOf(pid_t pid) {
     }
     f.residentKb = StatusField(pid, "VmRSS");
     return f;
+}
+
+ProcessFigures SettledFiguresOf(pid_t pid) {
+    // A command connection just answered or a worker just stopped may take
+    // a moment to go: the figures count once two readings 300 ms apart agree.
+    ProcessFigures last = FiguresOf(pid);
+    for (int i = 0; i < 20; ++i) {
+        QThread::msleep(300);
+        ProcessFigures now = FiguresOf(pid);
+        if (now.OwnDescriptors() == last.OwnDescriptors() && now.ownThreads == last.ownThreads) return now;
+        last = now;
+    }
+    return last;
 }
 
 long WavDataBytes(const std::string& path) {
@@ -98,6 +116,9 @@ bool CallPair::Start() {
     for (PhoneProcess* side : {&caller, &callee}) {
         PhoneProcess::Options options = PhoneProcess::At(side == &caller ? kCallerAddress : kCalleeAddress);
         options.messageAnswer = "wait";
+        // One malloc arena: the arena glibc sets up for each new thread of
+        // Qt's pool would otherwise count as the copy growing; a leak still does.
+        options.environment["MALLOC_ARENA_MAX"] = "1";
         options.settings["AUDIOINFO/InputDevice"] = "wav:" + InputOf(*side);
         options.settings["AUDIOINFO/OutputDevice"] = "wav:" + OutputOf(*side);
         if (!side->Start(options) || !side->WaitForTrace("control listening")) return false;

@@ -16,14 +16,19 @@ namespace e2e {
 // What /proc says of a running copy.
 struct ProcessFigures {
     int descriptors = 0;
+    std::string descriptorNames;  // what each descriptor is open on, then ';'
     int threads = 0;
     std::string threadNames;  // each thread's name, then ';'
     // Threads but Qt's global pool, whose workers the painter borrows and
     // which end on their own after 30 s idle: the phone's own.
     int ownThreads = 0;
+    // Descriptors but the one event descriptor each of those pool threads holds.
+    int OwnDescriptors() const { return descriptors - (threads - ownThreads); }
     long residentKb = 0;
 };
 ProcessFigures FiguresOf(pid_t pid);
+// The figures once they hold still (bounded).
+ProcessFigures SettledFiguresOf(pid_t pid);
 
 class CallPair {
   public:

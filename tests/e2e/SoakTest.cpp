@@ -13,8 +13,8 @@
 namespace {
 
 using e2e::CallPair;
-using e2e::FiguresOf;
 using e2e::ProcessFigures;
+using e2e::SettledFiguresOf;
 
 int CallCount() {
     const char* text = std::getenv("KOVANY_SOAK_CALLS");
@@ -23,8 +23,8 @@ int CallCount() {
 }
 
 void Print(const char* when, const char* side, const ProcessFigures& f) {
-    std::printf("%s, %s: %d descriptors, %d threads of its own (%s), %ld kB resident\n", when, side, f.descriptors,
-                f.ownThreads, f.threadNames.c_str(), f.residentKb);
+    std::printf("%s, %s: %d descriptors (%d of its own), %d threads (%d of its own), %ld kB resident\n", when, side,
+                f.descriptors, f.OwnDescriptors(), f.threads, f.ownThreads, f.residentKb);
 }
 
 TEST(Soak, CallsInARowCarryBothMediaAndLeaveNothingBehind) {
@@ -37,17 +37,20 @@ TEST(Soak, CallsInARowCarryBothMediaAndLeaveNothingBehind) {
         ASSERT_TRUE(pair.CarriesVoiceAndVideo(n)) << "call " << n << "\n" << pair.Traces();
         ASSERT_TRUE(pair.HangUp(n, n % 2 ? pair.caller : pair.callee)) << "call " << n << "\n" << pair.Traces();
         if (n == 10) {
-            afterTenth[0] = FiguresOf(pair.caller.Pid());
-            afterTenth[1] = FiguresOf(pair.callee.Pid());
+            afterTenth[0] = SettledFiguresOf(pair.caller.Pid());
+            afterTenth[1] = SettledFiguresOf(pair.callee.Pid());
         }
     }
-    const ProcessFigures afterLast[2] = {FiguresOf(pair.caller.Pid()), FiguresOf(pair.callee.Pid())};
+    const ProcessFigures afterLast[2] = {SettledFiguresOf(pair.caller.Pid()), SettledFiguresOf(pair.callee.Pid())};
     const char* names[2] = {"caller", "callee"};
     std::printf("%d calls\n", calls);
     for (int i = 0; i < 2; ++i) {
         Print("after call 10", names[i], afterTenth[i]);
         Print("after the last call", names[i], afterLast[i]);
-        EXPECT_EQ(afterLast[i].descriptors, afterTenth[i].descriptors) << names[i];
+        EXPECT_EQ(afterLast[i].OwnDescriptors(), afterTenth[i].OwnDescriptors())
+            << names[i] << "\n"
+            << afterTenth[i].descriptorNames << "\n"
+            << afterLast[i].descriptorNames;
         EXPECT_EQ(afterLast[i].ownThreads, afterTenth[i].ownThreads) << names[i];
         EXPECT_LE(afterLast[i].residentKb, afterTenth[i].residentKb * 105 / 100) << names[i];
     }

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         ::getsockname(harness->peer, reinterpret_cast<sockaddr*>(&peerAddress), &length) != 0) {
         std::abort();
     }
-    harness->socket.SetPeerAddress("127.0.0.1");
+    harness->socket.SetPeer("127.0.0.1", ntohs(peerAddress.sin_port));
     if (!harness->socket.Connect("127.0.0.1", ntohs(peerAddress.sin_port))) std::abort();
     harness->socketAddress.sin_family = AF_INET;
     harness->socketAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -21,10 +21,10 @@ import sys
 import tempfile
 import time
 
+from phone_copy import start_copy
+
 SECONDS = int(sys.argv[1]) if len(sys.argv) > 1 else 20
 REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PHONE = os.environ.get("KOVANY_PHONE", os.path.join(ROOT, "build", "app", "kovany-phone"))
 HZ = os.sysconf("SC_CLK_TCK")
 ADDRESSES = ("127.0.0.2", "127.0.0.3")
 
@@ -96,38 +96,11 @@ def measure(pids, read_frames, seconds):
 
 
 def run_phone(work, speech):
-    homes = []
-    for index, address in enumerate(ADDRESSES):
-        home = os.path.join(work, f"phone-{index}")
-        os.makedirs(os.path.join(home, "RezureZezi"), exist_ok=True)
-        with open(os.path.join(home, "RezureZezi", "qeb.ini"), "w") as ini:
-            ini.write(f"""[USERINFO]
-CAPTUREDRIVER=Test pattern
-UseVideo=0
-UseAudio=0
-VideoQuality=7
-RunCount=1
-ImageWidth=352
-ImageHeight=288
-[NETWORKINFO]
-InternetSpeed=4
-LocalAddress={address}
-[AUDIOINFO]
-InputDevice=wav:{speech}
-OutputDevice=wav:{home}/heard.wav
-""")
-        homes.append(home)
-
-    def start(home, args):
-        env = dict(os.environ, XDG_CONFIG_HOME=home, XDG_RUNTIME_DIR=home, QT_QPA_PLATFORM="offscreen",
-                   KOVANY_TRACE="1", KOVANY_MESSAGE_ANSWER="yes")
-        env.pop("DISPLAY", None)
-        return subprocess.Popen([PHONE] + args, env=env, stderr=open(os.path.join(home, "trace"), "w"))
-
-    traces = [os.path.join(h, "trace") for h in homes]
-    callee = start(homes[1], [])
-    wait_for(traces[1], "control listening")
-    caller = start(homes[0], [f"x,{ADDRESSES[1]}"])
+    homes = [os.path.join(work, f"phone-{index}") for index in range(2)]
+    callee, callee_trace, _ = start_copy(homes[1], ADDRESSES[1], 4, 352, 288, [], speech)
+    wait_for(callee_trace, "control listening")
+    caller, caller_trace, _ = start_copy(homes[0], ADDRESSES[0], 4, 352, 288, [f"x,{ADDRESSES[1]}"], speech)
+    traces = [caller_trace, callee_trace]
     for trace in traces:
         wait_for(trace, "video first peer frame decoded")
     time.sleep(2)  # past the first key frames

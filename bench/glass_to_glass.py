@@ -21,8 +21,8 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PHONE = os.environ.get("KOVANY_PHONE", os.path.join(ROOT, "build", "app", "kovany-phone"))
+from phone_copy import PHONE, start_copy
+
 COUNT = int(sys.argv[1]) if len(sys.argv) > 1 else 30
 SPEEDS = [int(s) for s in sys.argv[2:]] or [0, 2, 4]
 ADDRESSES = ("127.0.0.2", "127.0.0.3")
@@ -64,28 +64,6 @@ def read_code(path):
     return None if counter is None or clock is None else (counter, clock)
 
 
-def start(home, address, speed, args):
-    os.makedirs(os.path.join(home, "RezureZezi"), exist_ok=True)
-    with open(os.path.join(home, "RezureZezi", "qeb.ini"), "w") as ini:
-        ini.write(f"""[USERINFO]
-CAPTUREDRIVER=Test pattern
-UseVideo=0
-UseAudio=1
-VideoQuality=7
-RunCount=1
-ImageWidth=176
-ImageHeight=144
-[NETWORKINFO]
-InternetSpeed={speed}
-LocalAddress={address}
-""")
-    env = dict(os.environ, XDG_CONFIG_HOME=home, QT_QPA_PLATFORM="offscreen",
-               KOVANY_TRACE="1", KOVANY_MESSAGE_ANSWER="yes")
-    env.pop("DISPLAY", None)
-    trace = os.path.join(home, "trace")
-    return subprocess.Popen([PHONE] + args, env=env, cwd=home, stderr=open(trace, "w")), trace, env
-
-
 def wait_for(path, text, timeout=20.0):
     end = time.time() + timeout
     while time.time() < end:
@@ -97,9 +75,9 @@ def wait_for(path, text, timeout=20.0):
 
 def one_speed(work, speed):
     homes = [os.path.join(work, f"s{speed}-{i}") for i in range(2)]
-    callee, callee_trace, _ = start(homes[1], ADDRESSES[1], speed, [])
+    callee, callee_trace, _ = start_copy(homes[1], ADDRESSES[1], speed, 176, 144, [])
     wait_for(callee_trace, "control listening")
-    caller, caller_trace, caller_env = start(homes[0], ADDRESSES[0], speed, [f"x,{ADDRESSES[1]}"])
+    caller, caller_trace, caller_env = start_copy(homes[0], ADDRESSES[0], speed, 176, 144, [f"x,{ADDRESSES[1]}"])
     delays, unread = [], 0
     try:
         if not wait_for(caller_trace, "video first peer frame decoded", 30):

@@ -155,16 +155,15 @@ def scale(colour, factor):
 
 # 147: the skin of the main window, the bars and the local video window,
 # tiled downwards in 40-pixel bands and stretched to the width: a light
-# silver-blue with a soft sheen near the top of each band and a faint
+# silver-blue whose shade swings gently and returns to the same colour at
+# both edges of a band, so the bands join without a seam, with a faint
 # vertical grain, so the stretching never shows.
 def skin_147():
     c = Canvas(320, 40)
-    top, bottom = (238, 242, 250), (212, 220, 236)
+    light, dark = (240, 244, 251), (218, 225, 239)
 
     def texture(x, y):
-        base = mix(top, bottom, y / 39)
-        if y < 3:
-            base = mix(base, (255, 255, 255), 0.5 - y * 0.15)
+        base = mix(light, dark, (1 - math.cos(2 * math.pi * (y + 0.5) / 40)) / 2)
         grain = ((x * 5 + (x // 7) * 3) % 5 - 2) * 0.5
         return tuple(v + grain for v in base)
 
@@ -493,20 +492,20 @@ def speaker_icon(upper, lower):
 def fast_icon():
     """Send fast: two chevrons with speed lines."""
     c = Canvas(32, 32, MAGENTA)
-    for x0 in (9, 17):
-        polygon(c, [(x0, 8), (x0 + 5, 8), (x0 + 12, 16), (x0 + 5, 24), (x0, 24), (x0 + 7, 16)], (60, 100, 210))
-    for y, length in ((11, 6), (16, 8), (21, 6)):
-        c.fill(8 - length, y, 7, y + 1, (120, 150, 220))
+    for x0 in (6, 13):
+        polygon(c, [(x0, 8), (x0 + 5, 8), (x0 + 11, 16), (x0 + 5, 24), (x0, 24), (x0 + 6, 16)], (60, 100, 210))
+    for y, length in ((11, 4), (16, 5), (21, 4)):
+        c.fill(5 - length, y, 5, y + 1, (120, 150, 220))
     return c
 
 
 def sharp_icon():
     """Send sharp: a cut gem."""
     c = Canvas(32, 32, MAGENTA)
-    polygon(c, [(8, 12), (12, 7), (20, 7), (24, 12), (16, 26)], (60, 100, 210))
-    polygon(c, [(12, 7), (20, 7), (18, 12), (14, 12)], (170, 196, 246))
-    polygon(c, [(8, 12), (24, 12), (16, 26)], (90, 130, 226))
-    polygon(c, [(14, 12), (18, 12), (16, 26)], (150, 180, 240))
+    polygon(c, [(2, 12), (6, 7), (14, 7), (18, 12), (10, 26)], (60, 100, 210))
+    polygon(c, [(6, 7), (14, 7), (12, 12), (8, 12)], (170, 196, 246))
+    polygon(c, [(2, 12), (18, 12), (10, 26)], (90, 130, 226))
+    polygon(c, [(8, 12), (12, 12), (10, 26)], (150, 180, 240))
     return c
 
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "tests/fakes/FakeCamera.h"
@@ -172,6 +175,62 @@ TEST_F(CaptureWindowTest, GrabsFromAnotherThreadLandInTheFrame) {
     EXPECT_EQ(frame.Pixels()[0], 5);
     capture.UpdateFrame(0);  // 0 grabs nothing
     EXPECT_EQ(state->captures.load(), 5);
+}
+
+TEST_F(CaptureWindowTest, OnlyAWorkerWaitsForTheCameraAndNeverLongerThanItsStopAllows) {
+    CaptureWindow capture(catalog, &dialogs);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Fake camera"), 1);
+    // The UI thread: the preview's grabs and the measured grab of the preview period.
+    for (int i = 0; i < 3; ++i) capture.UpdateFrame(1);
+    {
+        std::lock_guard<std::mutex> guard(state->waitsLock);
+        EXPECT_TRUE(state->waits.empty()) << "the UI thread waited for the camera";
+    }
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) capture.UpdateFrame(1);
+    });
+    const std::thread::id workerId = worker.get_id();
+    worker.join();
+    EXPECT_EQ(state->captures.load(), 6);
+    std::lock_guard<std::mutex> guard(state->waitsLock);
+    ASSERT_EQ(state->waits.size(), 3u);
+    for (const FakeCameraState::Wait& wait : state->waits) {
+        EXPECT_EQ(wait.thread, workerId);
+        // Every worker sees its stop within 100 ms.
+        EXPECT_GT(wait.timeoutMs, 0);
+        EXPECT_LE(wait.timeoutMs, 100);
+    }
+}
+
+TEST_F(CaptureWindowTest, AWorkerWaitingForTheCameraLeavesTheUiThreadFree) {
+    CaptureWindow capture(catalog, &dialogs);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Fake camera"), 1);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool workerWaiting = false, uiDone = false, uiDoneWhileWaiting = false;
+    state->onWait = [&] {
+        std::unique_lock<std::mutex> guard(lock);
+        workerWaiting = true;
+        changed.notify_all();
+        // The camera stalls until the UI thread has grabbed and painted (a
+        // bound keeps a fault from hanging the test).
+        uiDoneWhileWaiting = changed.wait_for(guard, std::chrono::seconds(5), [&] { return uiDone; });
+    };
+    std::thread worker([&] { capture.UpdateFrame(1); });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return workerWaiting; }));
+    }
+    capture.UpdateFrame(1);        // the preview's grab
+    capture.GetHwnd()->repaint();  // and its painting, under the frame lock
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        uiDone = true;
+    }
+    changed.notify_all();
+    worker.join();
+    state->onWait = nullptr;
+    EXPECT_TRUE(uiDoneWhileWaiting) << "the UI thread was held until the camera's wait ended";
 }
 
 // The preview asks every period and repaints only when the camera had a

@@ -82,10 +82,10 @@ TEST_F(VideoCall, EachCopyShowsThePeersTestPatternAtThirtyDecibelsOrMore) {
         EXPECT_EQ(header.biHeight, 144);
         EXPECT_EQ(header.biBitCount, 24);
         const auto* shown = reinterpret_cast<const unsigned char*>(file.constData() + 54);
-        std::uint16_t counter = 0;
-        ASSERT_EQ(TestPatternPicture::ReadCounter(header, shown, counter), 1);
+        std::uint16_t counter = 0, clockMs = 0;
+        ASSERT_EQ(TestPatternPicture::ReadCode(header, shown, counter, clockMs), 1);
         std::vector<unsigned char> sent(176 * 144 * 3);
-        TestPatternPicture::Draw(counter, 176, 144, sent.data(), 176 * 3);
+        TestPatternPicture::Draw(counter, 176, 144, sent.data(), 176 * 3, clockMs);
         double psnr = testing_support::LumaPsnr(sent.data(), shown, 176 * 144);
         std::printf("peer picture of frame %u: luma PSNR %.1f dB\n", counter, psnr);
         EXPECT_GE(psnr, 30.0);

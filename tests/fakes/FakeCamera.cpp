@@ -35,8 +35,19 @@ int FakeCamera::HasProperty(int kind) const {
     return kind == 0;
 }
 
+int FakeCamera::WaitForFrame(int timeoutMs) {
+    {
+        std::lock_guard<std::mutex> guard(state_->waitsLock);
+        state_->waits.push_back({std::this_thread::get_id(), timeoutMs});
+    }
+    if (state_->onWait) state_->onWait();
+    return 1;
+}
+
 int FakeCamera::Capture(unsigned char* pixels) {
+    ++state_->captureCalls;
     if (state_->captureMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(state_->captureMs));
+    if (state_->stalled.load()) return 0;
     int number = ++state_->captures;
     std::memset(pixels, number & 0xFF, Format().biSizeImage);
     return 1;

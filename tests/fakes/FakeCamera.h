@@ -4,8 +4,10 @@
 // keeps the shared state; every camera its provider opens uses it.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "video/capture/CaptureDriver.h"
@@ -20,12 +22,23 @@ struct FakeCameraState {
     int sourceDialog = 0;   // HasProperty(1)
     int displayDialog = 0;  // HasProperty(2)
     int checkFormat = 1;
-    int captureMs = 0;  // how long a capture takes
-    int openFails = 0;  // the device cannot be opened
+    int captureMs = 0;            // how long a capture takes
+    int openFails = 0;            // the device cannot be opened
+    std::atomic<int> stalled{0};  // no new frame comes: Capture answers 0
+
+    // Runs inside every WaitForFrame, on the waiting thread.
+    std::function<void()> onWait;
 
     // What happened to it.
     std::vector<BitmapInfoHeader> formatsAsked;  // UI thread
     std::atomic<int> captures{0};
+    std::atomic<int> captureCalls{0};  // answered with a frame or not
+    struct Wait {
+        std::thread::id thread;
+        int timeoutMs;
+    };
+    std::mutex waitsLock;
+    std::vector<Wait> waits;  // guarded by waitsLock
 };
 
 class FakeCamera : public CaptureDriver {
@@ -38,6 +51,8 @@ class FakeCamera : public CaptureDriver {
     std::vector<FrameSize> FrameSizes() const override { return state_->sizes; }
     int HasProperty(int kind) const override;
     std::vector<DriverDetail> Details() const override { return {{"장치", "fake"}}; }
+    // Notes the wait and has a frame at once.
+    int WaitForFrame(int timeoutMs) override;
     // Fills the frame with the capture's number (low byte) in every byte.
     int Capture(unsigned char* pixels) override;
 

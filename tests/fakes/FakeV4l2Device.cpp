@@ -139,8 +139,27 @@ bool FakeV4l2Device::WaitForFrame(int timeoutMs) {
     }
     if (onWait) onWait();
     std::unique_lock<std::mutex> guard(lock_);
-    return filled_.wait_for(guard, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                            [this] { return streaming_ && !done_.empty(); });
+    filled_.wait_for(guard, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                     [this] { return interrupted_ || (streaming_ && !done_.empty()); });
+    if (interrupted_) {
+        interrupted_ = false;
+        return false;
+    }
+    return streaming_ && !done_.empty();
+}
+
+void FakeV4l2Device::Interrupt() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        interrupted_ = true;
+        ++interrupts_;
+    }
+    filled_.notify_all();
+}
+
+int FakeV4l2Device::Interrupts() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return interrupts_;
 }
 
 bool FakeV4l2Device::Film(const std::vector<unsigned char>& frame, std::uint32_t flags, std::uint32_t bytesUsed) {

@@ -38,6 +38,7 @@ class FakeV4l2Device : public V4l2Device {
     void* Map(std::size_t length, std::int64_t offset) override;
     void Unmap(void* start, std::size_t length) override;
     bool WaitForFrame(int timeoutMs) override;
+    void Interrupt() override;
 
     // The camera fills its oldest queued buffer with frame (cut or padded to
     // the buffer) and marks it bytesUsed long (0: the frame's length); false
@@ -46,6 +47,7 @@ class FakeV4l2Device : public V4l2Device {
 
     // What the driver did.
     std::vector<Wait> Waits() const;
+    int Interrupts() const;
     std::vector<FrameSize> FormatsAsked() const;
     int BuffersHeldByDriver() const;  // dequeued and not handed back
     int FilledBuffers() const;        // waiting to be dequeued
@@ -69,6 +71,8 @@ class FakeV4l2Device : public V4l2Device {
     std::deque<std::uint32_t> queued_, done_;
     std::uint32_t sequence_ = 0;
     bool streaming_ = false;
+    bool interrupted_ = false;  // the next or running wait ends at once
+    int interrupts_ = 0;
     std::vector<Wait> waits_;
     std::vector<FrameSize> formatsAsked_;
 };

@@ -223,13 +223,23 @@ TEST_F(CaptureNegotiationTest, AChosenCameraThatIsGoneIsNotReplaced) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// The period follows the grab: a slower camera gets a longer period. A
+// constant period, however long, fails the last check.
 TEST_F(CaptureNegotiationTest, PreviewPeriodIsTheMeasuredGrab) {
     Settings(176, 144);
-    camera->captureMs = 40;
-    ASSERT_EQ(window.OpenCapture(), 1);
-    ASSERT_NE(window.Capture(), nullptr);
-    EXPECT_GE(window.Capture()->PreviewPeriod(), 40);
-    EXPECT_GE(camera->captures.load(), 1);
+    const int captureMs[] = {40, 160};
+    int periods[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        camera->captureMs = captureMs[i];
+        const int before = camera->captures.load();
+        ASSERT_EQ(window.OpenCapture(), 1);
+        ASSERT_NE(window.Capture(), nullptr);
+        periods[i] = window.Capture()->PreviewPeriod();
+        EXPECT_GE(periods[i], captureMs[i]);
+        EXPECT_GT(camera->captures.load(), before);
+        window.CloseCapture();
+    }
+    EXPECT_GE(periods[1] - periods[0], captureMs[1] - captureMs[0] - 20) << periods[0] << " then " << periods[1];
 }
 
 TEST_F(CaptureNegotiationTest, FreshSettingsAskForTheNormalSize) {

@@ -18,7 +18,7 @@ struct Picture {
     std::vector<unsigned char> pixels;
 };
 
-Picture Draw(std::uint32_t frame, int width, int height) {
+Picture Draw(std::uint32_t frame, int width, int height, std::uint16_t clockMs = 0) {
     Picture p;
     p.header.biSize = sizeof p.header;
     p.header.biWidth = width;
@@ -27,30 +27,43 @@ Picture Draw(std::uint32_t frame, int width, int height) {
     p.header.biBitCount = 24;
     p.header.biSizeImage = static_cast<std::uint32_t>(DibStride(width, 24) * height);
     p.pixels.assign(p.header.biSizeImage, 0xAB);
-    TestPatternPicture::Draw(frame, width, height, p.pixels.data(), static_cast<int>(DibStride(width, 24)));
+    TestPatternPicture::Draw(frame, width, height, p.pixels.data(), static_cast<int>(DibStride(width, 24)), clockMs);
     return p;
 }
 
-TEST(TestPatternPicture, CounterReadsBackAtEverySizeThatHoldsTheCode) {
+TEST(TestPatternPicture, CounterAndClockReadBackAtEverySizeThatHoldsTheCode) {
     struct Case {
         std::uint32_t frame;
+        std::uint16_t clockMs;
         int width, height;
     };
-    const Case cases[] = {{0, 176, 144},          {1, 176, 144},    {0xA5C3, 352, 288}, {65535, 352, 288},
-                          {65536 + 77, 320, 240}, {12345, 145, 33}, {999, 150, 100}};
+    const Case cases[] = {{0, 0, 176, 144},       {1, 0xFFFF, 176, 144},         {0xA5C3, 0x5A3C, 352, 288},
+                          {65535, 1, 352, 288},   {65536 + 77, 40000, 320, 240}, {12345, 0x8000, 144, 64},
+                          {999, 0x00FF, 150, 100}};
     for (const Case& c : cases) {
-        Picture p = Draw(c.frame, c.width, c.height);
-        std::uint16_t counter = 0;
-        ASSERT_EQ(TestPatternPicture::ReadCounter(p.header, p.pixels.data(), counter), 1)
+        Picture p = Draw(c.frame, c.width, c.height, c.clockMs);
+        std::uint16_t counter = 0, clockMs = 0;
+        ASSERT_EQ(TestPatternPicture::ReadCode(p.header, p.pixels.data(), counter, clockMs), 1)
             << c.frame << " at " << c.width << "x" << c.height;
         EXPECT_EQ(counter, std::uint16_t(c.frame & 0xFFFF));
+        EXPECT_EQ(clockMs, c.clockMs);
     }
+}
+
+TEST(TestPatternPicture, ClockSpansCountForwardAcrossTheWrap) {
+    const struct {
+        std::uint16_t from, to;
+        int span;
+    } rows[] = {{100, 180, 80}, {65500, 40, 76}, {7, 7, 0}, {40, 39, 65535}};
+    for (const auto& row : rows) EXPECT_EQ(TestPatternPicture::ClockSpan(row.from, row.to), row.span) << row.from;
 }
 
 TEST(TestPatternPicture, PicturesWithoutTheCodeAreNotRead) {
     std::uint16_t counter = 7;
     Picture small = Draw(5, 128, 96);  // narrower than the code
     EXPECT_EQ(TestPatternPicture::ReadCounter(small.header, small.pixels.data(), counter), 0);
+    Picture low = Draw(5, 176, 63);  // lower than the code
+    EXPECT_EQ(TestPatternPicture::ReadCounter(low.header, low.pixels.data(), counter), 0);
     Picture grey = Draw(5, 176, 144);
     std::fill(grey.pixels.begin(), grey.pixels.end(), 128);
     EXPECT_EQ(TestPatternPicture::ReadCounter(grey.header, grey.pixels.data(), counter), 0);
@@ -100,27 +113,32 @@ TEST(TestPatternDriver, TakesAnySizeUpToTheLimitInRgb) {
     }
 }
 
-TEST(TestPatternDriver, EachCaptureIsTheNextFrame) {
+TEST(TestPatternDriver, EachCaptureIsTheNextFrameStampedWithTheClock) {
     TestPatternDriver driver;
     BitmapInfoHeader format = driver.Format();
     std::vector<unsigned char> pixels(format.biSizeImage);
     for (std::uint16_t expected = 0; expected < 3; ++expected) {
+        const std::uint16_t before = TestPatternPicture::ClockNow();
         ASSERT_EQ(driver.Capture(pixels.data()), 1);
-        std::uint16_t counter = 0;
-        ASSERT_EQ(TestPatternPicture::ReadCounter(format, pixels.data(), counter), 1);
+        const std::uint16_t after = TestPatternPicture::ClockNow();
+        std::uint16_t counter = 0, clockMs = 0;
+        ASSERT_EQ(TestPatternPicture::ReadCode(format, pixels.data(), counter, clockMs), 1);
         EXPECT_EQ(counter, expected);
+        // Taken during the capture: between the two readings around it.
+        EXPECT_LE(TestPatternPicture::ClockSpan(before, clockMs), TestPatternPicture::ClockSpan(before, after));
     }
 }
 
-// The counter is for latency measurements across a call: it must be read
-// the same after the frame has been compressed and decoded, at low and at
-// normal quality.
-TEST(TestPatternPicture, CounterSurvivesTheCodec) {
+// The counter and the capture time are for delay measurements across a
+// call: they must be read the same after the frame has been compressed and
+// decoded, at both picture sizes, from the coarsest quality a frame may be
+// coded again at to the normal one.
+TEST(TestPatternPicture, CounterAndClockSurviveTheCodec) {
     setenv("KOVANY_CODEC_MODULE", KXVC_MODULE, 1);
     for (int size = 0; size < 2; ++size) {
         const int width = size ? 352 : 176;
         const int height = size ? 288 : 144;
-        for (std::int32_t quality : {1000, VideoCodec::kDefaultQuality}) {
+        for (std::int32_t quality : {0, 1000, VideoCodec::kDefaultQuality}) {
             DibBuffer input;
             ASSERT_EQ(input.Create(24, width, height), 1);
             VideoCodec encoder;
@@ -132,7 +150,8 @@ TEST(TestPatternPicture, CounterSurvivesTheCodec) {
             compressed.Header()->biCompression = MakeFourcc('K', 'X', 'V', 'C');
             decoder.BeginDecompress(compressed);
             for (std::uint32_t frame = 500; frame < 530; ++frame) {
-                TestPatternPicture::Draw(frame, width, height, input.Pixels(), int(DibStride(width, 24)));
+                const auto clockMs = std::uint16_t(frame * 4099 + 61);  // every bit flips now and then
+                TestPatternPicture::Draw(frame, width, height, input.Pixels(), int(DibStride(width, 24)), clockMs);
                 DibBuffer coded(encoder.Compress(input, 0));
                 ASSERT_FALSE(coded.IsEmpty());
                 ASSERT_LE(coded.Header()->biSizeImage, compressed.PixelCapacity());
@@ -140,10 +159,11 @@ TEST(TestPatternPicture, CounterSurvivesTheCodec) {
                 compressed.Header()->biSizeImage = coded.Header()->biSizeImage;
                 DibBuffer decoded(decoder.Decompress(compressed));
                 ASSERT_FALSE(decoded.IsEmpty());
-                std::uint16_t counter = 0;
-                ASSERT_EQ(TestPatternPicture::ReadCounter(*decoded.Header(), decoded.Pixels(), counter), 1)
+                std::uint16_t counter = 0, clockRead = 0;
+                ASSERT_EQ(TestPatternPicture::ReadCode(*decoded.Header(), decoded.Pixels(), counter, clockRead), 1)
                     << "frame " << frame << " quality " << quality << " width " << width;
                 EXPECT_EQ(counter, frame);
+                EXPECT_EQ(clockRead, clockMs);
             }
             decoder.EndDecompress();
             encoder.EndCompress();

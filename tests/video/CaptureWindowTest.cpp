@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "tests/fakes/FakeCamera.h"
+#include "tests/fakes/TestSupport.h"
 #include "video/DibBuffer.h"
 #include "video/capture/CaptureDriverCatalog.h"
+#include "video/capture/CapturePreview.h"
 #include "video/capture/CapturePropertyDialogs.h"
 #include "video/capture/CaptureWindow.h"
 #include "video/testpattern/TestPatternDriver.h"
@@ -170,6 +175,105 @@ TEST_F(CaptureWindowTest, GrabsFromAnotherThreadLandInTheFrame) {
     EXPECT_EQ(frame.Pixels()[0], 5);
     capture.UpdateFrame(0);  // 0 grabs nothing
     EXPECT_EQ(state->captures.load(), 5);
+}
+
+TEST_F(CaptureWindowTest, OnlyAWorkerWaitsForTheCameraAndNeverLongerThanItsStopAllows) {
+    CaptureWindow capture(catalog, &dialogs);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Fake camera"), 1);
+    // The UI thread: the preview's grabs and the measured grab of the preview period.
+    for (int i = 0; i < 3; ++i) capture.UpdateFrame(1);
+    {
+        std::lock_guard<std::mutex> guard(state->waitsLock);
+        EXPECT_TRUE(state->waits.empty()) << "the UI thread waited for the camera";
+    }
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) capture.UpdateFrame(1);
+    });
+    const std::thread::id workerId = worker.get_id();
+    worker.join();
+    EXPECT_EQ(state->captures.load(), 6);
+    std::lock_guard<std::mutex> guard(state->waitsLock);
+    ASSERT_EQ(state->waits.size(), 3u);
+    for (const FakeCameraState::Wait& wait : state->waits) {
+        EXPECT_EQ(wait.thread, workerId);
+        // Every worker sees its stop within 100 ms.
+        EXPECT_GT(wait.timeoutMs, 0);
+        EXPECT_LE(wait.timeoutMs, 100);
+    }
+}
+
+TEST_F(CaptureWindowTest, AWorkerWaitingForTheCameraLeavesTheUiThreadFree) {
+    CaptureWindow capture(catalog, &dialogs);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Fake camera"), 1);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool workerWaiting = false, uiDone = false, uiDoneWhileWaiting = false;
+    state->onWait = [&] {
+        std::unique_lock<std::mutex> guard(lock);
+        workerWaiting = true;
+        changed.notify_all();
+        // The camera stalls until the UI thread has grabbed and painted (a
+        // bound keeps a fault from hanging the test).
+        uiDoneWhileWaiting = changed.wait_for(guard, std::chrono::seconds(5), [&] { return uiDone; });
+    };
+    std::thread worker([&] { capture.UpdateFrame(1); });
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return workerWaiting; }));
+    }
+    capture.UpdateFrame(1);        // the preview's grab
+    capture.GetHwnd()->repaint();  // and its painting, under the frame lock
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        uiDone = true;
+    }
+    changed.notify_all();
+    worker.join();
+    state->onWait = nullptr;
+    EXPECT_TRUE(uiDoneWhileWaiting) << "the UI thread was held until the camera's wait ended";
+}
+
+// The preview asks every period and repaints only when the camera had a
+// new frame for it.
+TEST_F(CaptureWindowTest, ThePreviewRepaintsOnlyForANewFrame) {
+    CaptureWindow capture(catalog, &dialogs);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Fake camera"), 1);
+    auto* preview = static_cast<CapturePreview*>(capture.GetHwnd());
+    capture.SetPreviewMode(0, 1);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return state->captures.load() >= 3; }));
+    capture.SetPreviewMode(-1, 0);
+    EXPECT_EQ(preview->FramesChanged(), state->captures.load());
+    state->stalled.store(1);
+    const int calls = state->captureCalls.load(), shown = preview->FramesChanged();
+    capture.SetPreviewMode(0, 1);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return state->captureCalls.load() >= calls + 3; }));
+    EXPECT_EQ(preview->FramesChanged(), shown);
+}
+
+// The preview runs at the period asked (a measured grab), never faster than
+// 30 per second, and a driver that draws on demand at its own pace.
+TEST_F(CaptureWindowTest, ThePreviewRunsAtTheAskedPeriodOrTheDriversOwnPace) {
+    const struct {
+        const char* driver;
+        int asked;
+        int interval;
+    } rows[] = {
+        {"Fake camera", 0, CaptureWindow::kMinPreviewPeriod},
+        {"Fake camera", 50, 50},
+        {"Test pattern", 0, TestPatternDriver::kPreviewPeriodMs},  // 15 frames per second
+        {"Test pattern", 1, 66},
+        {"Test pattern", 120, 120},
+    };
+    for (const auto& row : rows) {
+        CaptureWindow capture(catalog, &dialogs);
+        ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), row.driver), 1);
+        EXPECT_EQ(capture.PreviewInterval(), 0);
+        capture.SetPreviewMode(row.asked, 1);
+        EXPECT_EQ(capture.PreviewPeriod(), row.asked) << row.driver;
+        EXPECT_EQ(capture.PreviewInterval(), row.interval) << row.driver << " asked " << row.asked;
+        capture.SetPreviewMode(-1, 0);
+        EXPECT_EQ(capture.PreviewInterval(), 0);
+    }
 }
 
 TEST_F(CaptureWindowTest, PropertyDialogOffersTheDriversSizesAndAppliesTheChoice) {

@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "tests/fakes/FakeV4l2Device.h"
@@ -168,6 +165,16 @@ class V4l2DriverTest : public ::testing::Test {
     std::vector<unsigned char> Frame(int seed) const {
         return RecordedBgrFrame(camera->current.width, camera->current.height, camera->rowPadding, seed);
     }
+    // Waits (bounded) until the reader has taken every buffer the camera
+    // filled and handed it back.
+    bool WaitTaken() const {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (camera->FilledBuffers() != 0 || camera->BuffersHeldByDriver() != 0) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     std::unique_ptr<FakeV4l2Device> owned = std::make_unique<FakeV4l2Device>();
     FakeV4l2Device* camera = owned.get();
 };
@@ -205,7 +212,7 @@ TEST_F(V4l2DriverTest, ACameraThatCannotDeliverBlueGreenRedIsNotOpened) {
     EXPECT_EQ(Open(), nullptr);
 }
 
-TEST_F(V4l2DriverTest, AGrabTakesTheNewestWholeFrameAndHandsEveryBufferBack) {
+TEST_F(V4l2DriverTest, AGrabTakesTheNewestWholeFrame) {
     camera->rowPadding = 8;
     std::unique_ptr<V4l2Driver> driver = Open();
     ASSERT_NE(driver, nullptr);
@@ -218,7 +225,7 @@ TEST_F(V4l2DriverTest, AGrabTakesTheNewestWholeFrameAndHandsEveryBufferBack) {
     };
     struct Case {
         const char* what;
-        std::vector<Filmed> filmed;  // oldest first
+        std::vector<Filmed> filmed;  // oldest first, filmed at once
         int captured;                // the seed in the picture afterwards
         int result;
     };
@@ -234,32 +241,54 @@ TEST_F(V4l2DriverTest, AGrabTakesTheNewestWholeFrameAndHandsEveryBufferBack) {
     };
     for (const Case& c : cases) {
         for (const Filmed& f : c.filmed) ASSERT_TRUE(camera->Film(Frame(f.seed), f.flags, f.bytesUsed)) << c.what;
+        ASSERT_TRUE(WaitTaken()) << c.what;
         EXPECT_EQ(driver->Capture(pixels.data()), c.result) << c.what;
         EXPECT_TRUE(HoldsFrame(pixels.data(), w, h, c.captured)) << c.what;
-        EXPECT_EQ(camera->FilledBuffers(), 0) << c.what;
-        EXPECT_EQ(camera->BuffersHeldByDriver(), 0) << c.what << ": every buffer is back with the camera";
-    }
-    // With the buffers all back, the camera can fill every one of them
-    // again between two grabs.
-    for (int round = 0; round < 3; ++round) {
-        for (int b = 0; b < V4l2Driver::kBufferCount; ++b) EXPECT_TRUE(camera->Film(Frame(20 + b))) << round;
-        EXPECT_EQ(driver->Capture(pixels.data()), 1);
-        EXPECT_TRUE(HoldsFrame(pixels.data(), w, h, 20 + V4l2Driver::kBufferCount - 1));
     }
 }
 
-TEST_F(V4l2DriverTest, AGrabNeverWaitsForTheCamera) {
+TEST_F(V4l2DriverTest, SeldomGrabbedTheCameraNeverRunsOutOfBuffers) {
+    // A slow line grabs a frame every few hundred milliseconds: between two
+    // grabs the camera films far more frames than it has buffers, and the
+    // grab still gets the last one filmed.
+    std::unique_ptr<V4l2Driver> driver = Open();
+    ASSERT_NE(driver, nullptr);
+    std::vector<unsigned char> pixels(driver->Format().biSizeImage, 0);
+    for (int round = 0; round < 3; ++round) {
+        const int first = 10 * round;
+        for (int seed = first; seed < first + 3 * V4l2Driver::kBufferCount; ++seed) {
+            ASSERT_TRUE(camera->Film(Frame(seed))) << "frame " << seed << " found no buffer";
+            ASSERT_TRUE(WaitTaken());
+        }
+        EXPECT_EQ(driver->Capture(pixels.data()), 1);
+        EXPECT_TRUE(HoldsFrame(pixels.data(), 640, 480, first + 3 * V4l2Driver::kBufferCount - 1));
+    }
+}
+
+TEST_F(V4l2DriverTest, AGrabNeverWaitsAndOnlyTheReaderWaitsForTheCamera) {
     std::unique_ptr<V4l2Driver> driver = Open();
     ASSERT_NE(driver, nullptr);
     std::vector<unsigned char> pixels(driver->Format().biSizeImage, 0);
     EXPECT_EQ(driver->Capture(pixels.data()), 0);  // a stalled camera
-    EXPECT_TRUE(camera->Waits().empty());
-    // Waiting is asked for separately, with the caller's bound.
     EXPECT_EQ(driver->WaitForFrame(5), 0);
     ASSERT_TRUE(camera->Film(Frame(1)));
-    EXPECT_EQ(driver->WaitForFrame(5), 1);
-    ASSERT_EQ(camera->Waits().size(), 2u);
-    EXPECT_EQ(camera->Waits()[0].timeoutMs, 5);
+    EXPECT_EQ(driver->WaitForFrame(5000), 1);  // ends when the reader has the frame
+    EXPECT_EQ(driver->WaitForFrame(0), 1);     // and stays so until it is captured
+    EXPECT_EQ(driver->Capture(pixels.data()), 1);
+    EXPECT_EQ(driver->WaitForFrame(0), 0);
+
+    std::vector<FakeV4l2Device::Wait> waits = camera->Waits();
+    ASSERT_FALSE(waits.empty());
+    for (const FakeV4l2Device::Wait& wait : waits) {
+        EXPECT_NE(wait.thread, std::this_thread::get_id());
+        EXPECT_EQ(wait.thread, waits.front().thread) << "one reader";
+        // The reader sees its stop within 100 ms even without being woken.
+        EXPECT_GT(wait.timeoutMs, 0);
+        EXPECT_LE(wait.timeoutMs, 100);
+    }
+    // Closing wakes the reader out of its wait rather than waiting it out.
+    driver.reset();
+    EXPECT_GE(camera->Interrupts(), 1);
 }
 
 // Opens the V4L2 driver over the recorded camera, once.
@@ -275,74 +304,23 @@ class RecordedCameraProvider : public CaptureDriverProvider {
     mutable std::unique_ptr<FakeV4l2Device> device_;
 };
 
-class V4l2CaptureWindowTest : public V4l2DriverTest {
-  protected:
-    V4l2CaptureWindowTest() {
-        camera->current = {176, 144};
-        catalog.Add(std::make_shared<RecordedCameraProvider>(std::move(owned)));
-    }
+TEST_F(V4l2DriverTest, TheCaptureWindowsGrabsGetTheCamerasFrames) {
+    camera->current = {176, 144};
     CaptureDriverCatalog catalog;
+    catalog.Add(std::make_shared<RecordedCameraProvider>(std::move(owned)));
     QWidget parent;
-};
-
-TEST_F(V4l2CaptureWindowTest, OnlyAWorkerWaitsForTheCameraAndNeverLongerThanItsStopAllows) {
     CaptureWindow capture(catalog, nullptr);
     ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Recorded camera"), 1);
-    // The UI thread: the preview's grabs and the preview period's measured grab.
-    capture.SetPreviewMode(CaptureWindow::kMinPreviewPeriod, 1);
-    for (int i = 0; i < 3; ++i) capture.UpdateFrame(1);
-    EXPECT_TRUE(camera->Waits().empty()) << "the UI thread waited for a stalled camera";
-
-    std::thread worker([&] {
-        for (int i = 0; i < 3; ++i) capture.UpdateFrame(1);
-    });
-    const std::thread::id workerId = worker.get_id();
-    worker.join();
-    std::vector<FakeV4l2Device::Wait> waits = camera->Waits();
-    ASSERT_EQ(waits.size(), 3u);
-    for (const FakeV4l2Device::Wait& wait : waits) {
-        EXPECT_EQ(wait.thread, workerId);
-        // Every worker sees its stop within 100 ms.
-        EXPECT_GT(wait.timeoutMs, 0);
-        EXPECT_LE(wait.timeoutMs, 100);
-    }
-
-    // What the worker waited for lands in the frame.
+    capture.UpdateFrame(1);  // the UI thread, a stalled camera: the block keeps its picture
+    // A worker waits for the frame the camera films meanwhile.
+    std::thread worker([&] { capture.UpdateFrame(1); });
     ASSERT_TRUE(camera->Film(Frame(5)));
-    std::thread([&] { capture.UpdateFrame(1); }).join();
+    worker.join();
     DibBuffer frame(capture.GetFrame());
     EXPECT_TRUE(HoldsFrame(frame.Pixels(), 176, 144, 5));
-}
-
-TEST_F(V4l2CaptureWindowTest, AWorkerWaitingForTheCameraLeavesTheUiThreadFree) {
-    CaptureWindow capture(catalog, nullptr);
-    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Recorded camera"), 1);
-    std::mutex lock;
-    std::condition_variable changed;
-    bool workerWaiting = false, uiDone = false, uiDoneWhileWaiting = false;
-    camera->onWait = [&] {
-        std::unique_lock<std::mutex> guard(lock);
-        workerWaiting = true;
-        changed.notify_all();
-        // The camera stalls until the UI thread has grabbed and painted (a
-        // bound keeps a fault from hanging the test).
-        uiDoneWhileWaiting = changed.wait_for(guard, std::chrono::seconds(5), [&] { return uiDone; });
-    };
-    std::thread worker([&] { capture.UpdateFrame(1); });
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return workerWaiting; }));
+    for (const FakeV4l2Device::Wait& wait : camera->Waits()) {
+        EXPECT_NE(wait.thread, std::this_thread::get_id()) << "the UI thread waited for the camera";
     }
-    camera->onWait = nullptr;
-    capture.UpdateFrame(1);        // the preview's grab
-    capture.GetHwnd()->repaint();  // and its painting, under the frame lock
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        uiDone = true;
-    }
-    changed.notify_all();
-    worker.join();
-    EXPECT_TRUE(uiDoneWhileWaiting) << "the UI thread was held until the camera's wait ended";
 }
 
 TEST(V4l2Camera, ARealCameraDeliversFramesWhereOneExists) {

@@ -47,6 +47,9 @@ class CaptureDriver {
         (void)timeoutMs;
         return 1;
     }
+    // The pace (ms per frame) of a driver that makes frames on demand when
+    // only the preview asks; 0 for a camera, which keeps its own pace.
+    virtual int OwnPreviewPeriodMs() const { return 0; }
     // Writes the newest frame into pixels (Format().biSizeImage bytes, rows
     // bottom-up) without waiting for the device; 0, with pixels unchanged,
     // when no frame has come since the last capture.

@@ -18,6 +18,7 @@ void CapturePreview::StartPreview(int periodMs) { timer_.start(periodMs); }
 void CapturePreview::StopPreview() { timer_.stop(); }
 
 void CapturePreview::FrameChanged() {
+    framesChanged_.fetch_add(1);
     if (QThread::currentThread() == thread()) {
         update();
     } else {

@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -19,8 +20,12 @@ class CapturePreview : public QWidget {
     void StartPreview(int periodMs);
     void StopPreview();
     bool Previewing() const { return timer_.isActive(); }
-    // Repaints soon; callable from any thread.
+    // The preview's period in ms, 0 while it is off.
+    int Interval() const { return timer_.isActive() ? timer_.interval() : 0; }
+    // A new frame: repaints soon; callable from any thread.
     void FrameChanged();
+    // New frames announced since the preview was made.
+    int FramesChanged() const { return framesChanged_.load(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,4 +35,5 @@ class CapturePreview : public QWidget {
     std::function<void()> grab_;
     BlockHandle frame_ = 0;
     QTimer timer_;
+    std::atomic<int> framesChanged_{0};  // written by any grabbing thread, read by tests
 };

@@ -1,5 +1,6 @@
 #include "video/capture/CaptureWindow.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "video/capture/CaptureDriverCatalog.h"
@@ -89,8 +90,9 @@ void CaptureWindow::SetPreviewMode(int periodMs, int on) {
     }
     previewPeriod_ = periodMs;
     // A grab that takes no time (the test pattern) must not turn the
-    // preview into a busy loop on the UI thread.
-    preview_->StartPreview(periodMs < kMinPreviewPeriod ? kMinPreviewPeriod : periodMs);
+    // preview into a busy loop on the UI thread, and a driver that draws on
+    // demand runs at its own preview pace.
+    preview_->StartPreview(std::max({periodMs, int(kMinPreviewPeriod), driver_->OwnPreviewPeriodMs()}));
 }
 
 void CaptureWindow::UpdateFrame(int update) {
@@ -98,15 +100,19 @@ void CaptureWindow::UpdateFrame(int update) {
     // Outside the frame lock: the preview goes on painting while a worker
     // waits for the camera.
     if (std::this_thread::get_id() != uiThread_) driver_->WaitForFrame(kWorkerFrameWaitMs);
+    int fresh = 0;
     {
         std::lock_guard<std::mutex> lock(frameLock_);
         auto* header = static_cast<BitmapInfoHeader*>(blockstore::Lock(frame_));
         if (!header) return;
-        driver_->Capture(reinterpret_cast<unsigned char*>(header) + header->biSize);
+        fresh = driver_->Capture(reinterpret_cast<unsigned char*>(header) + header->biSize);
         blockstore::Unlock(frame_);
     }
-    if (preview_) preview_->FrameChanged();
+    // Only a new frame is worth a repaint.
+    if (fresh && preview_) preview_->FrameChanged();
 }
+
+int CaptureWindow::PreviewInterval() const { return preview_ ? preview_->Interval() : 0; }
 
 BlockHandle CaptureWindow::GetFrame() const { return frame_; }
 

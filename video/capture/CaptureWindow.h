@@ -55,8 +55,10 @@ class CaptureWindow {
     BlockHandle GetFrame() const;
     QWidget* GetHwnd() const;
 
-    // The period last asked of SetPreviewMode (ms), and the one in effect.
+    // The period last asked of SetPreviewMode (ms), and the one in effect
+    // (0 while the preview is off).
     int PreviewPeriod() const { return previewPeriod_; }
+    int PreviewInterval() const;
     static constexpr int kMinPreviewPeriod = 33;
     static constexpr int kWorkerFrameWaitMs = 50;
 

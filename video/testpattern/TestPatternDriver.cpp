@@ -36,6 +36,6 @@ int TestPatternDriver::Capture(unsigned char* pixels) {
     if (!pixels) return 0;
     std::uint32_t number = nextFrame_.fetch_add(1);
     TestPatternPicture::Draw(number, format_.biWidth, format_.biHeight, pixels,
-                             static_cast<int>(DibStride(format_.biWidth, 24)));
+                             static_cast<int>(DibStride(format_.biWidth, 24)), TestPatternPicture::ClockNow());
     return 1;
 }

@@ -22,6 +22,9 @@ class TestPatternDriver : public CaptureDriver {
     int HasProperty(int kind) const override { return kind == 0; }
     std::vector<DriverDetail> Details() const override;
     int Capture(unsigned char* pixels) override;
+    // 15 frames per second in the preview; the video channel asks for more.
+    int OwnPreviewPeriodMs() const override { return kPreviewPeriodMs; }
+    static constexpr int kPreviewPeriodMs = 1000 / 15;
 
     // The number the next captured frame carries.
     std::uint32_t NextFrameNumber() const { return nextFrame_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -127,9 +128,10 @@ void DrawDigit(const Canvas& c, int digit, int x0, int y0, int scale, Bgr ink) {
     }
 }
 
-// The frame number as eight digits on a dark strip at the bottom, and a
-// ticker of small digits scrolling along the strip's top edge.
-void DrawText(const Canvas& c, std::uint32_t n) {
+// The frame number as eight digits and the capture time as five on a dark
+// strip at the bottom, and a ticker of small digits scrolling along the
+// strip's top edge.
+void DrawText(const Canvas& c, std::uint32_t n, std::uint16_t clockMs) {
     constexpr int kScale = 2;
     constexpr int kAdvance = 4 * kScale;
     int top = c.Height() - 7 * kScale;
@@ -139,25 +141,39 @@ void DrawText(const Canvas& c, std::uint32_t n) {
         DrawDigit(c, static_cast<int>(value % 10), 4 + i * kAdvance, top, kScale, {255, 255, 255});
         value /= 10;
     }
+    value = clockMs;
+    for (int i = 4; i >= 0; --i) {
+        DrawDigit(c, static_cast<int>(value % 10), 4 + (9 + i) * kAdvance, top, kScale, {120, 230, 255});
+        value /= 10;
+    }
     int tickerShift = static_cast<int>(n % 4096);
-    for (int x = 4 + 9 * kAdvance - (tickerShift % 4); x < c.Width() - 4; x += 4) {
+    for (int x = 4 + 15 * kAdvance - (tickerShift % 4); x < c.Width() - 4; x += 4) {
         int digit = ((x + tickerShift) / 4) % 10;
         DrawDigit(c, digit, x, top - 7, 1, {200, 220, 120});
     }
 }
 
-void DrawCode(const Canvas& c, std::uint32_t n) {
+constexpr int kClockColumn = 5;   // first column of the clock's bits
+constexpr int kMarkerColumn = 4;  // white, black, white, black
+
+// The 16 bits of value in a 4 x 4 square of blocks from column `first` on.
+void DrawBits(const Canvas& c, std::uint16_t value, int first) {
     constexpr int b = TestPatternPicture::kCodeBlock;
-    const Bgr white{255, 255, 255};
-    const Bgr black{0, 0, 0};
     for (int bit = 0; bit < 16; ++bit) {
-        int row = bit / 8;
-        int column = bit % 8;
-        bool one = (n >> (15 - bit)) & 1u;
-        c.Fill(column * b, row * b, (column + 1) * b, (row + 1) * b, one ? white : black);
+        const int column = first + bit % 4, row = bit / 4;
+        const bool one = (value >> (15 - bit)) & 1u;
+        c.Fill(column * b, row * b, (column + 1) * b, (row + 1) * b, one ? Bgr{255, 255, 255} : Bgr{0, 0, 0});
     }
-    c.Fill(8 * b, 0, 9 * b, b, white);
-    c.Fill(8 * b, b, 9 * b, 2 * b, black);
+}
+
+void DrawCode(const Canvas& c, std::uint32_t n, std::uint16_t clockMs) {
+    constexpr int b = TestPatternPicture::kCodeBlock;
+    DrawBits(c, std::uint16_t(n), 0);
+    for (int row = 0; row < TestPatternPicture::kCodeRows; ++row) {
+        const Bgr colour = row % 2 == 0 ? Bgr{255, 255, 255} : Bgr{0, 0, 0};
+        c.Fill(kMarkerColumn * b, row * b, (kMarkerColumn + 1) * b, (row + 1) * b, colour);
+    }
+    DrawBits(c, clockMs, kClockColumn);
 }
 
 bool HasRoomForCode(int width, int height) {
@@ -167,19 +183,20 @@ bool HasRoomForCode(int width, int height) {
 
 }  // namespace
 
-void TestPatternPicture::Draw(std::uint32_t frameNumber, int width, int height, unsigned char* pixels, int stride) {
+void TestPatternPicture::Draw(std::uint32_t frameNumber, int width, int height, unsigned char* pixels, int stride,
+                              std::uint16_t clockMs) {
     if (width <= 0 || height <= 0 || !pixels) return;
     Canvas c(width, height, pixels, stride);
     DrawBackground(c, frameNumber);
     DrawColourBars(c);
     DrawChecker(c, frameNumber);
     DrawBall(c, frameNumber);
-    DrawText(c, frameNumber);
-    if (HasRoomForCode(width, height)) DrawCode(c, frameNumber);
+    DrawText(c, frameNumber, clockMs);
+    if (HasRoomForCode(width, height)) DrawCode(c, frameNumber, clockMs);
 }
 
-int TestPatternPicture::ReadCounter(const BitmapInfoHeader& header, const unsigned char* pixels,
-                                    std::uint16_t& counter) {
+int TestPatternPicture::ReadCode(const BitmapInfoHeader& header, const unsigned char* pixels, std::uint16_t& counter,
+                                 std::uint16_t& clockMs) {
     int bytesPerPixel = header.biBitCount / 8;
     if (!pixels || header.biCompression != kBiRgb || (bytesPerPixel != 3 && bytesPerPixel != 4) ||
         header.biHeight <= 0 || !HasRoomForCode(header.biWidth, header.biHeight)) {
@@ -201,13 +218,29 @@ int TestPatternPicture::ReadCounter(const BitmapInfoHeader& header, const unsign
     };
     constexpr int kDark = 80;
     constexpr int kLight = 176;
-    if (blockLevel(8, 0) < kLight || blockLevel(8, 1) > kDark) return 0;
-    std::uint16_t value = 0;
-    for (int bit = 0; bit < 16; ++bit) {
-        int level = blockLevel(bit % 8, bit / 8);
-        if (level > kDark && level < kLight) return 0;
-        value = static_cast<std::uint16_t>(value << 1 | (level >= kLight ? 1 : 0));
+    for (int row = 0; row < kCodeRows; ++row) {
+        const int level = blockLevel(kMarkerColumn, row);
+        if (row % 2 == 0 ? level < kLight : level > kDark) return 0;
     }
-    counter = value;
+    auto readBits = [&](int first, std::uint16_t& out) {
+        std::uint16_t value = 0;
+        for (int bit = 0; bit < 16; ++bit) {
+            int level = blockLevel(first + bit % 4, bit / 4);
+            if (level > kDark && level < kLight) return false;
+            value = static_cast<std::uint16_t>(value << 1 | (level >= kLight ? 1 : 0));
+        }
+        out = value;
+        return true;
+    };
+    std::uint16_t frame = 0, clock = 0;
+    if (!readBits(0, frame) || !readBits(kClockColumn, clock)) return 0;
+    counter = frame;
+    clockMs = clock;
     return 1;
+}
+
+std::uint16_t TestPatternPicture::ClockNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return std::uint16_t(std::uint64_t(now.tv_sec) * 1000 + std::uint64_t(now.tv_nsec) / 1000000);
 }

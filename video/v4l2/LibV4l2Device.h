@@ -19,8 +19,10 @@ class LibV4l2Device : public V4l2Device {
     void* Map(std::size_t length, std::int64_t offset) override;
     void Unmap(void* start, std::size_t length) override;
     bool WaitForFrame(int timeoutMs) override;
+    void Interrupt() override;
 
   private:
-    explicit LibV4l2Device(int fd) : fd_(fd) {}
+    LibV4l2Device(int fd, int wake) : fd_(fd), wake_(wake) {}
     const int fd_;
+    const int wake_;  // an eventfd that Interrupt makes readable
 };

@@ -2,9 +2,9 @@
 // The calls the V4L2 driver makes on its device: the ioctls of
 // <linux/videodev2.h>, mapping the stream buffers and waiting for a filled
 // one. LibV4l2Device is the real camera; tests put a recorded one in its
-// place. Ioctl and Map run on the UI thread while no capture runs, except
-// VIDIOC_DQBUF and VIDIOC_QBUF, which the capturing thread also makes;
-// WaitForFrame runs only on a worker.
+// place. Ioctl and Map run on the UI thread, except VIDIOC_DQBUF and
+// VIDIOC_QBUF, which the driver's reader thread makes; WaitForFrame runs
+// only on the reader thread, Interrupt on the UI thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,4 +22,7 @@ class V4l2Device {
     // Waits at most timeoutMs until a filled buffer can be dequeued; true
     // when one can.
     virtual bool WaitForFrame(int timeoutMs) = 0;
+    // Ends the WaitForFrame running now, or else the next one, at once (it
+    // returns false).
+    virtual void Interrupt() = 0;
 };

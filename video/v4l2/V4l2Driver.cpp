@@ -1,6 +1,7 @@
 #include "video/v4l2/V4l2Driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "video/v4l2/V4l2FrameSizes.h"
@@ -81,11 +82,25 @@ int V4l2Driver::StartStreaming() {
         StopStreaming();
         return 0;
     }
+    {
+        std::lock_guard<std::mutex> guard(latestLock_);
+        latest_.assign(std::size_t(Format().biSizeImage), 0);
+        framesTaken_ = framesHandedOut_ = 0;
+    }
     streaming_ = 1;
+    if (!reader_.Start(&V4l2Driver::ReadProcedure, this)) {
+        StopStreaming();
+        return 0;
+    }
     return 1;
 }
 
 void V4l2Driver::StopStreaming() {
+    // The reader goes first: it is the only other user of the buffers.
+    stopReading_.store(1);
+    device_->Interrupt();
+    reader_.Stop();
+    stopReading_.store(0);
     if (streaming_) {
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         device_->Ioctl(VIDIOC_STREAMOFF, &type);
@@ -118,17 +133,22 @@ std::vector<DriverDetail> V4l2Driver::Details() const {
     return {{"장치", description_}, {"경로", path_}, {"드라이버", driverName_}, {"버스", busInfo_}};
 }
 
-int V4l2Driver::WaitForFrame(int timeoutMs) { return streaming_ && device_->WaitForFrame(timeoutMs) ? 1 : 0; }
+int V4l2Driver::ReadProcedure(WorkerThread* thread) {
+    auto* self = static_cast<V4l2Driver*>(thread->Context());
+    while (thread->Running() && !self->stopReading_.load()) {
+        if (self->device_->WaitForFrame(kReadWaitMs)) self->TakeFilledBuffers();
+    }
+    return 0;
+}
 
 void V4l2Driver::Requeue(v4l2_buffer& buffer) { device_->Ioctl(VIDIOC_QBUF, &buffer); }
 
-int V4l2Driver::Capture(unsigned char* pixels) {
-    if (!streaming_ || !pixels) return 0;
+void V4l2Driver::TakeFilledBuffers() {
     // The camera fills its buffers in turn and they wait, oldest first,
     // until dequeued. Take all of them (never more than it has) and keep
     // the newest whole one; a frame the device marks as damaged or that is
     // cut short is handed back unused.
-    v4l2_buffer newest = StreamBuffer();
+    v4l2_buffer newest{};
     bool have = false;
     for (std::size_t taken = 0; taken < buffers_.size(); ++taken) {
         v4l2_buffer buffer = StreamBuffer();
@@ -141,11 +161,34 @@ int V4l2Driver::Capture(unsigned char* pixels) {
         newest = buffer;
         have = true;
     }
-    if (!have) return 0;
+    if (!have) return;
     const Buffer& mapped = buffers_[newest.index];
-    int result = layout_.CopyBottomUp(static_cast<const unsigned char*>(mapped.start), FilledBytes(newest), pixels);
+    {
+        std::lock_guard<std::mutex> guard(latestLock_);
+        if (layout_.CopyBottomUp(static_cast<const unsigned char*>(mapped.start), FilledBytes(newest),
+                                 latest_.data())) {
+            ++framesTaken_;
+        }
+    }
+    frameTaken_.notify_all();
     Requeue(newest);
-    return result;
+}
+
+int V4l2Driver::WaitForFrame(int timeoutMs) {
+    std::unique_lock<std::mutex> guard(latestLock_);
+    return frameTaken_.wait_for(guard, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0),
+                                [this] { return framesTaken_ != framesHandedOut_; })
+               ? 1
+               : 0;
+}
+
+int V4l2Driver::Capture(unsigned char* pixels) {
+    if (!streaming_ || !pixels) return 0;
+    std::lock_guard<std::mutex> guard(latestLock_);
+    if (framesTaken_ == framesHandedOut_) return 0;
+    std::copy(latest_.begin(), latest_.end(), pixels);
+    framesHandedOut_ = framesTaken_;
+    return 1;
 }
 
 std::size_t V4l2Driver::FilledBytes(const v4l2_buffer& buffer) const {

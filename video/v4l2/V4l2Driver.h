@@ -1,16 +1,21 @@
 #pragma once
 // One V4L2 camera, asked for 24-bit blue-green-red frames (libv4l2 converts
 // whatever the camera delivers). Frames stream through four memory-mapped
-// buffers. Capture never waits: it takes every buffer the camera has filled
-// since the last grab, keeps the newest and hands the others straight back,
-// so the frame sent is never older than one camera period. A worker that
-// wants a fresh frame waits for one first with WaitForFrame, bounded by its
-// caller.
+// buffers. While it streams, a reader thread takes every buffer the camera
+// fills, keeps the newest whole frame (bottom-up) and hands the buffer
+// straight back, so the camera never runs out of buffers and the newest
+// frame is never older than one camera period, however seldom it is
+// grabbed. Capture copies that frame and never waits; WaitForFrame lets a
+// worker wait, bounded by its caller, for one it has not had yet.
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/WorkerThread.h"
 #include "video/capture/CaptureDriver.h"
 #include "video/v4l2/V4l2Device.h"
 #include "video/v4l2/V4l2FrameLayout.h"
@@ -18,6 +23,8 @@
 class V4l2Driver : public CaptureDriver {
   public:
     static constexpr int kBufferCount = 4;
+    // The reader waits for the camera this long at a time.
+    static constexpr int kReadWaitMs = 50;
 
     // The camera on device, streaming in its current size; null when it
     // cannot deliver 24-bit frames. path and description are shown in the
@@ -45,13 +52,17 @@ class V4l2Driver : public CaptureDriver {
     int Configure(int width, int height);
     int StartStreaming();
     void StopStreaming();
-    // Hands a dequeued buffer back to the camera.
+    static int ReadProcedure(WorkerThread* thread);
+    // Reader thread: dequeues what the camera filled, keeps the newest
+    // whole frame, requeues every buffer.
+    void TakeFilledBuffers();
     void Requeue(v4l2_buffer& buffer);
     // Of a dequeued buffer with a valid index: the bytes the camera filled.
     std::size_t FilledBytes(const v4l2_buffer& buffer) const;
     bool IsWholeFrame(const v4l2_buffer& buffer) const;
 
-    // Set up on the UI thread while no capture runs; Capture only reads them.
+    // Set up on the UI thread while the reader is stopped and no capture
+    // runs; the reader and Capture only read them.
     std::unique_ptr<V4l2Device> device_;
     std::string path_;
     std::string description_;
@@ -60,4 +71,12 @@ class V4l2Driver : public CaptureDriver {
     V4l2FrameLayout layout_;
     int streaming_ = 0;
     std::vector<Buffer> buffers_;
+
+    WorkerThread reader_;                 // runs while streaming
+    std::atomic<int> stopReading_{0};     // set by the UI thread to end the reader, read by it
+    mutable std::mutex latestLock_;       // the newest frame and its counts
+    std::condition_variable frameTaken_;  // with latestLock_: framesTaken_ moved on
+    std::vector<unsigned char> latest_;   // bottom-up rows of the newest frame
+    std::uint64_t framesTaken_ = 0;       // frames the reader kept since streaming began
+    std::uint64_t framesHandedOut_ = 0;   // framesTaken_ at the last Capture
 };

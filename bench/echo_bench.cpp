@@ -5,7 +5,9 @@
 //   ERLE: energy of the echo in the sent signal without the canceller over
 //         with it, after the first 2 s, far-end speech only;
 //   double talk: normalised correlation of the sent signal with the
-//         near-end speech while both talk (the microphone's own figure beside it);
+//         near-end speech while both talk (the microphone's own figure beside
+//         it), and with what is sent of the near-end speech alone (the same
+//         processing without a far end: what double talk itself costs);
 //   CPU: seconds of CPU the echo path adds per second of call;
 //   and for each engine the delay it adds to the near-end voice (the lag of
 //   the sent signal behind the near-end speech, no far end talking).
@@ -44,8 +46,8 @@ int main() {
         "echo path in a simulated room, %.1f s of far-end speech; goals: ERLE >= 25 dB, double talk >= 0.90,\n"
         "CPU <= 0.005 s per call-second\n",
         seconds);
-    std::printf("%-28s %6s %6s %9s %9s %9s %12s\n", "processing", "delay", "atten", "ERLE dB", "dbl talk", "(mic)",
-                "CPU s/s");
+    std::printf("%-28s %6s %6s %9s %9s %9s %9s %12s\n", "processing", "delay", "atten", "ERLE dB", "dbl talk", "(mic)",
+                "(alone)", "CPU s/s");
     struct Setting {
         const char* name;
         VoiceProcessor::Options options;
@@ -56,8 +58,8 @@ int main() {
                                    Setting{"WebRTC: cancel only", {true, false}, Engine::WebRtc},
                                    Setting{"Speex: cancel + suppress", {true, true}, Engine::Speex},
                                    Setting{"Speex: cancel only", {true, false}, Engine::Speex}}) {
-        room_run::Result alone =
-            room_run::Run(speech::Samples(far.size(), 0), near, kNearStart, {120, -6}, setting.options, setting.engine);
+        const speech::Samples silence(far.size(), 0);
+        room_run::Result alone = room_run::Run(silence, near, kNearStart, {120, -6}, setting.options, setting.engine);
         int lag = 0;
         room_run::Correlation(alone.sent, alone.nearSpeech, kNearStart, nearEnd, 480, &lag);
         std::printf("%-28s adds %.1f ms to the near-end voice\n", setting.name, lag / 8.0);
@@ -71,9 +73,12 @@ int main() {
                     room_run::Run(far, near, kNearStart, acoustics, setting.options, setting.engine);
                 double kept = room_run::Correlation(both.sent, both.nearSpeech, kNearStart, nearEnd);
                 double heard = room_run::Correlation(both.microphone, both.nearSpeech, kNearStart, nearEnd);
+                room_run::Result nearOnly =
+                    room_run::Run(silence, near, kNearStart, acoustics, setting.options, setting.engine);
+                double likeAlone = room_run::Correlation(both.sent, nearOnly.sent, kNearStart, nearEnd, 0);
                 double cpu = (farOnly.cpuSeconds + both.cpuSeconds) / (2 * seconds);
-                std::printf("%-28s %4d ms %4.0f dB %9.1f %9.3f %9.3f %12.5f\n", setting.name, delayMs, attenuation,
-                            erle, kept, heard, cpu);
+                std::printf("%-28s %4d ms %4.0f dB %9.1f %9.3f %9.3f %9.3f %12.5f\n", setting.name, delayMs,
+                            attenuation, erle, kept, heard, likeAlone, cpu);
             }
         }
     }

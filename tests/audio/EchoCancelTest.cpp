@@ -77,11 +77,18 @@ TEST(EchoCancel, DoubleTalkKeepsTheNearEndSpeech) {
     const std::size_t end = std::min<std::size_t>(nearStart + talkers.near.size(), talkers.far.size());
     double kept = room_run::Correlation(run.sent, run.nearSpeech, nearStart, end);
     double unprocessed = room_run::Correlation(run.microphone, run.nearSpeech, nearStart, end);
-    std::printf("near-end speech during double talk: %.3f sent, %.3f at the microphone\n", kept, unprocessed);
+    // The same near-end speech with no far end talking, through the same processing.
+    const speech::Samples silence(talkers.far.size(), 0);
+    room_run::Result alone = room_run::Run(silence, talkers.near, nearStart, {120, -6}, {true, true});
+    double asAlone = room_run::Correlation(run.sent, alone.sent, nearStart, end, 0);
+    std::printf("near-end speech during double talk: %.3f sent, %.3f at the microphone, %.3f like alone\n", kept,
+                unprocessed, asAlone);
     // The near end is kept about as well as the microphone heard it, with
-    // the echo and the noise taken out around it.
+    // the echo taken out around it: double talk leaves it as it goes out
+    // when the near end talks alone.
     EXPECT_GE(kept, 0.8);
     EXPECT_GE(kept, unprocessed - 0.05);
+    EXPECT_GE(asAlone, 0.95);
 }
 
 TEST(EchoCancel, SwitchesAreReadAndWritten) {

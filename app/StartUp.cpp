@@ -13,6 +13,7 @@
 #include "platform/Trace.h"
 #include "platform/WindowMessages.h"
 #include "ui/MainDialog.h"
+#include "ui/SettingsDialog.h"
 
 namespace {
 
@@ -20,17 +21,6 @@ const char* const kFirstRunQuestion = "처음 실행 하시기전에 환경설�
 const char* const kNoticeCaption = "알림";
 constexpr int kRaiseTryMs = 200;
 constexpr int kRaiseWaitMs = 3000;
-
-// The settings dialog comes with the user interface; until then there is
-// nothing to show and the dialog counts as cancelled. Unattended, it is
-// answered like a box: yes confirms the stored settings unchanged, so that a
-// script can edit the settings file and have the phone apply it (command 1009).
-bool RunSettingsDialog() {
-    bool yes = false;
-    if (!IsUnattended(&yes)) return false;
-    trace::Line("settings dialog %s", yes ? "confirmed" : "cancelled");
-    return yes;
-}
 
 // The copy that holds the instance may still be starting: it answers once
 // its window runs.
@@ -57,19 +47,18 @@ int Run(const std::string& commandLine) {
         return 0;
     }
     if (IsSetupWord(commandLine)) {
-        RunSettingsDialog();
+        SettingsDialog::Run();
         return 0;
     }
     if (SettingsStore::ReadNumber(settings::kUserInfo, "RunCount") == 0) {
         if (ShowMessageBox(kFirstRunQuestion, kNoticeCaption, MessageIcon::Information, MessageButtons::YesNo) ==
             MessageAnswer::Yes) {
-            RunSettingsDialog();
+            SettingsDialog::Run();
             SettingsStore::WriteNumber(settings::kUserInfo, "RunCount", 1);
         }
     }
     auto mainDialog = std::make_unique<MainDialog>(commandLine);
     MainDialog* dialog = mainDialog.get();
-    dialog->SetSettingsDialog(RunSettingsDialog);
     termination::Install(dialog, [dialog] { dialog->Post(wm::kClose, 0, 0); });
     instance.SetHandlers({
         [dialog] {

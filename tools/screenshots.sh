@@ -21,6 +21,8 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  sleep 1
+  for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   for name in caller callee; do [ -f "$work/$name/trace.txt" ] && cp "$work/$name/trace.txt" "$out/$name-trace.txt"; done
   rm -rf "$work"
@@ -76,11 +78,16 @@ wait_trace() {
   return 1
 }
 
-# window_id TITLE: the first mapped window with that title (at most 15 s).
+# window_id TITLE [PID]: the first mapped window with that title, of that
+# process when given (at most 15 s).
 window_id() {
   for _ in $(seq 300); do
     local id
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    if [ -n "${2:-}" ]; then
+      id=$(xdotool search --all --onlyvisible --pid "$2" --name "^$1\$" 2>/dev/null | head -1 || true)
+    else
+      id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    fi
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.05
   done
@@ -102,8 +109,31 @@ shot() {
 home callee 127.0.0.3
 home caller 127.0.0.2
 start callee
+callee_pid=${pids[-1]}
 wait_trace callee "display state 0"
 shot main-waiting.png "$(window_id 'Kovany Video Phone')"
+
+# press WINDOW KEY: without a window manager the keyboard follows the pointer.
+press() {
+  xdotool mousemove --window "$1" 5 5 key "$2"
+}
+
+# command ID NAME: a command to a running copy, as another program sends it.
+command() {
+  (XDG_CONFIG_HOME="$work/$2" XDG_RUNTIME_DIR="$work/$2/run" "$phone" --command "$1" >/dev/null 2>&1 &)
+}
+
+# The connect dialog with the history, then the settings dialog.
+command 1016 callee
+dialog=$(window_id '통신접속')
+shot connect-dialog.png "$dialog"
+press "$dialog" Escape
+command 1009 callee
+dialog=$(window_id '환경설정 - 화상통신')
+shot settings-dialog.png "$dialog"
+press "$dialog" Escape
+sleep 0.5
+
 
 # The caller dials at once from its command line, in auto mode, so the
 # callee accepts without asking.
@@ -111,5 +141,9 @@ start caller "0,127.0.0.3"
 wait_trace caller "display state 3"
 wait_trace caller "video first peer frame decoded"
 wait_trace callee "video first peer frame decoded"
+# Both copies put their windows at the same place: the callee's go to the
+# right half of the screen.
+xdotool windowmove "$(window_id 'Kovany Video Phone' "$callee_pid")" 560 200
+xdotool windowmove "$(window_id '내 비디오' "$callee_pid")" 790 200
 sleep 1.5
 shot call-two-copies.png

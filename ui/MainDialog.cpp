@@ -1,6 +1,7 @@
 #include "ui/MainDialog.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
@@ -14,8 +15,10 @@
 #include "platform/Trace.h"
 #include "platform/WindowMessages.h"
 #include "ui/CommandLine.h"
+#include "ui/ConnectDialog.h"
 #include "ui/LocalVideoWindow.h"
 #include "ui/PeerVideoWindow.h"
+#include "ui/SettingsDialog.h"
 #include "ui/SnapshotName.h"
 #include "video/DriverMessages.h"
 #include "wire/PacketHeader.h"
@@ -54,7 +57,8 @@ MainDialog::MainDialog(std::string commandLine)
     : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint),
       panels_(*this),
       commandLine_(std::move(commandLine)),
-      localVideo_(std::make_unique<LocalVideoWindow>()) {
+      localVideo_(std::make_unique<LocalVideoWindow>()),
+      runSettings_([] { return SettingsDialog::Run() == SettingsDialog::kOk; }) {
     requestDeadline_.setSingleShot(true);
     requestDeadline_.setInterval(kRequestDeadlineMs);
     connect(&requestDeadline_, &QTimer::timeout, [this] { OnRequestDeadline(); });
@@ -267,6 +271,7 @@ long MainDialog::OnCommand(int id) {
             }
             break;
         case cmd::kCallAddress:
+            addressGiven_ = false;
             return CallAddress();
         case cmd::kHangUp:
             callManager_.SendIfConnected(msg::kHangUp);
@@ -288,8 +293,7 @@ long MainDialog::OnCommand(int id) {
             Post(wm::kClose, 0, 0);
             break;
         case cmd::kConnectDialog:
-            // Until the connect dialog exists, an address given with the command
-            // (through the local command socket) is called as the dialog would.
+            if (!RunConnectDialog()) break;
             callManager_.SetAutoMode(0);
             Post(wm::kCommand, cmd::kCallAddress, 0);
             break;
@@ -303,6 +307,16 @@ long MainDialog::OnCommand(int id) {
             return 0;
     }
     return 1;
+}
+
+// An address given with the command from outside (the local command
+// socket) is called as if the dialog had returned it.
+bool MainDialog::RunConnectDialog() {
+    if (std::exchange(addressGiven_, false)) return true;
+    ConnectDialog dialog;
+    if (dialog.DoModal() == ConnectDialog::kCancel) return false;
+    addressToCall_ = dialog.Address();
+    return true;
 }
 
 int MainDialog::CallAddress() {
@@ -556,6 +570,8 @@ void MainDialog::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
     panels_.FollowMove(*localVideo_);
 }
+
+void MainDialog::contextMenuEvent(QContextMenuEvent* event) { panels_.ShowCommandMenu(event->globalPos(), this); }
 
 void MainDialog::mousePressEvent(QMouseEvent* event) {
     // The window has no caption: any point of it drags it.

@@ -37,7 +37,10 @@ class MainDialog : public QDialog, public MessageTarget {
     // returns whether the dialog ended with anything but cancel.
     void SetSettingsDialog(std::function<bool()> runSettings) { runSettings_ = std::move(runSettings); }
     // Address for commands 1003 and 1016 given from outside (local command socket).
-    void SetAddressToCall(const std::string& address) { addressToCall_ = address; }
+    void SetAddressToCall(const std::string& address) {
+        addressToCall_ = address;
+        addressGiven_ = true;
+    }
     // Answers the open call-request question as the user would; 0 when no
     // question is open.
     int AnswerCallRequest(bool yes) { return requestBox_.Answer(yes ? MessageAnswer::Yes : MessageAnswer::No); }
@@ -55,6 +58,7 @@ class MainDialog : public QDialog, public MessageTarget {
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void Initialise();
@@ -71,6 +75,7 @@ class MainDialog : public QDialog, public MessageTarget {
     int CallAddress();
     void SetDisplayState(int state);
     void SavePeerPicture();
+    bool RunConnectDialog();
 
     // 1 when the command ran, 0 when it was refused.
     long OnCommand(int id);
@@ -108,6 +113,7 @@ class MainDialog : public QDialog, public MessageTarget {
     std::unique_ptr<LocalVideoWindow> localVideo_;
     PeerVideoWindow* peerVideo_ = nullptr;  // child widget
     std::function<bool()> runSettings_;
+    bool addressGiven_ = false;  // the address to call came with the command
     bool closing_ = false;
     ClosingKeyFilter closingKeys_{*this};
 };

@@ -1,8 +1,10 @@
 #include "ui/MainWindowPanels.h"
 
+#include <QMenu>
 #include <QPainter>
 #include <QWidget>
 
+#include "platform/WindowMessages.h"
 #include "ui/LocalVideoWindow.h"
 #include "ui/PeerVideoWindow.h"
 #include "ui/SkinPainter.h"
@@ -76,4 +78,31 @@ void MainWindowPanels::ShowLocalVideoLook(int localVideoShown) {
 
 void MainWindowPanels::ShowDisplayStateLook(int state) {
     controlBar_.Button(ControlBar::kHangUpButton).SetLook(state == 0 ? SkinButton::kDisabledLook : 0);
+}
+
+const std::vector<MainWindowPanels::MenuEntry>& MainWindowPanels::CommandMenu() {
+    static const std::vector<MenuEntry> kMenu = {
+        {cmd::kToggleLocalVideo, "내 화면 보기(&M)"},
+        {cmd::kTogglePeerVideo, "상대방 보기(&P)"},
+        {cmd::kHangUp, "연결 끊기(&D)"},
+        {cmd::kSettings, "설정(&S)"},
+        {cmd::kExit, "종료(&X)"},
+        {cmd::kConnectDialog, "연결(&C)"},
+        {cmd::kSavePeerPicture, "상대방 화면 저장(&C)"},
+        {cmd::kApplyVideoSwitch, "비디오 보내기(&V)"},
+    };
+    return kMenu;
+}
+
+// Two captions share "&C": the menu moves between them on C and Return
+// picks the one shown.
+void MainWindowPanels::ShowCommandMenu(const QPoint& at, MessageTarget* mainWindow) {
+    QMenu menu(&window_);
+    menu.setFont(SkinFont(0));
+    for (const MenuEntry& entry : CommandMenu()) {
+        int command = entry.command;
+        menu.addAction(QString::fromUtf8(entry.caption),
+                       [mainWindow, command] { PostMessageTo(mainWindow, wm::kCommand, WParam(command), 0); });
+    }
+    menu.exec(at);
 }

@@ -9,6 +9,7 @@
 
 #include <QRect>
 #include <string>
+#include <vector>
 
 #include "ui/ControlBar.h"
 #include "ui/SkinButton.h"
@@ -59,6 +60,15 @@ class MainWindowPanels {
     // while no call is being made.
     void ShowLocalVideoLook(int localVideoShown);
     void ShowDisplayStateLook(int state);
+
+    // The right-click menu of the commands no control issues, with the
+    // others beside them; the chosen command is posted to mainWindow.
+    void ShowCommandMenu(const QPoint& at, MessageTarget* mainWindow);
+    struct MenuEntry {
+        int command;
+        const char* caption;
+    };
+    static const std::vector<MenuEntry>& CommandMenu();
 
     SkinButton& ExitButton() { return exitButton_; }
     ControlBar& Bar() { return controlBar_; }

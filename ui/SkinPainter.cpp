@@ -7,15 +7,17 @@
 
 #include "video/DibBuffer.h"
 
-QFont KoreanFont(int pixelSize, int weight) {
+QFont KoreanFont(int pixelSize, int weight, bool fixedPitch) {
     // Fontconfig has no "굴림": map it to the installed Korean faces once.
     static const bool substituted = [] {
         QFont::insertSubstitutions(QStringLiteral("굴림"),
                                    {QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")});
+        QFont::insertSubstitutions(QStringLiteral("굴림체"),
+                                   {QStringLiteral("NanumGothicCoding"), QStringLiteral("Noto Sans Mono CJK KR")});
         return true;
     }();
     (void)substituted;
-    QFont font(QStringLiteral("굴림"));
+    QFont font(fixedPitch ? QStringLiteral("굴림체") : QStringLiteral("굴림"));
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));
     font.setStyleStrategy(QFont::PreferAntialias);
@@ -57,6 +59,10 @@ ColourRef ScaleColour(ColourRef colour, float factor) {
 }
 
 QColor ToQColor(ColourRef colour) { return QColor(Red(colour), Green(colour), Blue(colour)); }
+
+ColourRef ToColourRef(const QColor& colour) {
+    return ColourRef(colour.blue()) << 16 | ColourRef(colour.green()) << 8 | ColourRef(colour.red());
+}
 
 QPoint CentreIn(const DibRect& outer, int width, int height) {
     return QPoint(outer.left + (outer.right - width - outer.left) / 2,

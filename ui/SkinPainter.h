@@ -19,10 +19,11 @@ class QPainter;
 
 using ColourRef = std::uint32_t;
 
-// "굴림" at pixelSize pixels and weight (a QFont::Weight, 100..900);
-// "굴림" stands for the installed Korean face (NanumGothic, else Noto Sans
+// "굴림" (or its fixed-pitch sibling "굴림체") at pixelSize pixels and weight
+// (a QFont::Weight, 100..900). They stand for the installed Korean faces:
+// NanumGothic (NanumGothicCoding), else Noto Sans CJK KR (Noto Sans Mono
 // CJK KR).
-QFont KoreanFont(int pixelSize, int weight);
+QFont KoreanFont(int pixelSize, int weight, bool fixedPitch = false);
 // The fonts: index 0 regular, 1 bold; face "굴림", 12 pixels high.
 const QFont& SkinFont(int index);
 // Selects font index into the painter; returns the font it had.
@@ -32,6 +33,7 @@ QFont SelectFont(QPainter& painter, int index);
 // the result is palette-relative.
 ColourRef ScaleColour(ColourRef colour, float factor);
 QColor ToQColor(ColourRef colour);
+ColourRef ToColourRef(const QColor& colour);
 
 // The top-left corner that centres a width x height rectangle in outer.
 QPoint CentreIn(const DibRect& outer, int width, int height);

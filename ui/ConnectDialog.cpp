@@ -1,0 +1,88 @@
+#include "ui/ConnectDialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "ui/DialogUnits.h"
+#include "ui/SkinPainter.h"
+
+namespace {
+
+const char* const kCaption = "통신접속";
+const char* const kEmptyAddress = "주소가 비어있습니다.";
+const char* const kErrorCaption = "에러!";
+
+std::string ValueName(int index) {
+    char name[24];
+    std::snprintf(name, sizeof name, "Address%02d", index);
+    return name;
+}
+
+}  // namespace
+
+ConnectDialog::ConnectDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setFont(KoreanFont(12, QFont::Normal));
+    DialogUnits du(font());
+    setFixedSize(du.Size(159, 55));
+
+    auto* label = new QLabel(QString::fromUtf8("연결 번호 :"), this);
+    label->setGeometry(du.Rect(6, 10, 35, 8));
+    addressList_ = new QComboBox(this);
+    addressList_->setEditable(true);
+    addressList_->setInsertPolicy(QComboBox::NoInsert);
+    addressList_->setMaxVisibleItems(kMaxLoaded);
+    // Closed, the list is one edit line high; 120 units is its dropped height.
+    addressList_->setGeometry(du.X(45), du.Y(8), du.X(108), addressList_->sizeHint().height());
+    connectButton_ = new QPushButton(QString::fromUtf8("접속"), this);
+    connectButton_->setGeometry(du.Rect(26, 35, 50, 14));
+    connectButton_->setDefault(true);
+    auto* cancel = new QPushButton(QString::fromUtf8("취소"), this);
+    cancel->setGeometry(du.Rect(78, 35, 50, 14));
+    cancel->setAutoDefault(false);
+    connect(connectButton_, &QPushButton::clicked, this, &ConnectDialog::Save);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Load();
+}
+
+void ConnectDialog::Load() {
+    for (int index = 0; index < kMaxLoaded; ++index) {
+        std::string address;
+        if (!SettingsStore::ReadText(settings::kCallInfo, ValueName(index).c_str(), address) || address.empty()) break;
+        addressList_->addItem(QString::fromStdString(address));
+    }
+    addressList_->setCurrentIndex(addressList_->count() > 0 ? 0 : -1);
+    addressList_->setFocus();
+}
+
+void ConnectDialog::Save() {
+    address_ = addressList_->currentText().toStdString();
+    if (address_.empty()) {
+        ShowMessageBox(kEmptyAddress, kErrorCaption, MessageIcon::Error);
+        done(kConnect);
+        return;
+    }
+    QString typed = QString::fromStdString(address_);
+    for (int i = 0; i < addressList_->count(); ++i) {
+        if (addressList_->itemText(i).compare(typed, Qt::CaseInsensitive) == 0) {
+            addressList_->removeItem(i);
+            break;
+        }
+    }
+    addressList_->insertItem(0, typed);
+    SettingsStore::DeleteSection(settings::kCallInfo);
+    for (int i = 0; i < addressList_->count(); ++i) {
+        SettingsStore::WriteText(settings::kCallInfo, ValueName(i).c_str(), addressList_->itemText(i).toStdString());
+    }
+    done(kConnect);
+}
+
+int ConnectDialog::DoModal() {
+    bool yes = false;
+    if (IsUnattended(&yes)) return kCancel;
+    return exec() == kConnect ? kConnect : kCancel;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Dialog templates are laid out in dialog units: a quarter of the dialog
+// font's average character width horizontally and an eighth of its height
+// vertically. This turns them into pixels for one font. UI thread.
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+
+class DialogUnits {
+  public:
+    explicit DialogUnits(const QFont& font);
+
+    int AverageCharWidth() const { return charWidth_; }
+    int CharHeight() const { return charHeight_; }
+
+    int X(int units) const { return units * charWidth_ / 4; }
+    int Y(int units) const { return units * charHeight_ / 8; }
+    QRect Rect(int x, int y, int width, int height) const;
+    QSize Size(int width, int height) const { return QSize(X(width), Y(height)); }
+
+  private:
+    int charWidth_ = 0;   // pixels
+    int charHeight_ = 0;  // pixels
+};

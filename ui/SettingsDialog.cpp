@@ -1,0 +1,219 @@
+#include "ui/SettingsDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/Trace.h"
+#include "ui/DialogUnits.h"
+#include "ui/SkinPainter.h"
+#include "video/capture/CaptureDriverCatalog.h"
+
+namespace {
+
+const char* const kCaption = "환경설정 - 화상통신";
+const char* const kSpeeds[] = {"33.6 KBps", "56 KBps", "128 KBps", "256 KBps", "512 KBps 이상"};
+const char* const kSizes[] = {"보통 크기", "큰 크기"};
+struct SizeEntry {
+    int width, height;
+};
+constexpr SizeEntry kSizeTable[] = {{176, 144}, {352, 288}};
+constexpr int kMaxDrivers = 10;
+constexpr int kBannerHeight = 27;
+
+// A control of the template: its place in dialog units.
+struct Place {
+    int x, y, width, height;
+};
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(QWidget* parent, DriverDescriber describe) : QDialog(parent) {
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setFont(KoreanFont(12, QFont::Normal, true));
+    BuildControls();
+    if (!describe) {
+        describe = [](int index, std::string& name) {
+            return CaptureDriverCatalog::System().GetDriverDescription(index, name);
+        };
+    }
+    Load(describe);
+}
+
+void SettingsDialog::BuildControls() {
+    DialogUnits du(font());
+    setFixedSize(du.Size(248, 249));
+    auto place = [&du](QWidget* widget, Place p) { widget->setGeometry(du.Rect(p.x, p.y, p.width, p.height)); };
+    // Closed combo boxes are one edit line high; the template's height is
+    // that of the dropped-down list.
+    auto placeCombo = [&du](QComboBox* combo, Place p) {
+        combo->setGeometry(du.X(p.x), du.Y(p.y), du.X(p.width), combo->sizeHint().height());
+    };
+    auto label = [&](const char* text, Place p) {
+        auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        place(l, p);
+        return l;
+    };
+    auto icon = [&](int id, Place p) {
+        auto* l = new QLabel(this);
+        l->setPixmap(QPixmap(QStringLiteral(":/icons/%1.png").arg(id)));
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        place(l, p);
+    };
+
+    separator_ = new QFrame(this);
+    separator_->setFrameShape(QFrame::HLine);
+    separator_->setFrameShadow(QFrame::Sunken);
+    place(separator_, {0, 27, 247, 3});
+
+    place(new QGroupBox(QString::fromUtf8("인터넷 환경 설정"), this), {3, 33, 241, 49});
+    label("전송속도:", {13, 46, 37, 8});
+    speedList_ = new QComboBox(this);
+    for (const char* speed : kSpeeds) speedList_->addItem(QString::fromUtf8(speed));
+    placeCombo(speedList_, {54, 44, 115, 124});
+    label("사용자의 인터넷환경에 알맞는 속도를 선택하셔야 원활한 통신이 가능합니다.", {53, 62, 184, 16});
+
+    place(new QGroupBox(this), {4, 90, 242, 111});
+    // The box sits on the group box's top edge and hides the line behind it.
+    sendVideo_ = new QCheckBox(QString::fromUtf8("영상 보내기"), this);
+    sendVideo_->setAutoFillBackground(true);
+    place(sendVideo_, {14, 90, 60, 10});
+    label("드라이버 선택:", {10, 111, 57, 8});
+    driverList_ = new QComboBox(this);
+    placeCombo(driverList_, {70, 109, 127, 82});
+    label("화질 선택:", {11, 140, 42, 9});
+    quality_ = new QSlider(Qt::Horizontal, this);
+    quality_->setTickPosition(QSlider::TicksBelow);
+    quality_->setTickInterval(1);
+    quality_->setPageStep(1);
+    place(quality_, {55, 134, 180, 20});
+    icon(135, {41, 152, 20, 20});
+    label("빠르게 보내기", {61, 159, 53, 8});
+    icon(136, {159, 153, 20, 20});
+    label("선명하게 보내기", {181, 160, 61, 8});
+    label("크기 선택:", {11, 179, 42, 9});
+    sizeList_ = new QComboBox(this);
+    sizeList_->setEditable(true);
+    sizeList_->setInsertPolicy(QComboBox::NoInsert);
+    for (const char* size : kSizes) sizeList_->addItem(QString::fromUtf8(size));
+    placeCombo(sizeList_, {60, 177, 127, 82});
+
+    sendVoice_ = new QCheckBox(QString::fromUtf8("음성 보내기"), this);
+    place(sendVoice_, {18, 207, 60, 10});
+
+    auto* ok = new QPushButton(QString::fromUtf8("확인"), this);
+    ok->setDefault(true);
+    place(ok, {133, 229, 50, 14});
+    auto* cancel = new QPushButton(QString::fromUtf8("취소"), this);
+    place(cancel, {187, 229, 50, 14});
+    connect(ok, &QPushButton::clicked, this, &SettingsDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &SettingsDialog::reject);
+    connect(sendVideo_, &QCheckBox::clicked, this, [this] { ApplyEnablingRule(); });
+    // Labels, boxes and buttons are reached in the template's order.
+    sendVideo_->raise();
+}
+
+void SettingsDialog::Load(const DriverDescriber& describe) {
+    bannerLeft_.LoadResourceBitmap(kBannerLeft);
+    bannerRight_.LoadResourceBitmap(kBannerRight);
+    bannerMiddle_.LoadResourceBitmap(kBannerMiddle);
+    quality_->setRange(0, 10);
+
+    std::string storedDriver;
+    SettingsStore::ReadText(settings::kUserInfo, "CAPTUREDRIVER", storedDriver);
+    // The list sorts itself; the stored driver is matched byte for byte.
+    QString selected;
+    QStringList names;
+    for (int index = 0; index < kMaxDrivers; ++index) {
+        std::string name;
+        if (!describe(index, name)) continue;
+        names << QString::fromStdString(name);
+        if (!storedDriver.empty() && name == storedDriver) selected = QString::fromStdString(name);
+    }
+    names.sort();
+    driverList_->addItems(names);
+    driverList_->setCurrentIndex(selected.isEmpty() ? -1 : driverList_->findText(selected, Qt::MatchExactly));
+
+    quality_->setValue(SettingsStore::ReadNumber(settings::kUserInfo, "VideoQuality"));
+    sendVideo_->setChecked(SettingsStore::ReadNumber(settings::kUserInfo, "UseVideo") == 0);
+    ApplyEnablingRule();
+    sendVoice_->setChecked(SettingsStore::ReadNumber(settings::kUserInfo, "UseAudio") == 0);
+    // An index outside a list leaves it without a selection.
+    int speed = SettingsStore::ReadNumber(settings::kNetworkInfo, "InternetSpeed");
+    speedList_->setCurrentIndex(speed >= 0 && speed < speedList_->count() ? speed : -1);
+    int size = SettingsStore::ReadNumber(settings::kSizeInfo, "ImageSize");
+    sizeList_->setCurrentIndex(size >= 0 && size < sizeList_->count() ? size : -1);
+    if (sizeList_->currentIndex() < 0) sizeList_->setEditText(QString());
+}
+
+void SettingsDialog::ApplyEnablingRule() {
+    bool on = sendVideo_->isChecked();
+    quality_->setEnabled(on);
+    driverList_->setEnabled(on);
+    sizeList_->setEnabled(on);
+}
+
+// The size box is editable: only text that names an entry selects it.
+int SettingsDialog::SelectedIndex(const QComboBox& list) const {
+    if (list.isEditable()) return list.findText(list.currentText(), Qt::MatchExactly);
+    return list.currentIndex();
+}
+
+// A list without a selection stores its first entry, so the stored
+// indexes always name an entry of the speed and size tables.
+void SettingsDialog::accept() {
+    SettingsStore::WriteNumber(settings::kNetworkInfo, "InternetSpeed", std::max(0, SelectedIndex(*speedList_)));
+    SettingsStore::WriteNumber(settings::kUserInfo, "UseAudio", sendVoice_->isChecked() ? 0 : 1);
+    SettingsStore::WriteNumber(settings::kUserInfo, "UseVideo", sendVideo_->isChecked() ? 0 : 1);
+    if (driverList_->currentIndex() >= 0) {
+        SettingsStore::WriteText(settings::kUserInfo, "CAPTUREDRIVER", driverList_->currentText().toStdString());
+    }
+    int size = std::max(0, SelectedIndex(*sizeList_));
+    SettingsStore::WriteNumber(settings::kUserInfo, "ImageWidth", kSizeTable[size].width);
+    SettingsStore::WriteNumber(settings::kUserInfo, "ImageHeight", kSizeTable[size].height);
+    SettingsStore::WriteNumber(settings::kSizeInfo, "ImageSize", size);
+    SettingsStore::WriteNumber(settings::kUserInfo, "VideoQuality", quality_->value());
+    SettingsStore::WriteNumber(settings::kUserInfo, "RunCount", 1);
+    QDialog::accept();
+}
+
+int SettingsDialog::Run() {
+    SettingsDialog dialog;
+    bool yes = false;
+    if (IsUnattended(&yes)) {
+        trace::Line("settings dialog %s", yes ? "confirmed" : "cancelled");
+        if (!yes) return kCancel;
+        dialog.accept();
+        return kOk;
+    }
+    return dialog.exec() == QDialog::Accepted ? kOk : kCancel;
+}
+
+void SettingsDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    int bannerHeight = bannerLeft_.Header() ? bannerLeft_.Header()->biHeight : kBannerHeight;
+    separator_->setGeometry(0, bannerHeight, width(), 2);
+}
+
+void SettingsDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    int w = width();
+    auto own = [](const DibBuffer& b) {
+        const BitmapInfoHeader* h = b.Header();
+        return h ? DibRect{0, 0, h->biWidth, h->biHeight} : DibRect{0, 0, 0, 0};
+    };
+    DibRect left = own(bannerLeft_), right = own(bannerRight_), middle = own(bannerMiddle_);
+    bannerLeft_.StretchDIBits(painter, left, left, 0);
+    bannerMiddle_.StretchDIBits(painter, {left.right, 0, w - right.right, middle.bottom}, middle, 0);
+    bannerRight_.StretchDIBits(painter, {w - right.right, 0, w, right.bottom}, right, 0);
+    Draw3dRect(painter, {0, kBannerHeight, w, kBannerHeight + 2}, 0x02000000 | ToColourRef(palette().dark().color()),
+               0x02000000 | ToColourRef(palette().light().color()));
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The settings dialog (template 131): line speed, whether voice and video
+// are sent, the capture driver, the picture size and quality. It reads
+// every value from the settings store when it opens and writes them all
+// back on OK; it applies nothing itself. A banner is painted across its
+// top from bitmaps 1018, 250 (stretched) and 134. UI thread.
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+#include "video/DibBuffer.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QSlider;
+
+class SettingsDialog : public QDialog {
+  public:
+    // 1 and the name of capture driver index (0 to 9), or 0 when there is none.
+    using DriverDescriber = std::function<int(int index, std::string& name)>;
+
+    static constexpr int kBannerLeft = 1018;
+    static constexpr int kBannerRight = 134;
+    static constexpr int kBannerMiddle = 250;
+    static constexpr int kOk = 1;
+    static constexpr int kCancel = 2;
+
+    // describe: the capture layer's driver list unless given.
+    explicit SettingsDialog(QWidget* parent = nullptr, DriverDescriber describe = {});
+
+    // Runs the dialog modally; 1 after OK (the values were written), 2
+    // after cancel. Unattended (KOVANY_MESSAGE_ANSWER set) nothing is
+    // shown: yes confirms the stored values, no cancels.
+    static int Run();
+
+    // Writes every value shown, in the order the settings are stored, and
+    // ends the dialog with OK.
+    void accept() override;
+
+    QComboBox& SpeedList() { return *speedList_; }
+    QComboBox& DriverList() { return *driverList_; }
+    QComboBox& SizeList() { return *sizeList_; }
+    QCheckBox& SendVideo() { return *sendVideo_; }
+    QCheckBox& SendVoice() { return *sendVoice_; }
+    QSlider& Quality() { return *quality_; }
+    QFrame& Separator() { return *separator_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void BuildControls();
+    void Load(const DriverDescriber& describe);
+    void ApplyEnablingRule();
+    int SelectedIndex(const QComboBox& list) const;
+
+    DibBuffer bannerLeft_;
+    DibBuffer bannerRight_;
+    DibBuffer bannerMiddle_;
+    QCheckBox* sendVoice_ = nullptr;  // child widgets from here on
+    QComboBox* driverList_ = nullptr;
+    QCheckBox* sendVideo_ = nullptr;
+    QComboBox* speedList_ = nullptr;
+    QComboBox* sizeList_ = nullptr;
+    QSlider* quality_ = nullptr;
+    QFrame* separator_ = nullptr;
+};

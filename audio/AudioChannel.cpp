@@ -22,13 +22,15 @@ void AudioChannel::SetNotifyTarget(MessageTarget* window, unsigned message) {
     receiver_.SetNotify(window, message);
 }
 
-int AudioChannel::OpenReceiver(int localPort, const std::string& peerAddress) {
-    receiver_.SetPeerAddress(peerAddress);
+int AudioChannel::OpenReceiver(int localPort, const std::string& peerAddress, int peerPort) {
+    receiver_.SetPeer(peerAddress, peerPort);
     return receiver_.Bind(localPort) ? 1 : 0;
 }
 
 int AudioChannel::ConnectSender(const std::string& peerAddress, int peerPort) {
-    return sender_.Connect(peerAddress, peerPort) ? 1 : 0;
+    // From the receiving socket's port when it is open: the peer takes voice
+    // from this side's voice port only.
+    return sender_.Connect(peerAddress, peerPort, &receiver_) ? 1 : 0;
 }
 
 void AudioChannel::CloseSender() {

@@ -37,7 +37,8 @@ class AudioChannel {
     AudioChannel& operator=(const AudioChannel&) = delete;
 
     void SetNotifyTarget(MessageTarget* window, unsigned message);
-    int OpenReceiver(int localPort, const std::string& peerAddress);
+    // Voice is taken only from the peer's address and voice port.
+    int OpenReceiver(int localPort, const std::string& peerAddress, int peerPort);
     int ConnectSender(const std::string& peerAddress, int peerPort);
     void CloseSender();
     void CloseReceiver();

@@ -8,7 +8,7 @@
 #include "audio/TickCount.h"
 
 namespace {
-constexpr int kPassMs = 20;   // the receiving thread reads one datagram per pass
+constexpr int kPassMs = 20;   // the receiving thread's pause between passes
 constexpr int kRetryMs = 20;  // pause before sending again into a full socket
 }  // namespace
 
@@ -31,10 +31,12 @@ void AudioSocket::Send(int code, LParam value, const Event* giveUp) {
     SendMessageTo(notifyWindow_.load(), notifyMessage_.load(), static_cast<WParam>(code), value, giveUp);
 }
 
-bool AudioSocket::Connect(const std::string& address, int port) {
+bool AudioSocket::Connect(const std::string& address, int port, const AudioSocket* through) {
     if (open_.load()) return true;
     receivingRole_ = false;
-    if (!socket_.Create(AsyncSocket::Kind::Datagram, 0)) return false;
+    bool shared = through && through->open_.load() && through->receivingRole_ && through->peerAddress_ == address &&
+                  through->peerPort_ == port && socket_.ShareHandleOf(through->socket_);
+    if (!shared && !socket_.Create(AsyncSocket::Kind::Datagram, 0)) return false;
     if (!socket_.Connect(address, static_cast<std::uint16_t>(port))) {
         socket_.Close();
         Post(kConnectFailed);
@@ -53,6 +55,8 @@ bool AudioSocket::Bind(int port) {
         Post(kBindFailed);
         return false;
     }
+    // Connected to the peer's voice port, the socket receives nothing else.
+    if (!peerAddress_.empty()) socket_.Connect(peerAddress_, static_cast<std::uint16_t>(peerPort_));
     open_.store(true);
     Send(kBound, 0);  // synchronously, so the player is open before any datagram is read
     received_.Allocate(kOpenPayload);
@@ -75,24 +79,29 @@ void AudioSocket::Close() {
     socket_.Close();
 }
 
-bool AudioSocket::ReadPacket() {
-    if (!open_.load()) return false;
+bool AudioSocket::ReadPacket() { return ReadOne() == Arrival::Message; }
+
+AudioSocket::Arrival AudioSocket::ReadOne() {
+    if (!open_.load()) return Arrival::None;
     // One read takes the whole datagram, so a malformed one is consumed with
     // it and can never stall the socket.
     std::string from;
-    long size = socket_.ReceiveFrom(receiveBuffer_, sizeof receiveBuffer_, &from);
-    if (size < 0) return false;
-    if (from != peerAddress_) return false;  // not the call's peer
-    if (size > static_cast<long>(kDatagramBytes) || size < static_cast<long>(kPacketHeaderSize)) return false;
+    std::uint16_t fromPort = 0;
+    long size = socket_.ReceiveFrom(receiveBuffer_, sizeof receiveBuffer_, &from, &fromPort);
+    if (size < 0) return Arrival::None;
+    if (from != peerAddress_ || fromPort != peerPort_) return Arrival::Discarded;  // not the call's peer
+    if (size > static_cast<long>(kDatagramBytes) || size < static_cast<long>(kPacketHeaderSize)) {
+        return Arrival::Discarded;
+    }
     PacketHeader header = PacketHeader::Decode(receiveBuffer_);
     if (header.length > kMaxPayload || static_cast<std::uint32_t>(size) < kPacketHeaderSize + header.length) {
-        return false;
+        return Arrival::Discarded;
     }
     received_.length = header.length;
     received_.type = header.type;
     received_.stamp = header.stamp;
     if (header.length > 0) std::memcpy(received_.payload, receiveBuffer_ + kPacketHeaderSize, header.length);
-    return true;
+    return Arrival::Message;
 }
 
 void AudioSocket::HandleReceived(const WorkerThread* thread) {
@@ -108,7 +117,13 @@ int AudioSocket::ReceiveProcedure(WorkerThread* thread) {
     RaiseCurrentThreadPriority();
     self->stampFilter_.Reset();
     while (thread->Running()) {
-        if (self->ReadPacket()) self->HandleReceived(thread);
+        // Everything waiting, so a stranger's datagrams never make the
+        // peer's wait for a later pass.
+        for (int taken = 0; taken < kMaxPerPass && thread->Running(); ++taken) {
+            Arrival arrival = self->ReadOne();
+            if (arrival == Arrival::None) break;
+            if (arrival == Arrival::Message) self->HandleReceived(thread);
+        }
         thread->Pause(kPassMs);
     }
     return 0;

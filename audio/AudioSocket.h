@@ -1,9 +1,16 @@
 #pragma once
 // One voice datagram socket of a call, in one of two roles. The sending role
 // (Connect) sends each recorded delivery as one VoiceFrame datagram to the
-// peer's voice port. The receiving role (Bind) runs the receiving thread: one
-// datagram per 20 ms pass, late voice dropped, the rest handed to the
-// channel's player.
+// peer's voice port. The receiving role (Bind) runs the receiving thread:
+// every 20 ms pass takes all the datagrams waiting, drops late voice and
+// hands the rest to the channel's player.
+//
+// Only the call's peer is heard: a datagram counts only when it comes from
+// the peer's address and voice port (6120 + its role). The receiving socket
+// is connected to that port, so the system drops everyone else's datagrams
+// before they take room in the socket, and a flood of them cannot push the
+// peer's voice out. A sender of the same call sends through the receiving
+// socket (the same port), so the peer sees it at this side's voice port.
 //
 // Voice datagrams carry exactly one message: the 12-byte header (length,
 // type, stamp, little-endian), then `length` payload bytes, at most 4,096
@@ -57,10 +64,16 @@ class AudioSocket {
     AudioSocket& operator=(const AudioSocket&) = delete;
 
     void SetNotify(MessageTarget* window, unsigned message);
-    // The only source address whose datagrams the receiving role accepts.
-    void SetPeerAddress(const std::string& address) { peerAddress_ = address; }
+    // The only source (address and port) whose datagrams the receiving role
+    // accepts; set before Bind.
+    void SetPeer(const std::string& address, int port) {
+        peerAddress_ = address;
+        peerPort_ = port;
+    }
 
-    bool Connect(const std::string& address, int port);
+    // Sends through `through` when that is an open receiving socket of the
+    // same peer, else through a socket of its own on any local port.
+    bool Connect(const std::string& address, int port, const AudioSocket* through = nullptr);
     bool Bind(int port);
     void Close();
     bool IsOpen() const { return open_.load(); }
@@ -78,7 +91,12 @@ class AudioSocket {
     static constexpr int kConstructionPayload = 1024;
     static constexpr int kOpenPayload = 65535;
 
+    // Datagrams one pass takes at most: more than the socket can hold.
+    static constexpr int kMaxPerPass = 4096;
+    enum class Arrival { None, Discarded, Message };
+
     static int ReceiveProcedure(WorkerThread* thread);
+    Arrival ReadOne();
     bool SendAll(const unsigned char* bytes, long length, const Event& stop);
     void HandleReceived(const WorkerThread* thread);
     void Post(int code);
@@ -91,6 +109,7 @@ class AudioSocket {
     std::atomic<MessageTarget*> notifyWindow_{nullptr};  // written on the UI thread; read by the receiving thread
     std::atomic<unsigned> notifyMessage_{0};
     std::string peerAddress_;  // written on the UI thread before the receiving thread starts
+    int peerPort_ = 0;         // same
 
     unsigned char sendBuffer_[kDatagramBytes];  // the sending thread's
     // The receiving thread's. One byte more than a datagram may have, so a

@@ -136,7 +136,7 @@ int CallManager::OpenMediaReceiver(int kind) {
         videoChannel_.ListenVideo(port::kVideo);
         controlChannel_.SendPacket(msg::kVideoReady, nullptr, 0);
     } else {
-        audioChannel_.OpenReceiver(port::kVoice + isCallee_, peerAddress_);
+        audioChannel_.OpenReceiver(port::kVoice + isCallee_, peerAddress_, port::kVoice + (1 - isCallee_));
         controlChannel_.SendPacket(msg::kVoiceReady, nullptr, 0);
     }
     return 1;

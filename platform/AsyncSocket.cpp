@@ -192,6 +192,17 @@ void AsyncSocket::TakeOver(AsyncSocket& from) {
     from.notifiers_->write.reset();
 }
 
+bool AsyncSocket::ShareHandleOf(const AsyncSocket& other) {
+    ReleaseHandle();
+    if (other.fd_ < 0) return false;
+    int fd = ::fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    fd_ = fd;
+    kind_ = other.kind_;
+    ++generation_;
+    return true;
+}
+
 void AsyncSocket::Close() { ReleaseHandle(); }
 
 void AsyncSocket::ReleaseHandle() {
@@ -222,7 +233,7 @@ long AsyncSocket::SendTo(const void* data, std::size_t count, const std::string&
     return ::sendto(fd_, data, count, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
 }
 
-long AsyncSocket::ReceiveFrom(void* data, std::size_t count, std::string* fromAddress) {
+long AsyncSocket::ReceiveFrom(void* data, std::size_t count, std::string* fromAddress, std::uint16_t* fromPort) {
     sockaddr_in from{};
     socklen_t size = sizeof from;
     long result = ::recvfrom(fd_, data, count, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &size);
@@ -231,6 +242,7 @@ long AsyncSocket::ReceiveFrom(void* data, std::size_t count, std::string* fromAd
         ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
         *fromAddress = text;
     }
+    if (result >= 0 && fromPort) *fromPort = ntohs(from.sin_port);
     return result;
 }
 

@@ -40,13 +40,17 @@ class AsyncSocket {
     // Takes over the connection of another socket; this socket's own handle
     // is closed first.
     void TakeOver(AsyncSocket& from);
+    // Makes this socket a second handle of another's (its own handle is
+    // closed first): both then send from and receive on the same port.
+    // Closing one leaves the other open.
+    bool ShareHandleOf(const AsyncSocket& other);
     virtual void Close();
 
     // Plain I/O for workers; results as recv/send (-1 with errno on error).
     long Send(const void* data, std::size_t count);
     long Receive(void* data, std::size_t count, bool peek = false);
     long SendTo(const void* data, std::size_t count, const std::string& host, std::uint16_t port);
-    long ReceiveFrom(void* data, std::size_t count, std::string* fromAddress);
+    long ReceiveFrom(void* data, std::size_t count, std::string* fromAddress, std::uint16_t* fromPort = nullptr);
     // Bytes readable at once (FIONREAD): for a datagram socket, the size of
     // the first queued datagram. -1 on error.
     long ReadableBytes() const;

@@ -155,16 +155,15 @@ def scale(colour, factor):
 
 # 147: the skin of the main window, the bars and the local video window,
 # tiled downwards in 40-pixel bands and stretched to the width: a light
-# silver-blue with a soft sheen near the top of each band and a faint
+# silver-blue whose shade swings gently and returns to the same colour at
+# both edges of a band, so the bands join without a seam, with a faint
 # vertical grain, so the stretching never shows.
 def skin_147():
     c = Canvas(320, 40)
-    top, bottom = (238, 242, 250), (212, 220, 236)
+    light, dark = (240, 244, 251), (218, 225, 239)
 
     def texture(x, y):
-        base = mix(top, bottom, y / 39)
-        if y < 3:
-            base = mix(base, (255, 255, 255), 0.5 - y * 0.15)
+        base = mix(light, dark, (1 - math.cos(2 * math.pi * (y + 0.5) / 40)) / 2)
         grain = ((x * 5 + (x // 7) * 3) % 5 - 2) * 0.5
         return tuple(v + grain for v in base)
 

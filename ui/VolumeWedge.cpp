@@ -67,8 +67,9 @@ void VolumeWedge::mousePressEvent(QMouseEvent* event) {
     QPoint p = event->position().toPoint();
     if (event->button() == Qt::LeftButton && p.y() > ColumnTop(p.x())) {
         LevelFromUser(p.x() / StepFor(width()));
+        // The press itself keeps the mouse on the wedge until the release,
+        // also when the drag leaves it.
         dragging_ = true;
-        grabMouse();
     }
     QWidget::mousePressEvent(event);
 }
@@ -83,10 +84,7 @@ void VolumeWedge::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void VolumeWedge::mouseReleaseEvent(QMouseEvent* event) {
-    if (dragging_) {
-        dragging_ = false;
-        releaseMouse();
-    }
+    dragging_ = false;
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -9,6 +9,7 @@
 namespace {
 constexpr const char* kModuleFileName = "libkxvc.so";
 constexpr const char* kModulePathVariable = "KOVANY_CODEC_MODULE";
+constexpr const char* kInstalledFolder = "../lib/kovany-phone/";  // from the installed program's bin/
 }  // namespace
 
 CodecDriver& CodecDriver::Instance() {
@@ -19,13 +20,17 @@ CodecDriver& CodecDriver::Instance() {
 std::string CodecDriver::ModulePath() {
     const char* overridden = std::getenv(kModulePathVariable);
     if (overridden && *overridden) return overridden;
-    // Beside the executable, by absolute path, so the library search path
-    // never decides which module is loaded.
+    // Beside the executable (the build tree), else in the installed
+    // program's own library folder; by absolute path, so the library search
+    // path never decides which module is loaded.
     char exe[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (length <= 0) return kModuleFileName;
-    std::string path(exe, std::size_t(length));
-    return path.substr(0, path.rfind('/') + 1) + kModuleFileName;
+    std::string folder = std::string(exe, std::size_t(length));
+    folder.erase(folder.rfind('/') + 1);
+    std::string beside = folder + kModuleFileName;
+    std::string installed = folder + kInstalledFolder + kModuleFileName;
+    return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed : beside;
 }
 
 void CodecDriver::AddUser() {

@@ -6,7 +6,8 @@
 // loaded (missing file, no DriverProc, DRV_LOAD refused) Send answers
 // kIcErrError without calling anything, so no video flows but nothing breaks.
 //
-// The module is found as libkxvc.so beside the executable, or at the path in
+// The module is found as libkxvc.so beside the executable, else in
+// ../lib/kovany-phone/ from it (an installed program), or at the path in
 // the environment variable KOVANY_CODEC_MODULE when that is set.
 
 #include <atomic>

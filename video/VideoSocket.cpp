@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <QTimer>
+#include <cerrno>
 
 #include "platform/MessageTarget.h"
 #include "platform/Trace.h"
@@ -80,6 +81,7 @@ void VideoSocket::OnConnect(int error) {
 int VideoSocket::ListenOn(int port) {
     if (connected_.load()) return 0;
     if (listening_) return 1;
+    listenPort_ = port;
     if (!Create(Kind::Stream, static_cast<std::uint16_t>(port))) return 0;
     if (!Listen(kListenBacklog)) {
         Close();
@@ -109,6 +111,14 @@ void VideoSocket::OnAccept(int error) {
     SendCode(videosocket::kAccepted);
     assembler_.Allocate();
     receiveThread_.Start(&VideoSocket::ReceiveProcedure, this);
+}
+
+// The accepted connection has ended (raised by the receive thread while it
+// is still the open one): wait for the peer's next connection.
+void VideoSocket::OnClose(int /*error*/) {
+    trace::Line("video connection ended: listening again");
+    Close();
+    ListenOn(listenPort_);
 }
 
 void VideoSocket::Close() {
@@ -146,9 +156,11 @@ int VideoSocket::ReceiveProcedure(WorkerThread* thread) {
     auto* self = static_cast<VideoSocket*>(thread->Context());
     while (thread->Running()) {
         if (!self->ReceiveWaiting(thread)) {
-            // The stream cannot be followed past this message: end the
-            // connection, so the sender notices, and wait to be stopped.
+            // The stream cannot be followed any further: end the
+            // connection, so the sender notices, listen again (on the UI
+            // thread) and wait to be stopped.
             ::shutdown(self->Handle(), SHUT_RDWR);
+            self->NotifyClosed(0);
             thread->StopEvent().Wait();
             break;
         }
@@ -174,7 +186,9 @@ bool VideoSocket::ReceiveWaiting(WorkerThread* thread) {
             assembler_.Restart();
             continue;
         }
-        if (got <= 0) break;  // nothing more is waiting
+        if (got == 0 && room.count > 0) return false;                          // the peer closed the connection
+        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;  // the connection failed
+        if (got <= 0) break;                                                   // nothing more is waiting
     }
     return true;
 }

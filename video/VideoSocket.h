@@ -20,6 +20,8 @@
 // accepted; any other is closed at once and listening goes on, so nobody
 // but the peer can put pictures into a call. A message longer than the
 // receive buffer ends the connection: it is shut down and no more is read.
+// Once an accepted connection has ended (that way, or closed by the peer),
+// the socket listens on its port again, so the peer can reconnect.
 //
 // Threads: ConnectTo, ListenOn, Close and the notifications run on the UI
 // thread; SendAll runs on the channel's sender thread; the receive thread
@@ -87,11 +89,13 @@ class VideoSocket : public AsyncSocket {
   protected:
     void OnConnect(int error) override;
     void OnAccept(int error) override;
+    void OnClose(int error) override;
 
   private:
     static int ReceiveProcedure(WorkerThread* thread);
     // Reads and hands on every whole message waiting; false when a message
     // too long for the buffer was announced.
+    // False once the connection cannot be read any further.
     bool ReceiveWaiting(WorkerThread* thread);
     int StartAttempt();
     void AttemptFailed();
@@ -103,6 +107,7 @@ class VideoSocket : public AsyncSocket {
 
     std::atomic<int> connected_{0};                // written on the UI thread, read by the sender and receive threads
     int listening_ = 0;                            // UI thread
+    int listenPort_ = 0;                           // UI thread: the port of the last ListenOn
     std::atomic<MessageTarget*> notify_{nullptr};  // written on the UI thread between calls, read by the receive thread
     std::atomic<unsigned> notifyMessage_{0};       // same
     std::atomic<VideoFrameHandler*> frameHandler_{nullptr};  // same

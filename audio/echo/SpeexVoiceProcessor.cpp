@@ -8,8 +8,16 @@
 #include "audio/PcmFormat.h"
 
 namespace {
+
 constexpr int kFilterSamples = 48 * pcm::kSamplesPerMs;
-}
+// The rate the canceller is told. It sets only the notch with which the
+// canceller takes out DC and two constants of its adaptation: below 12000
+// the notch reaches about 130 Hz and took a voice's fundamental with it
+// (0.84 of the near-end voice kept in the echo benchmark); told 16000 it
+// stays below about 25 Hz at our 8000 (0.98 kept) for 2 dB less echo loss.
+constexpr int kNotchRate = 16000;
+
+}  // namespace
 
 std::unique_ptr<SpeexVoiceProcessor> SpeexVoiceProcessor::Create(const Options& options) {
     std::unique_ptr<SpeexVoiceProcessor> processor(new SpeexVoiceProcessor());
@@ -17,7 +25,8 @@ std::unique_ptr<SpeexVoiceProcessor> SpeexVoiceProcessor::Create(const Options& 
     if (options.echoCancel) {
         processor->canceller_ = speex_echo_state_init(kFrameSamples, kFilterSamples);
         if (!processor->canceller_) return nullptr;
-        speex_echo_ctl(processor->canceller_, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
+        int notchRate = kNotchRate;
+        speex_echo_ctl(processor->canceller_, SPEEX_ECHO_SET_SAMPLING_RATE, &notchRate);
     }
     if (options.noiseSuppress) {
         processor->suppressor_ = speex_preprocess_state_init(kFrameSamples, rate);

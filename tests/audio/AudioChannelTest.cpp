@@ -19,13 +19,15 @@ using testing_support::PumpUntil;
 
 constexpr std::size_t kDeliverySamples = 960;  // one 195-byte delivery played
 
-// A plain UDP socket standing in for a peer's voice sender (or a stranger).
+// A plain UDP socket standing in for a peer's voice sender (or a stranger),
+// sending from localPort (0: any).
 class RawPeer {
   public:
-    RawPeer(const std::string& address, const std::string& target, int port) {
+    RawPeer(const std::string& address, int localPort, const std::string& target, int port) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;
+        local.sin_port = htons(static_cast<std::uint16_t>(localPort));
         ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
         ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
         sockaddr_in remote{};
@@ -62,10 +64,13 @@ class AudioChannelTest : public ::testing::Test {
     testing_support::TempConfigHome config_;
 };
 
+// Who sends a datagram to the receiver.
+enum class From { Peer, Stranger, PeersAddressOtherPort };
+
 // One datagram arriving at a bound receiver, and whether it is played.
 struct Arrival {
     const char* what;
-    bool fromStranger;
+    From from;
     std::uint32_t type;
     std::uint32_t stamp;
     std::uint32_t announced, actual;
@@ -75,30 +80,32 @@ struct Arrival {
 TEST_F(AudioChannelTest, PlaysTimelyVoiceFromThePeerAndDropsEverythingElse) {
     const std::uint32_t V = msg::kVoiceFrame;
     const Arrival rows[] = {
-        {"first voice after bind", false, V, 700000, 195, 195, true},
-        {"499 ms later", false, V, 700499, 195, 195, true},
-        {"500 ms later", false, V, 700999, 195, 195, false},
-        {"judged against the dropped one", false, V, 701000, 195, 195, true},
-        {"smaller stamp", false, V, 700990, 195, 195, false},
-        {"empty voice does not move the stamp", false, V, 900000, 0, 0, false},
-        {"next after the empty one", false, V, 701090, 195, 195, true},
-        {"a control type", false, msg::kHangUp, 701091, 195, 195, false},
-        {"from another address", true, V, 701092, 195, 195, false},
-        {"shorter than announced", false, V, 701093, 195, 100, false},
-        {"announces more than 4084", false, V, 701094, 4085, 4085, false},
-        {"over 4096 bytes", false, V, 701095, 195, 5000, false},
-        {"shorter than a header", false, V, 701096, 0, 0, false},
-        {"after all that, the socket still reads", false, V, 701100, 195, 195, true},
+        {"first voice after bind", From::Peer, V, 700000, 195, 195, true},
+        {"499 ms later", From::Peer, V, 700499, 195, 195, true},
+        {"500 ms later", From::Peer, V, 700999, 195, 195, false},
+        {"judged against the dropped one", From::Peer, V, 701000, 195, 195, true},
+        {"smaller stamp", From::Peer, V, 700990, 195, 195, false},
+        {"empty voice does not move the stamp", From::Peer, V, 900000, 0, 0, false},
+        {"next after the empty one", From::Peer, V, 701090, 195, 195, true},
+        {"a control type", From::Peer, msg::kHangUp, 701091, 195, 195, false},
+        {"from another address", From::Stranger, V, 701092, 195, 195, false},
+        {"from the peer's address, another port", From::PeersAddressOtherPort, V, 701092, 195, 195, false},
+        {"shorter than announced", From::Peer, V, 701093, 195, 100, false},
+        {"announces more than 4084", From::Peer, V, 701094, 4085, 4085, false},
+        {"over 4096 bytes", From::Peer, V, 701095, 195, 5000, false},
+        {"shorter than a header", From::Peer, V, 701096, 0, 0, false},
+        {"after all that, the socket still reads", From::Peer, V, 701100, 195, 195, true},
     };
     VoiceSide side("127.0.6.1", "fake:in", "fake:out");
     ASSERT_EQ(side.OpenReceiver(1, VoiceSide("127.0.6.2", "", "")), 1);
-    RawPeer peer("127.0.6.2", "127.0.6.1", 6121);
-    RawPeer stranger("127.0.6.3", "127.0.6.1", 6121);
+    RawPeer peer("127.0.6.2", 6120, "127.0.6.1", 6121);
+    RawPeer stranger("127.0.6.3", 6120, "127.0.6.1", 6121);
+    RawPeer peersNeighbour("127.0.6.2", 0, "127.0.6.1", 6121);
 
     std::size_t expected = 0;
     std::size_t read = 0;
     for (const Arrival& row : rows) {
-        RawPeer& from = row.fromStranger ? stranger : peer;
+        RawPeer& from = row.from == From::Peer ? peer : row.from == From::Stranger ? stranger : peersNeighbour;
         if (std::strcmp(row.what, "shorter than a header") == 0) {
             from.SendBytes({1, 2, 3, 4, 5});
         } else {
@@ -122,7 +129,7 @@ TEST_F(AudioChannelTest, PlaysTimelyVoiceFromThePeerAndDropsEverythingElse) {
 TEST_F(AudioChannelTest, VoiceStartIsForwardedAsCode9) {
     VoiceSide side("127.0.6.4", "fake:in", "fake:out");
     ASSERT_EQ(side.OpenReceiver(0, VoiceSide("127.0.6.5", "", "")), 1);
-    RawPeer peer("127.0.6.5", "127.0.6.4", 6120);
+    RawPeer peer("127.0.6.5", 6121, "127.0.6.4", 6120);
     peer.SendMessage(msg::kVoiceStart, 1, 4, 4);
     ASSERT_TRUE(PumpUntil([&] {
         auto notices = side.Notices();

@@ -86,7 +86,7 @@ TEST(EchoCancel, DoubleTalkKeepsTheNearEndSpeech) {
     // The near end is kept about as well as the microphone heard it, with
     // the echo taken out around it: double talk leaves it as it goes out
     // when the near end talks alone.
-    EXPECT_GE(kept, 0.8);
+    EXPECT_GE(kept, 0.9);
     EXPECT_GE(kept, unprocessed - 0.05);
     EXPECT_GE(asAlone, 0.95);
 }

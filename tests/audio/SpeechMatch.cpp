@@ -153,20 +153,14 @@ long GlobalLag(const Samples& sent, const Samples& received) {
 
 }  // namespace
 
-double WholeClipCorrelation(const Samples& sent, const Samples& received) {
-    if (sent.empty() || received.empty()) return 0;
-    long lag = GlobalLag(sent, received);
-    return Ncc(Window(sent, received, 0, static_cast<long>(sent.size()), lag));
-}
-
-Match MatchSpeech(const Samples& sent, const Samples& received, int maxDriftMs) {
+Match MatchSpeech(const Samples& sent, const Samples& received, int maxDriftMs, long window) {
     Match match;
     if (sent.empty() || received.empty()) return match;
     const long n = static_cast<long>(sent.size());
     long global = GlobalLag(sent, received);
     // The player runs dry only between deliveries, so a gap never falls
-    // inside one: each delivery of `sent` is aligned on its own.
-    const long window = 960;
+    // inside one: each window of `sent` (by default one delivery) is aligned
+    // on its own.
     const long drift = maxDriftMs * 8L;
     Sums total;
     double weightedLag = 0;

@@ -36,10 +36,7 @@ struct Match {
 // strongest correlation, then each 120 ms delivery of `sent` (960 samples from
 // its start) aligned within +-maxDriftMs of it. The result is the
 // correlation over all deliveries at their lags.
-Match MatchSpeech(const Samples& sent, const Samples& received, int maxDriftMs = 40);
-// The normalised correlation of the whole of `sent` at the one lag inside
-// `received` where it is strongest: no per-delivery alignment, so a signal
-// that merely resembles speech scores low.
-double WholeClipCorrelation(const Samples& sent, const Samples& received);
+// window: the piece of `sent` aligned on its own (default one delivery).
+Match MatchSpeech(const Samples& sent, const Samples& received, int maxDriftMs = 40, long window = 960);
 
 }  // namespace speech

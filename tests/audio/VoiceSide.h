@@ -33,7 +33,7 @@ class VoiceSide {
     }
     // The call set-up of both sides, as the call manager does it (role 0 binds 6120).
     int OpenReceiver(int role, const VoiceSide& peer) {
-        return Use([&] { return channel.OpenReceiver(6120 + role, peer.address_); });
+        return Use([&] { return channel.OpenReceiver(6120 + role, peer.address_, 6120 + (1 - role)); });
     }
     int ConnectSender(int role, const VoiceSide& peer) {
         return Use([&] { return channel.ConnectSender(peer.address_, 6120 + (1 - role)); });

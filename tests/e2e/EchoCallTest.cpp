@@ -17,6 +17,13 @@ namespace {
 
 using e2e::PhoneProcess;
 
+// The own voice comes back through two players, each of which runs dry
+// between deliveries now and then, so its lag wanders: it is aligned in
+// pieces of 2 s, each within 40 ms of the whole clip's lag. (Aligning every
+// 120 ms delivery on its own finds 0.1 to 0.2 even in an unrelated talker;
+// 2 s pieces find 0.05 to 0.09.)
+constexpr long kOwnVoicePiece = 2 * 8000;
+
 PhoneProcess::Options InRoom(const std::string& address, const std::string& room, const std::string& commandLine = {}) {
     PhoneProcess::Options options = PhoneProcess::At(address, commandLine);
     options.program = KOVANY_ROOM_PHONE_PATH;
@@ -32,10 +39,14 @@ std::string RoomDevice(int delayMs, int attenuationDb, const std::string& talker
 TEST(EchoCall, EachCopyPlaysTheOtherTalkerAndNotItsOwnEcho) {
     QTemporaryDir dir;
     const std::string d = dir.path().toStdString();
-    std::string talkerA = speech::MakeSpeech(
-        d, "a", "one two three four five six seven eight nine ten, the weather today is cold and clear.");
-    std::string talkerB = speech::MakeSpeech(
-        d, "b", "the quick brown fox jumps over the lazy dog, she sells sea shells by the sea shore.");
+    std::string talkerA =
+        speech::MakeSpeech(d, "a",
+                           "one two three four five six seven eight nine ten, the weather today is cold and clear, "
+                           "with a light wind from the north and snow in the mountains.");
+    std::string talkerB =
+        speech::MakeSpeech(d, "b",
+                           "the quick brown fox jumps over the lazy dog, she sells sea shells by the sea shore, "
+                           "and peter piper picked a peck of pickled peppers.");
     ASSERT_FALSE(talkerA.empty() || talkerB.empty()) << "espeak-ng and sox are needed";
     const std::string heardByA = d + "/heard-by-a.wav", heardByB = d + "/heard-by-b.wav";
 
@@ -64,16 +75,14 @@ TEST(EchoCall, EachCopyPlaysTheOtherTalkerAndNotItsOwnEcho) {
     };
     for (const Side& side : {Side{"caller", spokenA, spokenB, heardByA}, Side{"callee", spokenB, spokenA, heardByB}}) {
         speech::Samples heard = speech::ReadWav(side.heard);
-        // The other talker, aligned delivery by delivery (the players run dry
-        // between deliveries): through two rooms, the cleaning (which takes
-        // out the lowest tones) and GSM it keeps 0.6 to 0.8. Its own voice
-        // at one lag over the whole clip, since aligning each delivery on its
-        // own finds 0.1 to 0.2 of likeness even in an unrelated talker.
+        // The other talker, aligned delivery by delivery: through two rooms,
+        // the cleaning and GSM it keeps 0.7 to 0.8.
         speech::Match other = speech::MatchSpeech(speech::GsmRoundTrip(side.other), heard);
-        double own = speech::WholeClipCorrelation(speech::GsmRoundTrip(side.own), heard);
-        std::printf("%s plays: the other talker %.3f, its own voice %.3f\n", side.name, other.correlation, own);
+        speech::Match own = speech::MatchSpeech(speech::GsmRoundTrip(side.own), heard, 40, kOwnVoicePiece);
+        std::printf("%s plays: the other talker %.3f, its own voice %.3f\n", side.name, other.correlation,
+                    own.correlation);
         EXPECT_GE(other.correlation, 0.5) << side.name;
-        EXPECT_LT(own, 0.1) << side.name;
+        EXPECT_LT(own.correlation, 0.1) << side.name;
     }
 }
 

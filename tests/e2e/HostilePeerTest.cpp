@@ -11,12 +11,18 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
+#include "audio/gsm/Gsm610Codec.h"
 #include "platform/TextCodec.h"
+#include "tests/audio/SpeechMatch.h"
 #include "tests/e2e/PhoneProcess.h"
 #include "tests/fakes/WirePeer.h"
 #include "wire/PacketHeader.h"
@@ -89,24 +95,43 @@ class MediaTrap {
             for (int fd : connections_) fds.push_back({fd, POLLIN, 0});
             ::poll(fds.data(), fds.size(), 20);
             int accepted = ::accept4(video_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (accepted >= 0) connections_.push_back(accepted);
+            if (accepted >= 0) {
+                connections_.push_back(accepted);
+                streams_.emplace_back();
+            }
             for (int fd : {voice_[0], voice_[1]}) {
                 while (::recv(fd, bytes, sizeof bytes, 0) >= 0) ++datagrams;
             }
-            for (int fd : connections_) {
+            for (std::size_t c = 0; c < connections_.size(); ++c) {
                 long n;
-                while ((n = ::recv(fd, bytes, sizeof bytes, 0)) > 0) videoBytes += n;
+                while ((n = ::recv(connections_[c], bytes, sizeof bytes, 0)) > 0) {
+                    videoBytes += n;
+                    streams_[c].append(bytes, std::size_t(n));
+                }
+                CountMessages(streams_[c]);
             }
         }
     }
     int VideoConnections() const { return static_cast<int>(connections_.size()); }
     int datagrams = 0;
     long videoBytes = 0;
+    int videoFrames = 0;  // whole VideoFrame messages
 
   private:
+    // Takes the whole messages off the front of a connection's bytes.
+    void CountMessages(std::string& stream) {
+        while (stream.size() >= kPacketHeaderSize) {
+            PacketHeader header = PacketHeader::Decode(reinterpret_cast<const unsigned char*>(stream.data()));
+            if (stream.size() < kPacketHeaderSize + header.length) break;
+            if (header.type == msg::kVideoFrame) ++videoFrames;
+            stream.erase(0, kPacketHeaderSize + header.length);
+        }
+    }
+
     int video_ = -1;
     int voice_[2] = {-1, -1};
     std::vector<int> connections_;
+    std::vector<std::string> streams_;  // bytes of each connection not yet counted
 };
 
 // The peak resident memory of a process in kilobytes (VmHWM), 0 if unknown.
@@ -126,13 +151,13 @@ std::string Message(std::uint32_t type, const std::string& payload = {}) {
     return std::string(reinterpret_cast<char*>(header), sizeof header) + payload;
 }
 
-// Connects to the phone's control port as `from`, retrying while the phone
-// does not listen, until timeoutMs passes.
-bool Dial(WirePeer& peer, const std::string& from, int timeoutMs) {
+// Connects to the phone's port (the control port unless told) as `from`,
+// retrying while the phone does not listen, until timeoutMs passes.
+bool Dial(WirePeer& peer, const std::string& from, int timeoutMs, std::uint16_t port = port::kControl) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        if (peer.Connect(from, kPhone, port::kControl)) return true;
+        if (peer.Connect(from, kPhone, port)) return true;
         peer.Close();
         Sleep(50);
     }
@@ -279,6 +304,212 @@ TEST(HostilePeer, ASilentConnectionIsClosedAndARealCallerGetsThrough) {
         std::printf("%s: a real caller got through %.1f s after the stranger's connection\n", c.what, seconds);
         EXPECT_TRUE(through) << c.what << "\n" << phone.Trace();
         EXPECT_TRUE(stranger.WaitClosed(1000)) << c.what;
+    }
+}
+
+// A datagram socket at address:port sending to the phone's port.
+class DatagramSender {
+  public:
+    DatagramSender(const std::string& address, std::uint16_t port, std::uint16_t phonePort) {
+        fd_ = BoundSocket(SOCK_DGRAM, address, port);
+        sockaddr_in phone = Address(kPhone, phonePort);
+        if (fd_ >= 0) ::connect(fd_, reinterpret_cast<sockaddr*>(&phone), sizeof phone);
+    }
+    ~DatagramSender() { ::close(fd_); }
+    bool Ready() const { return fd_ >= 0; }
+    void Send(std::uint32_t type, std::uint32_t stamp, const unsigned char* payload, std::uint32_t length) {
+        unsigned char datagram[kPacketHeaderSize + 256];
+        PacketHeader{length, type, stamp}.Encode(datagram);
+        std::memcpy(datagram + kPacketHeaderSize, payload, length);
+        ::send(fd_, datagram, kPacketHeaderSize + length, MSG_DONTWAIT);
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// 120 ms of a 440 Hz tone as the three GSM 06.10 blocks of one voice delivery.
+std::vector<unsigned char> ToneDelivery(Gsm610Codec& coder, long& phase) {
+    std::vector<unsigned char> delivery(3 * Gsm610Codec::kBlockBytes);
+    std::int16_t samples[Gsm610Codec::kBlockSamples];
+    for (int block = 0; block < 3; ++block) {
+        for (auto& sample : samples) sample = std::int16_t(8000 * std::sin(2 * M_PI * 440 * (phase++) / 8000.0));
+        coder.Encode(samples, delivery.data() + block * Gsm610Codec::kBlockBytes);
+    }
+    return delivery;
+}
+
+// Share of the 20 ms windows between from and to (seconds after `start`, a
+// sample index) in which the tone is heard.
+double ShareHeard(const speech::Samples& played, long start, double from, double to) {
+    constexpr long kWindow = 160;
+    long first = start + long(from * 8000), last = start + long(to * 8000);
+    int windows = 0, heard = 0;
+    for (long at = first; at + kWindow <= last && at + kWindow <= long(played.size()); at += kWindow, ++windows) {
+        double energy = 0;
+        for (long i = at; i < at + kWindow; ++i) energy += double(played[i]) * played[i];
+        if (std::sqrt(energy / kWindow) > 1000) ++heard;
+    }
+    return windows ? double(heard) / windows : 0;
+}
+
+// The peer sends a tone as voice, 120 ms a datagram from its voice port,
+// while strangers flood the phone's voice port; what the phone plays into
+// its WAV file shows how much of the peer's voice it kept.
+TEST(HostilePeer, ThePeersVoiceKeepsPlayingUnderAStrangersFlood) {
+    struct Phase {
+        const char* what;
+        const char* from;    // flooding address, null: no flood
+        std::uint16_t port;  // flooding port
+        int perSecond;
+    } phases[] = {
+        {"no flood", nullptr, 0, 0},
+        {"a stranger's 1,000/s", "127.0.0.4", 7000, 1000},
+        {"a stranger's 50,000/s", "127.0.0.4", 7000, 50000},
+        {"50,000/s from the peer's address, another port", kStranger, 7000, 50000},
+        {"after the floods", nullptr, 0, 0},
+    };
+    constexpr double kPhaseSeconds = 2.0;
+    QTemporaryDir dir;
+    const std::string heard = dir.path().toStdString() + "/heard.wav";
+    PhoneProcess::Options options = Phone("yes");
+    options.settings["AUDIOINFO/OutputDevice"] = "wav:" + heard;
+    PhoneProcess phone;
+    ASSERT_TRUE(phone.Start(options));
+    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+    WirePeer peer;
+    ASSERT_TRUE(Dial(peer, kStranger, 5000));
+    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+    WireMessage m;
+    ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << phone.Trace();  // the phone's receiver is bound
+
+    DatagramSender voice(kStranger, 6120, 6121);  // the caller's voice port to the callee's
+    ASSERT_TRUE(voice.Ready());
+    std::atomic<bool> done{false};
+    std::thread talker([&] {
+        Gsm610Codec coder;
+        long phase = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (long n = 0; !done.load(); ++n) {
+            while (clock.elapsed() < n * 120) Sleep(1);
+            auto delivery = ToneDelivery(coder, phase);
+            voice.Send(msg::kVoiceFrame, std::uint32_t(1000 + clock.elapsed()), delivery.data(),
+                       std::uint32_t(delivery.size()));
+        }
+    });
+    const unsigned char junk[195] = {};
+    for (const Phase& p : phases) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!p.from) {
+            Sleep(int(kPhaseSeconds * 1000));
+            continue;
+        }
+        DatagramSender flood(p.from, p.port, 6121);
+        ASSERT_TRUE(flood.Ready()) << p.what;
+        for (long sent = 0; clock.elapsed() < kPhaseSeconds * 1000;) {
+            for (long due = clock.elapsed() * p.perSecond / 1000; sent < due; ++sent) {
+                flood.Send(msg::kVoiceFrame, std::uint32_t(sent), junk, sizeof junk);
+            }
+            std::this_thread::yield();
+        }
+    }
+    done.store(true);
+    talker.join();
+    phone.Signal(SIGTERM);
+    ASSERT_TRUE(phone.WaitForExit(10000)) << phone.Trace();
+
+    speech::Samples played = speech::ReadWav(heard);
+    long start = 0;
+    while (start < long(played.size()) && std::abs(played[start]) < 1000) ++start;
+    ASSERT_LT(start, long(played.size())) << "nothing of the peer's voice was played";
+    for (std::size_t i = 0; i < std::size(phases); ++i) {
+        // The first 0.5 s of each phase is left out: a flood's start and end
+        // need not fall on the sender's clock to the millisecond.
+        double share = ShareHeard(played, start, i * kPhaseSeconds + 0.5, (i + 1) * kPhaseSeconds);
+        std::printf("%s: %.0f %% of the peer's voice played\n", phases[i].what, share * 100);
+        EXPECT_GE(share, 0.8) << phases[i].what;
+    }
+}
+
+// A peer's Bandwidth record with no video budget stops our video for its
+// call only: the next call, whose peer announces nothing, has pictures.
+TEST(HostilePeer, ABandwidthWithoutVideoBudgetStopsTheVideoOfItsCallOnly) {
+    PhoneProcess phone;
+    ASSERT_TRUE(phone.Start(Phone("yes")));
+    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+    struct Call {
+        const char* what;
+        bool noBudget;
+    } calls[] = {{"a call whose peer announces a video budget of 0", true},
+                 {"the next call, whose peer announces nothing", false}};
+    int call = 0;
+    for (const Call& c : calls) {
+        ++call;
+        MediaTrap trap(kStranger);
+        ASSERT_TRUE(trap.Ready());
+        WirePeer peer;
+        ASSERT_TRUE(Dial(peer, kStranger, 15000)) << c.what;
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+        WireMessage m;
+        ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << phone.Trace();
+        if (c.noBudget) {
+            std::string record(44, '\0');  // every word 0, the video budget included
+            ASSERT_TRUE(peer.Send(msg::kBandwidth, record));
+        }
+        ASSERT_TRUE(peer.Send(msg::kVideoReady));
+        trap.Watch(3000);
+        std::printf("%s: %d video frames in 3 s\n", c.what, trap.videoFrames);
+        EXPECT_EQ(trap.VideoConnections(), 1) << c.what;
+        if (c.noBudget) {
+            EXPECT_EQ(trap.videoFrames, 0) << c.what;
+        } else {
+            EXPECT_GT(trap.videoFrames, 5) << c.what;
+        }
+        ASSERT_TRUE(peer.Send(msg::kHangUp));
+        ASSERT_TRUE(phone.WaitForTraceCount("control listening", call + 1)) << phone.Trace();
+    }
+}
+
+// The call's peer may open a new video connection after its previous one
+// ended, however it ended, and its pictures start again.
+TEST(HostilePeer, ThePeerReconnectsItsVideoAfterItsConnectionEnded) {
+    struct Case {
+        const char* what;
+        bool oversized;  // the connection ends with a message too long to take
+    } cases[] = {{"after an oversized message", true}, {"after the peer closed it", false}};
+    PhoneProcess phone;
+    ASSERT_TRUE(phone.Start(Phone("yes")));
+    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+    WirePeer peer;
+    ASSERT_TRUE(Dial(peer, kStranger, 5000));
+    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+    WireMessage m;
+    ASSERT_TRUE(peer.ReadUntil(msg::kVideoReady, m)) << phone.Trace();  // the phone listens on 6110
+    std::string format(16, '\0');
+    PutLe32(reinterpret_cast<unsigned char*>(format.data()), 1);
+    PutLe32(reinterpret_cast<unsigned char*>(format.data()) + 4, 176);
+    PutLe32(reinterpret_cast<unsigned char*>(format.data()) + 8, 144);
+    PutLe32(reinterpret_cast<unsigned char*>(format.data()) + 12, 0x4356584B);  // "KXVC"
+    int streams = 0;
+    for (const Case& c : cases) {
+        WirePeer video;
+        ASSERT_TRUE(Dial(video, kStranger, 5000, port::kVideo)) << c.what;
+        ASSERT_TRUE(video.Send(msg::kVideoFormat, format)) << c.what;
+        ASSERT_TRUE(phone.WaitForTraceCount("video peer stream 176x144", ++streams)) << c.what << phone.Trace();
+        if (c.oversized) {
+            unsigned char header[kPacketHeaderSize];
+            PacketHeader{300000, msg::kVideoFrame, 0}.Encode(header);
+            ASSERT_TRUE(video.SendRaw(std::string(reinterpret_cast<char*>(header), sizeof header)));
+            EXPECT_TRUE(video.WaitClosed()) << c.what;
+        } else {
+            video.Close();
+        }
+        WirePeer again;
+        ASSERT_TRUE(Dial(again, kStranger, 5000, port::kVideo)) << c.what << phone.Trace();
+        ASSERT_TRUE(again.Send(msg::kVideoFormat, format)) << c.what;
+        EXPECT_TRUE(phone.WaitForTraceCount("video peer stream 176x144", ++streams)) << c.what << phone.Trace();
     }
 }
 

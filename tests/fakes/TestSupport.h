@@ -10,12 +10,16 @@
 
 #include "platform/MessageTarget.h"
 
+class QObject;
+
 namespace testing_support {
 
 // Runs the UI thread's events until done() or timeoutMs passes; returns done().
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Runs the UI thread's events for ms milliseconds.
 void PumpFor(int ms);
+// Sends a key press and its release to target, as the keyboard would.
+void PressKey(QObject* target, int key);
 
 // Points XDG_CONFIG_HOME at a fresh temporary folder for its lifetime.
 class TempConfigHome {

@@ -428,20 +428,12 @@ TEST_F(MainDialogTest, ReturnAndEscapeOnAnyChildLeaveTheWindowOpen) {
     QList<QWidget*> targets = dialog.findChildren<QWidget*>();
     targets.prepend(&dialog);
     for (QWidget* target : targets) {
-        for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &press);
-            QCoreApplication::sendEvent(target, &release);
-        }
+        for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) PressKey(target, key);
     }
     PumpFor(20);
     EXPECT_TRUE(dialog.isVisible());
     // Other keys still reach the widgets.
-    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
-    QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
-    QCoreApplication::sendEvent(button, &space);
-    QCoreApplication::sendEvent(button, &spaceUp);
+    PressKey(button, Qt::Key_Space);
     EXPECT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
 }
 

@@ -16,6 +16,7 @@
 
 namespace {
 
+using testing_support::PressKey;
 using testing_support::PumpFor;
 
 void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons = Qt::LeftButton) {
@@ -209,12 +210,7 @@ TEST_F(ControlBarTest, ButtonsForwardTheirCommandsAndKeysPressNothing) {
     EXPECT_EQ(main.commands, (std::vector<int>{1004, 1009, 1001}));
     main.commands.clear();
     for (QWidget* target : std::vector<QWidget*>{&bar, &bar.Button(1004), &bar.Button(1005), &bar.Wedge()}) {
-        for (int key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space}) {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &press);
-            QCoreApplication::sendEvent(target, &release);
-        }
+        for (int key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space}) PressKey(target, key);
     }
     PumpFor(5);
     EXPECT_TRUE(main.commands.empty());

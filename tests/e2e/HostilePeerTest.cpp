@@ -284,6 +284,10 @@ TEST(HostilePeer, ASilentConnectionIsClosedAndARealCallerGetsThrough) {
         ASSERT_TRUE(phone.WaitForTrace("display state 2")) << phone.Trace();
         QElapsedTimer held;
         held.start();
+        // Calling out over the connection being confirmed is refused, and
+        // the script that asked is told so.
+        EXPECT_FALSE(phone.Command("1003 127.0.0.4")) << c.what;
+        EXPECT_EQ(phone.CountInTrace("display state 1"), 0) << c.what;
         std::string request = Message(msg::kCallRequest, "0" + kName);
         std::thread dribbler([&] {
             for (std::size_t i = 0; c.dribble && i < request.size() && held.elapsed() < 20000; ++i) {

@@ -1,11 +1,13 @@
 // The own video's pacing at each of the five line speeds, all five at once
-// over loopback: the real channel, codec module and test pattern (176 x 144,
-// VideoQuality 7) send to a reader that counts what arrives. Prints, per line
-// speed, the bytes per second against the budget (whole run and the busiest
-// second), the chunks per second against the design ceiling of 20, and the
-// frames per second achieved.
+// over loopback: the real channel, codec module and test pattern (176 x 144
+// or 352 x 288, VideoQuality 7) send to a reader that counts what arrives and
+// decodes every frame. Prints, per line speed, the bytes per second against
+// the budget (whole run and the busiest second of arrival), the frames per
+// second against the ceiling of one per tick (20), and the delay from
+// capture to decoded picture, read from the capture time the test pattern
+// carries (median and largest).
 //
-// Usage: video_channel_bench [seconds per run, default 10]
+// Usage: video_channel_bench [seconds per run, default 10] [width height, default 176 144]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,6 +21,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,8 +33,12 @@
 #include "platform/WindowMessages.h"
 #include "tests/fakes/FakeVideoWindows.h"
 #include "tests/fakes/TestSupport.h"
+#include "video/DibBuffer.h"
+#include "video/DriverMessages.h"
 #include "video/VideoChannel.h"
+#include "video/VideoCodec.h"
 #include "video/VideoPacing.h"
+#include "video/testpattern/TestPatternPicture.h"
 #include "wire/PacketHeader.h"
 
 namespace {
@@ -41,11 +49,17 @@ const char* const kSenderAddress = "127.0.0.80";
 // time of every byte run and of every frame message, on its own thread.
 class CountingReader {
   public:
-    explicit CountingReader(std::string address) : address_(std::move(address)) {}
+    CountingReader(std::string address, int width, int height) : address_(std::move(address)) {
+        compressed_.Create(24, width, height);
+        compressed_.Header()->biCompression = kFourccKxvc;
+        decoder_.BeginDecompress(compressed_);
+    }
     ~CountingReader() {
         stop_.store(1);
         if (thread_.joinable()) thread_.join();
         if (listener_ >= 0) ::close(listener_);
+        decoder_.EndDecompress();
+        compressed_.Free();
     }
     bool Listen() {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -69,6 +83,7 @@ class CountingReader {
         long bytes = 0;
         long frames = 0;
         long busiestSecondBytes = 0;
+        std::vector<int> delaysMs;  // capture to decoded picture, per frame
     };
     Figures Stop() {
         stop_.store(1);
@@ -84,26 +99,42 @@ class CountingReader {
         }
         if (stop_.load()) return;
         int connection = ::accept(listener_, nullptr, nullptr);
+        // Bytes are counted at the kernel's arrival time, not at this
+        // thread's reading, which a busy machine delays.
+        int on = 1;
+        ::setsockopt(connection, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
         std::vector<unsigned char> buffer(1 << 16);
         unsigned char header[kPacketHeaderSize];
         std::size_t headerHave = 0;
         std::uint64_t payloadLeft = 0;
+        std::uint32_t payloadHave = 0;
+        bool isFrame = false;
         QElapsedTimer clock;
+        double originMs = 0;                            // real-time clock when counting began
         std::vector<std::pair<qint64, long>> arrivals;  // ms since counting began, bytes
         while (!stop_.load()) {
             pollfd c{connection, POLLIN, 0};
             if (::poll(&c, 1, 20) <= 0) continue;
-            long got = ::recv(connection, buffer.data(), buffer.size(), 0);
+            double arrivedMs = 0;
+            long got = ReceiveStamped(connection, buffer, arrivedMs);
             if (got <= 0) break;
             const bool counting = counting_.load();
-            if (counting && !clock.isValid()) clock.start();
-            if (counting) arrivals.emplace_back(clock.elapsed(), got);
+            if (counting && !clock.isValid()) {
+                clock.start();
+                originMs = arrivedMs;
+            }
+            if (counting) arrivals.emplace_back(qint64(arrivedMs - originMs), got);
             // Follows the message framing to count frame messages.
             for (long i = 0; i < got;) {
                 if (payloadLeft > 0) {
                     long take = long(std::min<std::uint64_t>(payloadLeft, std::uint64_t(got - i)));
+                    if (isFrame && payloadHave + std::uint64_t(take) <= std::uint64_t(compressed_.PixelCapacity())) {
+                        std::memcpy(compressed_.Pixels() + payloadHave, buffer.data() + i, std::size_t(take));
+                    }
+                    payloadHave += std::uint32_t(take);
                     payloadLeft -= std::uint64_t(take);
                     i += take;
+                    if (payloadLeft == 0 && isFrame) FrameArrived(payloadHave, counting);
                     continue;
                 }
                 header[headerHave++] = buffer[std::size_t(i++)];
@@ -111,7 +142,10 @@ class CountingReader {
                     PacketHeader h = PacketHeader::Decode(header);
                     headerHave = 0;
                     payloadLeft = h.length;
-                    if (counting && h.type == msg::kVideoFrame) ++figures_.frames;
+                    payloadHave = 0;
+                    isFrame = h.type == msg::kVideoFrame;
+                    if (counting && isFrame) ++figures_.frames;
+                    if (isFrame && payloadLeft == 0) FrameArrived(0, counting);
                 }
             }
         }
@@ -128,8 +162,44 @@ class CountingReader {
         }
     }
 
+    // One read, and when the kernel took its last byte (ms of the real-time clock).
+    static long ReceiveStamped(int connection, std::vector<unsigned char>& buffer, double& arrivedMs) {
+        iovec io{buffer.data(), buffer.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr message{};
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        long got = ::recvmsg(connection, &message, 0);
+        timespec stamp{};
+        clock_gettime(CLOCK_REALTIME, &stamp);
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        }
+        arrivedMs = double(stamp.tv_sec) * 1000.0 + double(stamp.tv_nsec) / 1e6;
+        return got;
+    }
+
+    // Decodes every frame (the peer's decoder needs them all) and, while
+    // counting, notes how long ago the picture was captured.
+    void FrameArrived(std::uint32_t length, bool counting) {
+        if (std::int64_t(length) > compressed_.PixelCapacity()) return;
+        compressed_.Header()->biSizeImage = length;
+        DibBuffer decoded(decoder_.Decompress(compressed_));
+        std::uint16_t counter = 0, clockMs = 0;
+        if (!counting || decoded.IsEmpty() ||
+            !TestPatternPicture::ReadCode(*decoded.Header(), decoded.Pixels(), counter, clockMs)) {
+            return;
+        }
+        figures_.delaysMs.push_back(TestPatternPicture::ClockSpan(clockMs, TestPatternPicture::ClockNow()));
+    }
+
     std::string address_;
     int listener_ = -1;
+    VideoCodec decoder_;    // reader thread after the constructor
+    DibBuffer compressed_;  // reader thread: the frame being received
     std::thread thread_;
     std::atomic<int> stop_{0};
     std::atomic<int> counting_{0};
@@ -147,8 +217,16 @@ struct Line {
 
 }  // namespace
 
+int Percentile(std::vector<int> values, double share) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
+}
+
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int width = argc > 3 ? std::atoi(argv[2]) : 176;
+    const int height = argc > 3 ? std::atoi(argv[3]) : 144;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     testing_support::UseCodecModule();
@@ -164,8 +242,9 @@ int main(int argc, char** argv) {
                   record.videoBudget,
                   std::make_unique<VideoChannel>(),
                   std::make_unique<testing_support::RecordingTarget>(),
-                  std::make_unique<testing_support::FakeLocalVideo>(176, 144),
-                  std::make_unique<CountingReader>("127.0.0." + std::to_string(81 + index))};
+                  std::make_unique<testing_support::FakeLocalVideo>(width, height),
+                  std::make_unique<CountingReader>("127.0.0." + std::to_string(81 + index), width, height)};
+        line.camera->stampClock.store(1);
         VideoChannel* channel = line.channel.get();
         line.window->onMessage = [channel](const testing_support::RecordedMessage& m) {
             if (m.message == wm::kVideoSocket) channel->OnSocketEvent(m.wParam, m.lParam);
@@ -185,23 +264,19 @@ int main(int argc, char** argv) {
     for (Line& line : lines) line.reader->StartCounting();
     testing_support::PumpFor(seconds * 1000);
 
-    std::printf("video channel pacing, 176 x 144 test pattern, VideoQuality 7, %d s per line speed (all at once)\n",
-                seconds);
-    std::printf("%5s %8s %8s %6s %10s %7s %12s %9s %8s %7s\n", "speed", "bit/s", "budget", "chunk", "bytes/s",
-                "of bud.", "busiest 1 s", "chunks/s", "of 20", "fps");
+    std::printf("video channel pacing, %d x %d test pattern, VideoQuality 7, %d s per line speed (all at once)\n",
+                width, height, seconds);
+    std::printf("%5s %8s %8s %6s %10s %8s %12s %7s %7s %12s %10s\n", "speed", "bit/s", "budget", "chunk", "bytes/s",
+                "/budget", "busiest 1 s", "fps", "/20", "delay med", "delay max");
     for (Line& line : lines) {
         CountingReader::Figures f = line.reader->Stop();
         line.channel->DisconnectVideo();
         const double rate = f.seconds > 0 ? double(f.bytes) / f.seconds : 0;
         const double fps = f.seconds > 0 ? double(f.frames) / f.seconds : 0;
-        const std::int32_t chunk = pacing::ChunkSize(line.budget);
-        // Each frame is its header chunk and its payload chunks; bytes / chunk
-        // size rounds each frame's last chunk down, so add one per frame.
-        const double chunksPerSecond = f.seconds > 0 ? (double(f.bytes) / chunk + double(f.frames)) / f.seconds : 0;
-        std::printf("%5d %8d %8d %6d %10.0f %6.1f%% %11.1f%% %9.1f %7.1f%% %7.2f\n", line.index,
-                    SettingsStore::LineSpeedAt(line.index), line.budget, chunk, rate, 100.0 * rate / line.budget,
-                    100.0 * double(f.busiestSecondBytes) / line.budget, chunksPerSecond,
-                    100.0 * chunksPerSecond / pacing::kChunksPerSecond, fps);
+        std::printf("%5d %8d %8d %6d %10.0f %8.3f %12.3f %7.2f %7.3f %9d ms %7d ms\n", line.index,
+                    SettingsStore::LineSpeedAt(line.index), line.budget, pacing::ChunkSize(line.budget), rate,
+                    rate / line.budget, double(f.busiestSecondBytes) / line.budget, fps, fps / pacing::kChunksPerSecond,
+                    Percentile(f.delaysMs, 0.5), Percentile(f.delaysMs, 1.0));
     }
     return 0;
 }

@@ -53,12 +53,14 @@ void PeerVideoStream::ReceiveFrame(const unsigned char* payload, std::uint32_t l
     }
     if (!decoded) return;
     if (++framesDecoded_ == 1) trace::Line("video first peer frame decoded");
+    if (framesDecoded_ % 25 == 0) trace::Line("video peer frames decoded %u", framesDecoded_);
     if (windowVisible_.load() && view_) view_->ShowFrame(decoded);
 }
 
 void PeerVideoStream::StopStream() {
     if (!running_.load()) return;
     running_.store(0);
+    trace::Line("video peer frames decoded %u", framesDecoded_);
     // The view lets go of the decoder's output before the decoder frees it.
     if (view_) view_->ShowFrame(0);
     {

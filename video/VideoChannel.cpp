@@ -16,6 +16,7 @@ namespace {
 constexpr int kCaptureRestMs = 20;   // after each grab
 constexpr int kCompressRestMs = 10;  // before and after each compression
 constexpr int kQualityStep = 1000;   // codec quality per step of the VideoQuality setting
+constexpr std::uint32_t kFramesPerCountLine = 25;
 
 StreamFormat DecodeFormat(const unsigned char* bytes) {
     StreamFormat format;
@@ -169,6 +170,8 @@ void VideoChannel::StopVideo() {
         return;
     }
     StopCapturing();
+    trace::Line("video frames sent %u", framesQueued_);
+    framesQueued_ = 0;
     senderThread_.Stop();
     sendQueue_.Clear();
     chunkSender_.Restart();
@@ -255,6 +258,8 @@ bool VideoChannel::QueueFrame(const DibBuffer& compressed) {
     PacketHeader{std::uint32_t(length), msg::kVideoFrame, placement.stamp}.Encode(header);
     if (placement.outcome == FrameSchedule::Outcome::Queue &&
         pacing::QueueMessage(sendQueue_, header, compressed.Pixels(), length, placement.chunkSize, messageScratch_)) {
+        // A running count for tools that measure a call from its trace.
+        if (++framesQueued_ % kFramesPerCountLine == 0) trace::Line("video frames sent %u", framesQueued_);
         return true;
     }
     trace::Line("video frame %u of %d bytes dropped", placement.stamp, length);

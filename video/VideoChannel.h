@@ -120,6 +120,7 @@ class VideoChannel : public VideoFrameHandler {
     VideoCodec codec_;
     int compressing_ = 0;                        // compress thread while it runs, UI thread after it stopped
     FrameSchedule schedule_;                     // compress thread; reset on the UI thread before it starts
+    std::uint32_t framesQueued_ = 0;             // compress thread while it runs; read and reset on the UI thread after
     QualityCeiling quality_;                     // compress thread; reset on the UI thread before it starts
     std::vector<unsigned char> messageScratch_;  // compress thread: one frame message before it is cut
     FrameQueue sendQueue_;

@@ -15,9 +15,9 @@ void UseCodecModule() {
 #endif
 }
 
-Picture DrawTestPicture(int width, int height, std::uint32_t n) {
+Picture DrawTestPicture(int width, int height, std::uint32_t n, std::uint16_t clockMs) {
     Picture p{width, height, std::vector<unsigned char>(std::size_t(3) * width * height)};
-    TestPatternPicture::Draw(n, width, height, p.pixels.data(), 3 * width);
+    TestPatternPicture::Draw(n, width, height, p.pixels.data(), 3 * width, clockMs);
     return p;
 }
 
@@ -61,7 +61,8 @@ BlockHandle FakeLocalVideo::GrabFrame(int update) {
             hasFrame_.store(0);
             return 0;
         }
-        Picture picture = DrawTestPicture(width_, height_, std::uint32_t(n));
+        const std::uint16_t clockMs = stampClock.load() ? TestPatternPicture::ClockNow() : 0;
+        Picture picture = DrawTestPicture(width_, height_, std::uint32_t(n), clockMs);
         std::memcpy(frame_.Pixels(), picture.pixels.data(), picture.pixels.size());
         hasFrame_.store(1);
     }

@@ -28,8 +28,8 @@ struct Picture {
     std::vector<unsigned char> pixels;  // bottom-up rows of 3 * width bytes
 };
 
-// The test pattern's picture for frame number n.
-Picture DrawTestPicture(int width, int height, std::uint32_t frameNumber);
+// The test pattern's picture for frame number n, captured at clockMs.
+Picture DrawTestPicture(int width, int height, std::uint32_t frameNumber, std::uint16_t clockMs = 0);
 // The frame number (low 16 bits) a decoded picture carries, or -1 when none.
 int ReadFrameNumber(const Picture& picture);
 // Luma (BT.601) peak signal-to-noise ratio of b against a, in dB (99 for
@@ -55,6 +55,7 @@ class FakeLocalVideo : public LocalVideoSource {
     std::atomic<int> preview{1};
     std::atomic<int> grabs{0};       // GrabFrame(1) calls
     std::atomic<int> emptyGrabs{0};  // the next this many grabs give no frame
+    std::atomic<int> stampClock{0};  // 1: frames carry the real capture time (else 0, reproducible)
 
   private:
     int width_;

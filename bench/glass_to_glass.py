@@ -1,0 +1,124 @@
+"""Glass to glass: from the test pattern's capture time to the peer's screen.
+
+Two copies call each other on this machine (127.0.0.2 and 127.0.0.3, the
+"Test pattern" camera at 176 x 144, VideoQuality 7) at each line speed
+asked (default 0, 2 and 4). Every 0.3 s the caller is asked for a snapshot
+of the peer picture it shows (command 1017); the picture's capture time,
+read from the code of blocks the test pattern draws (video/README.md), is
+compared with the real-time clock when the snapshot file was written. Prints per
+line speed the median and largest delay and how many snapshots could be
+read. Run by bench/glass_to_glass.sh in a private network namespace.
+
+Usage: glass_to_glass.py [snapshots per speed, default 30] [speeds, default 0 2 4]
+"""
+import glob
+import os
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+from phone_copy import PHONE, start_copy
+
+COUNT = int(sys.argv[1]) if len(sys.argv) > 1 else 30
+SPEEDS = [int(s) for s in sys.argv[2:]] or [0, 2, 4]
+ADDRESSES = ("127.0.0.2", "127.0.0.3")
+
+
+def read_code(path):
+    """(frame counter, capture ms) from a 24-bit bottom-up BMP, or None."""
+    data = open(path, "rb").read()
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    if bits != 24 or height <= 0 or width < 144 or height < 64:
+        return None
+    stride = (width * 3 + 3) & ~3
+
+    def level(column, row):
+        total = 0
+        for y in range(row * 16 + 4, row * 16 + 12):
+            line = offset + (height - 1 - y) * stride
+            for x in range(column * 16 + 4, column * 16 + 12):
+                b, g, r = data[line + 3 * x:line + 3 * x + 3]
+                total += (b * 29 + g * 150 + r * 77) >> 8
+        return total // 64
+
+    for row in range(4):
+        value = level(4, row)
+        if (row % 2 == 0 and value < 176) or (row % 2 == 1 and value > 80):
+            return None
+
+    def bits_at(first):
+        value = 0
+        for bit in range(16):
+            lum = level(first + bit % 4, bit // 4)
+            if 80 < lum < 176:
+                return None
+            value = value << 1 | (lum >= 176)
+        return value
+
+    counter, clock = bits_at(0), bits_at(5)
+    return None if counter is None or clock is None else (counter, clock)
+
+
+def wait_for(path, text, timeout=20.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        if text in open(path, errors="replace").read():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def one_speed(work, speed):
+    homes = [os.path.join(work, f"s{speed}-{i}") for i in range(2)]
+    callee, callee_trace, _ = start_copy(homes[1], ADDRESSES[1], speed, 176, 144, [])
+    wait_for(callee_trace, "control listening")
+    caller, caller_trace, caller_env = start_copy(homes[0], ADDRESSES[0], speed, 176, 144, [f"x,{ADDRESSES[1]}"])
+    delays, unread = [], 0
+    try:
+        if not wait_for(caller_trace, "video first peer frame decoded", 30):
+            raise RuntimeError("no peer picture")
+        time.sleep(3)
+        for _ in range(COUNT):
+            for old in glob.glob(os.path.join(homes[0], "*.bmp")):
+                os.remove(old)
+            answer = subprocess.run([PHONE, "--command", "1017"], env=caller_env, cwd=homes[0],
+                                    capture_output=True, text=True)
+            if answer.returncode != 0:
+                raise RuntimeError(f"command 1017: {answer.stdout} {answer.stderr} " + open(caller_trace).read()[-600:])
+            files = glob.glob(os.path.join(homes[0], "*.bmp"))
+            code = read_code(files[0]) if files else None
+            # When the phone wrote the picture it showed, on the real-time clock.
+            taken = (os.stat(files[0]).st_mtime_ns // 1000000) & 0xFFFF if files else 0
+            if code is None:
+                unread += 1
+            else:
+                delays.append((taken - code[1]) & 0xFFFF)
+            time.sleep(0.3)
+    finally:
+        caller.send_signal(signal.SIGTERM)
+        for process in (caller, callee):
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+    return delays, unread
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="glass-to-glass.")
+    print("glass to glass, 176 x 144 test pattern, VideoQuality 7: capture time in the peer picture shown")
+    print(f"{'speed':>5} {'median':>9} {'largest':>9} {'read':>6}")
+    for speed in SPEEDS:
+        delays, unread = one_speed(work, speed)
+        median = statistics.median(delays) if delays else -1
+        print(f"{speed:5d} {median:6.0f} ms {max(delays, default=-1):6d} ms {len(delays):3d}/{len(delays) + unread}",
+              flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,32 @@
+"""One headless copy of the phone for the benchmarks that call between two
+copies: its own settings folder, the "Test pattern" camera, a trace file."""
+import os
+import subprocess
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PHONE = os.environ.get("KOVANY_PHONE", os.path.join(ROOT, "build", "app", "kovany-phone"))
+
+
+def start_copy(home, address, speed, width, height, args, speech=None):
+    """Writes the settings and starts the copy; returns (process, trace path, environment)."""
+    os.makedirs(os.path.join(home, "RezureZezi"), exist_ok=True)
+    sound = f"[AUDIOINFO]\nInputDevice=wav:{speech}\nOutputDevice=wav:{home}/heard.wav\n" if speech else ""
+    with open(os.path.join(home, "RezureZezi", "qeb.ini"), "w") as ini:
+        ini.write(f"""[USERINFO]
+CAPTUREDRIVER=Test pattern
+UseVideo=0
+UseAudio={0 if speech else 1}
+VideoQuality=7
+RunCount=1
+ImageWidth={width}
+ImageHeight={height}
+[NETWORKINFO]
+InternetSpeed={speed}
+LocalAddress={address}
+{sound}""")
+    env = dict(os.environ, XDG_CONFIG_HOME=home, QT_QPA_PLATFORM="offscreen", KOVANY_TRACE="1",
+               KOVANY_MESSAGE_ANSWER="yes")
+    env.pop("DISPLAY", None)
+    trace = os.path.join(home, "trace")
+    process = subprocess.Popen([PHONE] + args, env=env, cwd=home, stderr=open(trace, "w"))
+    return process, trace, env

@@ -38,14 +38,14 @@ TEST(CallFaults, APeerKilledInEachDisplayStateLeavesTheOtherListeningWithinASeco
         {"callee killed in the call (3)", false, true},
     };
     for (const Case& c : cases) {
-        CallPair pair;
+        CallPair pair("127.0.0.24", "127.0.0.25");
         ASSERT_TRUE(pair.Start()) << c.what << "\n" << pair.Traces();
         PhoneProcess& killed = c.killCaller ? pair.caller : pair.callee;
         PhoneProcess& survivor = c.killCaller ? pair.callee : pair.caller;
         if (c.answered) {
             ASSERT_TRUE(pair.Connect(1)) << c.what << "\n" << pair.Traces();
         } else {
-            ASSERT_TRUE(pair.caller.Command(std::string("1003 ") + CallPair::kCalleeAddress)) << c.what;
+            ASSERT_TRUE(pair.caller.Command("1003 " + pair.calleeAddress)) << c.what;
             ASSERT_TRUE(pair.callee.WaitForTrace(kQuestion)) << c.what << "\n" << pair.Traces();
             ASSERT_TRUE(pair.caller.WaitForTrace("display state 1")) << c.what << "\n" << pair.Traces();
             EXPECT_EQ(pair.caller.CountInTrace("display state 3"), 0) << c.what;
@@ -70,7 +70,7 @@ TEST(CallFaults, AWavDeviceGoneDuringACallLeavesTheNextCallWithoutThatMedium) {
         bool input;  // the caller's recording, else the callee's playback
     };
     for (const Case c : {Case{"recording file deleted", true}, Case{"playback folder made unwritable", false}}) {
-        CallPair pair;
+        CallPair pair("127.0.0.24", "127.0.0.25");
         ASSERT_TRUE(pair.Start()) << pair.Traces();
         ASSERT_TRUE(pair.Connect(1)) << c.what << "\n" << pair.Traces();
         ASSERT_TRUE(pair.CarriesVoiceAndVideo(1)) << c.what << "\n" << pair.Traces();

@@ -91,7 +91,8 @@ bool WavEndsInSound(const std::string& path) {
     return false;
 }
 
-CallPair::CallPair() : folder_(dir_.path().toStdString()) {}
+CallPair::CallPair(std::string callerAt, std::string calleeAt)
+    : callerAddress(std::move(callerAt)), calleeAddress(std::move(calleeAt)), folder_(dir_.path().toStdString()) {}
 
 std::string CallPair::InputOf(const PhoneProcess& side) const {
     return folder_ + (&side == &caller ? "/tone-a.wav" : "/tone-b.wav");
@@ -114,7 +115,7 @@ bool CallPair::Start() {
         if (std::system(sox.c_str()) != 0) return false;
     }
     for (PhoneProcess* side : {&caller, &callee}) {
-        PhoneProcess::Options options = PhoneProcess::At(side == &caller ? kCallerAddress : kCalleeAddress);
+        PhoneProcess::Options options = PhoneProcess::At(side == &caller ? callerAddress : calleeAddress);
         options.messageAnswer = "wait";
         // One malloc arena: the arena glibc sets up for each new thread of
         // Qt's pool would otherwise count as the copy growing; a leak still does.
@@ -127,7 +128,7 @@ bool CallPair::Start() {
 }
 
 bool CallPair::Connect(int n) {
-    if (!caller.Command(std::string("1003 ") + kCalleeAddress)) return false;
+    if (!caller.Command("1003 " + calleeAddress)) return false;
     if (!callee.WaitForTraceCount(kQuestion, n) || !callee.Answer("yes")) return false;
     for (PhoneProcess* side : {&caller, &callee}) {
         if (!side->WaitForTraceCount("display state 3", n) ||

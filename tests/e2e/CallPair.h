@@ -1,6 +1,7 @@
 #pragma once
-// Two real copies for call tests driven from outside: a caller on 127.0.0.2
-// and a callee on 127.0.0.3, both in manual mode (the call-request question
+// Two real copies for call tests driven from outside, a caller and a callee
+// on loopback addresses of the test's choosing (so a test can run beside
+// others that use the call's fixed ports elsewhere), both in manual mode (the call-request question
 // waits for "answer yes" on the command socket), each recording a steady
 // tone from a WAV file and playing the peer's voice into a WAV file of its
 // own (in a folder of its own). Calls are placed with command 1003 and answered with "answer yes".
@@ -32,10 +33,7 @@ ProcessFigures SettledFiguresOf(pid_t pid);
 
 class CallPair {
   public:
-    static constexpr const char* kCallerAddress = "127.0.0.2";
-    static constexpr const char* kCalleeAddress = "127.0.0.3";
-
-    CallPair();
+    CallPair(std::string callerAddress, std::string calleeAddress);
     // Starts both copies and waits until both listen.
     bool Start();
     // Places call number n (1 for the first of the run) and answers it:
@@ -55,6 +53,8 @@ class CallPair {
     std::string InputOf(const PhoneProcess& side) const;
     std::string Traces();
 
+    const std::string callerAddress;
+    const std::string calleeAddress;
     PhoneProcess caller;
     PhoneProcess callee;
 

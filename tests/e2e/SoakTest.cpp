@@ -29,7 +29,7 @@ void Print(const char* when, const char* side, const ProcessFigures& f) {
 
 TEST(Soak, CallsInARowCarryBothMediaAndLeaveNothingBehind) {
     const int calls = CallCount();
-    CallPair pair;
+    CallPair pair("127.0.0.22", "127.0.0.23");
     ASSERT_TRUE(pair.Start()) << pair.Traces();
     ProcessFigures afterTenth[2];
     for (int n = 1; n <= calls; ++n) {

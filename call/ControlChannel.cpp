@@ -113,13 +113,16 @@ int ControlChannel::SendPacket(std::uint32_t type, const void* data, std::uint32
 int ControlChannel::ReceiveProcedure(WorkerThread* thread) {
     auto* self = static_cast<ControlChannel*>(thread->Context());
     while (thread->Running()) {
+        // Looked at before the read: what the peer sent before it closed has
+        // all arrived by then, so its last messages (a HangUp) are read first.
+        bool peerGone = self->PeerGone();
         stream::ReadResult result = self->reader_.Read(*self, self->receiveBuffer_);
         if (result == stream::ReadResult::Message) {
             trace::Line("control received 0x%04x %u", self->receiveBuffer_.type, self->receiveBuffer_.length);
             self->handler_->OnControlMessage(self->receiveBuffer_);
             continue;
         }
-        if (result == stream::ReadResult::Oversized || self->PeerGone()) {
+        if (result == stream::ReadResult::Oversized || peerGone) {
             // Nothing more can be read from this connection: end it as if
             // the peer had closed it, and wait to be stopped.
             ::shutdown(self->Handle(), SHUT_RDWR);

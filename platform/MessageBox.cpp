@@ -85,7 +85,10 @@ OpenBox TakeBox(int id) {
     if (found == OpenBoxes().end()) return {};
     OpenBox box = std::move(found->second);
     OpenBoxes().erase(found);
-    if (box.widget) box.widget->deleteLater();
+    if (box.widget) {
+        box.widget->hide();  // off the screen at once, deleted from the event loop
+        box.widget->deleteLater();
+    }
     return box;
 }
 

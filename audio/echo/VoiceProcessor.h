@@ -21,9 +21,11 @@ class VoiceProcessor {
     };
 
     enum class Engine { Speex, WebRtc };
-    // The phone's: SpeexDSP adds no delay to the voice it cancels the echo
-    // of, WebRTC's module 14 ms (20 ms with its noise suppressor), for a
-    // like echo loss in the echo benchmark; WebRTC's is there to compare with.
+    // The phone's: in the echo benchmark SpeexDSP adds no delay to the voice
+    // it cancels the echo of and leaves the near end as it is during double
+    // talk; WebRTC's module cancels more echo but holds the voice back 14 ms
+    // (20 ms with its noise suppressor) and suppresses some of the near end
+    // while both talk. WebRTC's is there to compare with.
     static constexpr Engine kPhoneEngine = Engine::Speex;
 
     // Null when both are off or the processing library refuses.

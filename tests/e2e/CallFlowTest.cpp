@@ -107,6 +107,83 @@ TEST(CallFlow, ACallAnsweredByHandIsHungUpAndASecondCallFollowsBetweenTheSameCop
     }
 }
 
+// Places a call from caller to the callee at 127.0.0.3 and answers it on the
+// callee. It is the callee's question number `question`; once it is
+// connected each side has had the given number of connected calls.
+bool CallAndAnswer(PhoneProcess& caller, PhoneProcess& callee, int question, int callerCalls, int calleeCalls) {
+    if (!caller.Command("1003 127.0.0.3") || !callee.WaitForTraceCount(kQuestion, question)) return false;
+    if (!callee.Answer("yes")) return false;
+    for (auto [side, calls] : {std::pair{&caller, callerCalls}, std::pair{&callee, calleeCalls}}) {
+        if (!side->WaitForTraceCount("display state 3", calls) ||
+            !side->WaitForTraceCount("control received 0x1008 0", calls)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(CallFlow, ARefusedCallIsShownToTheCallerAndBothWaitForTheNextCall) {
+    ManualPair pair;
+    ASSERT_TRUE(pair.Start()) << pair.caller.Trace() << pair.callee.Trace();
+    PhoneProcess& a = pair.caller;
+    PhoneProcess& b = pair.callee;
+    ASSERT_TRUE(a.Command("1003 127.0.0.3"));
+    ASSERT_TRUE(b.WaitForTrace(kQuestion)) << b.Trace();
+    ASSERT_TRUE(b.Answer("no"));
+    EXPECT_TRUE(a.WaitForTrace("control received 0x1005 4")) << a.Trace();
+    EXPECT_TRUE(a.WaitForTrace("[에러] 상대방이 통화를 거부했습니다.")) << a.Trace();
+    for (PhoneProcess* side : {&a, &b}) {
+        EXPECT_TRUE(side->WaitForTraceCount("control listening", 2)) << side->Trace();
+        EXPECT_EQ(side->CountInTrace("display state 3"), 0) << side->Trace();
+        EXPECT_EQ(side->CountInTrace("control sent 0x1006"), 0) << side->Trace();
+    }
+    EXPECT_EQ(b.CountInTrace("message box"), 1) << b.Trace();  // only the question
+    // What follows: the same copies call again, and this time it is taken.
+    EXPECT_TRUE(CallAndAnswer(a, b, 2, 1, 1)) << a.Trace() << b.Trace();
+}
+
+TEST(CallFlow, NewSettingsDuringACallReachThePeer) {
+    ManualPair pair;
+    ASSERT_TRUE(pair.Start()) << pair.caller.Trace() << pair.callee.Trace();
+    PhoneProcess& a = pair.caller;
+    PhoneProcess& b = pair.callee;
+    ASSERT_TRUE(CallAndAnswer(a, b, 1, 1, 1)) << a.Trace() << b.Trace();
+    ASSERT_TRUE(b.WaitForTrace("video sending")) << b.Trace();
+    EXPECT_EQ(a.CountInTrace("control received 0x100a 44"), 1);
+    // The callee's user picks the slowest line and switches video off.
+    b.WriteSetting("NETWORKINFO/InternetSpeed", "0");
+    b.WriteSetting("USERINFO/UseVideo", "1");
+    ASSERT_TRUE(b.Command("1009")) << b.Trace();
+    EXPECT_TRUE(a.WaitForTraceCount("control received 0x100a 44", 2)) << a.Trace();
+    EXPECT_TRUE(a.WaitForTrace("control received 0x100c 0")) << a.Trace();
+    EXPECT_EQ(a.CountInTrace("display state 0"), 1);  // the call goes on
+}
+
+TEST(CallFlow, APeerKilledDuringACallLeavesTheOtherWaitingForTheNextCall) {
+    for (bool killCallee : {true, false}) {
+        ManualPair pair;
+        ASSERT_TRUE(pair.Start()) << pair.caller.Trace() << pair.callee.Trace();
+        ASSERT_TRUE(CallAndAnswer(pair.caller, pair.callee, 1, 1, 1)) << pair.caller.Trace() << pair.callee.Trace();
+        PhoneProcess& victim = killCallee ? pair.callee : pair.caller;
+        PhoneProcess& survivor = killCallee ? pair.caller : pair.callee;
+        victim.Signal(SIGKILL);
+        ASSERT_TRUE(victim.WaitForExit());
+        EXPECT_TRUE(survivor.WaitForTraceCount("display state 0", 2)) << survivor.Trace();
+        EXPECT_TRUE(survivor.WaitForTraceCount("control listening", 2)) << survivor.Trace();
+        EXPECT_EQ(survivor.CountInTrace(kPeerHungUpNotice), 0) << survivor.Trace();
+        // A new copy in the dead one's place calls or is called as before.
+        PhoneProcess replacement;
+        PhoneProcess::Options options = SideAt(killCallee ? "127.0.0.3" : "127.0.0.2");
+        options.messageAnswer = "wait";
+        ASSERT_TRUE(replacement.Start(options));
+        ASSERT_TRUE(replacement.WaitForTrace("control listening")) << replacement.Trace();
+        PhoneProcess& caller = killCallee ? survivor : replacement;
+        PhoneProcess& callee = killCallee ? replacement : survivor;
+        EXPECT_TRUE(CallAndAnswer(caller, callee, killCallee ? 1 : 2, killCallee ? 2 : 1, killCallee ? 1 : 2))
+            << caller.Trace() << callee.Trace();
+    }
+}
+
 }  // namespace
 
 namespace {

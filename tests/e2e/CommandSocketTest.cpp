@@ -147,6 +147,10 @@ TEST_F(CommandSocket, ThirtyTwoConnectionsAtATimeAndAnIdleOneClosedAfterTenSecon
 }
 
 TEST_F(CommandSocket, RunningOutOfDescriptorsNeverStopsTheServerNorRemovesItsSocket) {
+    // Once a request is answered the window runs and its start-up (the
+    // camera, threads that need descriptors of their own) is over; only the
+    // command socket is left to meet the shortage.
+    ASSERT_EQ(Ask("ping"), "ok");
     QDir descriptors(QString("/proc/%1/fd").arg(phone.Pid()));
     rlimit original{};
     ASSERT_EQ(::prlimit(phone.Pid(), RLIMIT_NOFILE, nullptr, &original), 0);

@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
 #include <deque>
 #include <optional>
 #include <random>
@@ -531,9 +533,11 @@ TEST_F(MainDialogTest, DismissingThePeersHangUpNoticeLeavesANewerCallAlone) {
     EXPECT_EQ(dialog.Calls().IsConnected(), 1);
 }
 
-// Real boxes, shown without an owner and without modality: while the
-// question is open the exit button still closes the main window.
-TEST_F(MainDialogTest, TheQuestionLeavesEveryWindowUsable) {
+// Real boxes while the window runs as start-up runs it, clicked through the
+// window system (which refuses clicks on a window that a modal one blocks):
+// the user answers the question, and with the hang-up notice open the exit
+// button still closes the main window.
+TEST_F(MainDialogTest, WhileABoxIsOpenEveryWindowTakesTheUsersClicks) {
     SetMessageBoxAnswerer({});
     auto visibleBoxes = [] {
         std::vector<QMessageBox*> found;
@@ -542,28 +546,39 @@ TEST_F(MainDialogTest, TheQuestionLeavesEveryWindowUsable) {
         }
         return found;
     };
+    auto click = [](QWidget& widget) {
+        QWidget* window = widget.window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget.mapTo(window, widget.rect().center()));
+    };
+    bool asked = false, accepted = false, noticed = false;
     {
         MainDialog dialog;
         WirePeer peer;
         PeerDials(peer);
-        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
-        ASSERT_TRUE(PumpUntil([&] { return visibleBoxes().size() == 1; }));
-        QMessageBox* question = visibleBoxes().front();
-        EXPECT_EQ(question->parentWidget(), nullptr);
-        EXPECT_EQ(question->windowModality(), Qt::NonModal);
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        EXPECT_TRUE(question->text().contains(QString::fromUtf8("허락하시겠습니까?")));
-
-        QWidget& exit = dialog.Panels().ExitButton();
-        QPointF centre(exit.width() / 2.0, exit.height() / 2.0);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent click(type, centre, exit.mapToGlobal(centre), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(&exit, &click);
-        }
-        ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+            ASSERT_TRUE(PumpUntil([&] { return visibleBoxes().size() == 1; }));
+            QMessageBox* question = visibleBoxes().front();
+            asked = question->text().contains(QString::fromUtf8("허락하시겠습니까?")) &&
+                    question->parentWidget() == nullptr && question->windowModality() == Qt::NonModal;
+            click(*question->button(QMessageBox::Yes));
+            WireMessage m;
+            accepted = peer.Read(m) && m.type == msg::kCallAccept;
+            ASSERT_TRUE(peer.Send(msg::kHangUp));
+            ASSERT_TRUE(PumpUntil([&] { return visibleBoxes().size() == 1; }));
+            noticed = visibleBoxes().front()->text() == QString::fromUtf8("상대방이 연결을 끊었읍니다.");
+            click(dialog.Panels().ExitButton());
+        });
+        QTimer::singleShot(10000, [&] { dialog.done(5); });  // a blocked click never closes it
+        // As start-up runs it. The window is already on the screen, so exec()
+        // makes it modal to nothing: a modal main window would block every
+        // box without owner.
+        EXPECT_EQ(dialog.exec(), 0);
     }
-    // The question goes with the window that asked it.
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(noticed);
+    // The notice goes with the window.
     EXPECT_TRUE(PumpUntil([&] { return visibleBoxes().empty(); }));
 }
 

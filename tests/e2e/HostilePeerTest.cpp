@@ -30,6 +30,7 @@
 namespace {
 
 using e2e::PhoneProcess;
+using testing_support::SocketAddress;
 using testing_support::WireMessage;
 using testing_support::WirePeer;
 
@@ -50,19 +51,11 @@ PhoneProcess::Options Phone(const std::string& answer) {
     return options;
 }
 
-sockaddr_in Address(const std::string& text, std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    ::inet_pton(AF_INET, text.c_str(), &address.sin_addr);
-    return address;
-}
-
 int BoundSocket(int type, const std::string& address, std::uint16_t port) {
     int fd = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local = Address(address, port);
+    sockaddr_in local = SocketAddress(address, port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
         ::close(fd);
         return -1;
@@ -291,6 +284,10 @@ TEST(HostilePeer, ASilentConnectionIsClosedAndARealCallerGetsThrough) {
         ASSERT_TRUE(phone.WaitForTrace("display state 2")) << phone.Trace();
         QElapsedTimer held;
         held.start();
+        // Calling out over the connection being confirmed is refused, and
+        // the script that asked is told so.
+        EXPECT_FALSE(phone.Command("1003 127.0.0.4")) << c.what;
+        EXPECT_EQ(phone.CountInTrace("display state 1"), 0) << c.what;
         std::string request = Message(msg::kCallRequest, "0" + kName);
         std::thread dribbler([&] {
             for (std::size_t i = 0; c.dribble && i < request.size() && held.elapsed() < 20000; ++i) {
@@ -312,7 +309,7 @@ class DatagramSender {
   public:
     DatagramSender(const std::string& address, std::uint16_t port, std::uint16_t phonePort) {
         fd_ = BoundSocket(SOCK_DGRAM, address, port);
-        sockaddr_in phone = Address(kPhone, phonePort);
+        sockaddr_in phone = SocketAddress(kPhone, phonePort);
         if (fd_ >= 0) ::connect(fd_, reinterpret_cast<sockaddr*>(&phone), sizeof phone);
     }
     ~DatagramSender() { ::close(fd_); }

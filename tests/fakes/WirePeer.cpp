@@ -13,15 +13,15 @@
 
 namespace testing_support {
 
-namespace {
-
-sockaddr_in Address(const std::string& text, std::uint16_t port) {
+sockaddr_in SocketAddress(const std::string& text, std::uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     ::inet_pton(AF_INET, text.c_str(), &address.sin_addr);
     return address;
 }
+
+namespace {
 
 // Waits for fd to become readable while the UI thread keeps running.
 bool WaitReadable(int fd, int timeoutMs) {
@@ -46,7 +46,7 @@ bool WirePeer::Listen(const std::string& address, std::uint16_t port) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int on = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local = Address(address, port);
+    sockaddr_in local = SocketAddress(address, port);
     return ::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 && ::listen(listener_, 5) == 0;
 }
 
@@ -58,8 +58,8 @@ bool WirePeer::Accept(int timeoutMs) {
 
 bool WirePeer::Connect(const std::string& localAddress, const std::string& address, std::uint16_t port) {
     connection_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local = Address(localAddress, 0);
-    sockaddr_in remote = Address(address, port);
+    sockaddr_in local = SocketAddress(localAddress, 0);
+    sockaddr_in remote = SocketAddress(address, port);
     return ::bind(connection_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
            ::connect(connection_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
 }

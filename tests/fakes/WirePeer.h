@@ -4,10 +4,15 @@
 // connects on a loopback address of its own, sends framed messages and reads
 // them back with bounded waits.
 
+#include <netinet/in.h>
+
 #include <cstdint>
 #include <string>
 
 namespace testing_support {
+
+// An IPv4 socket address from a dotted address and a port.
+sockaddr_in SocketAddress(const std::string& text, std::uint16_t port);
 
 struct WireMessage {
     std::uint32_t length = 0;

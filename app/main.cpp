@@ -9,8 +9,11 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/InstanceServer.h"
@@ -57,6 +60,28 @@ int SendRequest(const char* verb, int argc, char** argv) {
     return answer == "ok" ? 0 : 1;
 }
 
+// Qt spreads the scaling of large pictures over its global thread pool,
+// whose threads come and go, and every new thread opens descriptors for its
+// event loop: one started while the process has run out of descriptors
+// aborts the whole program. All of them are started here, while
+// descriptors are plenty, and kept for the run.
+void StartPictureThreadsForTheRun() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    int count = pool->maxThreadCount();
+    auto running = std::make_shared<QSemaphore>();
+    auto proceed = std::make_shared<QSemaphore>();
+    for (int i = 0; i < count; ++i) {
+        pool->start([running, proceed] {
+            running->release();
+            proceed->acquire();
+        });
+    }
+    // Each task holds its thread until all have started, so none is reused.
+    running->acquire(count);
+    proceed->release(count);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,5 +97,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("qeb");
     QApplication::setOrganizationName("RezureZezi");
+    StartPictureThreadsForTheRun();
     return startup::Run(commandLine);
 }

@@ -72,6 +72,7 @@ int ControlBar::Create(QWidget* parent, MessageTarget* mainWindow, std::unique_p
     wedge_.setGeometry(255, 7, 48, 27);
     wedge_.setToolTip(QString::fromStdString(LoadResourceString(kWedgeId)));
     wedge_.installEventFilter(this);
+    setAttribute(Qt::WA_AlwaysShowToolTips);  // also while the bar is inactive
     wedge_.show();
     installEventFilter(this);
     show();

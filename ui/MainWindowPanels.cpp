@@ -39,6 +39,8 @@ void MainWindowPanels::CreateSkinAndExitButton() {
     skin_.LoadResourceBitmap(kSkinBitmap);
     exitButton_.Bind(kExitButton, &window_, kExitImageWidth, kExitImageHeight);
     exitButton_.move(202, 4);
+    // The tips show also while another window is active.
+    window_.setAttribute(Qt::WA_AlwaysShowToolTips);
 }
 
 void MainWindowPanels::CreatePanels(MessageTarget* mainWindow) {

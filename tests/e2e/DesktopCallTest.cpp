@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFont>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -190,6 +193,25 @@ TEST_F(DesktopCall, AUserConnectsFromTheMenuSeesThePeerAndHangsUpWithTheBar) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_GE(yellow, 200) << "the peer's test pattern is not on the screen";
+
+    // The second caption on C, "상대방 화면 저장(&C)", saves the peer's
+    // picture in the current folder: C moves between the two, Return picks.
+    windows = MappedWindows(caller);
+    Click(main, {10, 120}, 3);
+    ASSERT_TRUE(WaitForMappedWindows(caller, windows + 1)) << "no menu";
+    Keys("c c Return");
+    QDir home(QString::fromStdString(caller.ConfigHome()));
+    QElapsedTimer saved;
+    saved.start();
+    QStringList snapshots;
+    while ((snapshots = home.entryList({"*.bmp"}, QDir::Files)).isEmpty() && saved.elapsed() < 10000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(snapshots.size(), 1) << caller.Trace();
+    EXPECT_TRUE(QRegularExpression("^[0-9]{4}-[0-9]{6}\\.bmp$").match(snapshots[0]).hasMatch())
+        << snapshots[0].toStdString();
+    EXPECT_EQ(QFileInfo(home.filePath(snapshots[0])).size(), 76086);
+    EXPECT_EQ(caller.CountInTrace("display state 1"), 1);  // the connect dialog did not open again
 
     // The disconnect button, the bar's first, at (10, 7) in the bar along
     // the bottom edge.

@@ -20,7 +20,7 @@ PhoneProcess::Options SideAt(const std::string& address, const std::string& comm
 TEST(CallFlow, LauncherDrivenCallIsAnsweredHungUpAndBothCopiesEnd) {
     PhoneProcess callee;
     ASSERT_TRUE(callee.Start(SideAt("127.0.0.3")));
-    ASSERT_TRUE(callee.WaitForTrace("control listening")) << callee.Trace();
+    ASSERT_TRUE(callee.WaitUntilRunning()) << callee.Trace();
 
     PhoneProcess caller;
     ASSERT_TRUE(caller.Start(SideAt("127.0.0.2", "FD,127.0.0.3")));
@@ -59,7 +59,7 @@ struct ManualPair {
         for (auto [side, address] : {std::pair{&caller, "127.0.0.2"}, std::pair{&callee, "127.0.0.3"}}) {
             PhoneProcess::Options options = SideAt(address);
             options.messageAnswer = "wait";
-            if (!side->Start(options) || !side->WaitForTrace("control listening")) return false;
+            if (!side->Start(options) || !side->WaitUntilRunning()) return false;
         }
         return true;
     }
@@ -176,7 +176,7 @@ TEST(CallFlow, APeerKilledDuringACallLeavesTheOtherWaitingForTheNextCall) {
         PhoneProcess::Options options = SideAt(killCallee ? "127.0.0.3" : "127.0.0.2");
         options.messageAnswer = "wait";
         ASSERT_TRUE(replacement.Start(options));
-        ASSERT_TRUE(replacement.WaitForTrace("control listening")) << replacement.Trace();
+        ASSERT_TRUE(replacement.WaitUntilRunning()) << replacement.Trace();
         PhoneProcess& caller = killCallee ? survivor : replacement;
         PhoneProcess& callee = killCallee ? replacement : survivor;
         EXPECT_TRUE(CallAndAnswer(caller, callee, killCallee ? 1 : 2, killCallee ? 2 : 1, killCallee ? 1 : 2))

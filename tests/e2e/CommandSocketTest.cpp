@@ -16,70 +16,15 @@
 #include <cstring>
 #include <memory>
 
+#include "tests/e2e/CommandClient.h"
 #include "tests/e2e/PhoneProcess.h"
 
 namespace {
 
+using e2e::CommandClient;
 using e2e::PhoneProcess;
 
 PhoneProcess::Options Alone(const std::string& commandLine = {}) { return PhoneProcess::At("127.0.0.2", commandLine); }
-
-// One client connection to a copy's command socket.
-class RawClient {
-  public:
-    explicit RawClient(const std::string& path) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), std::min(path.size() + 1, sizeof address.sun_path - 1));
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawClient() { ::close(fd_); }
-    bool Connected() const { return connected_; }
-    bool Send(const std::string& text) {
-        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-    }
-    // What arrives until a line feed, the end of the connection or the bound.
-    std::string ReadLine(int timeoutMs = 5000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (received_.find('\n') == std::string::npos && !closed_) {
-            pollfd readable{fd_, POLLIN, 0};
-            int left = timeoutMs - static_cast<int>(timer.elapsed());
-            if (left <= 0 || ::poll(&readable, 1, left) <= 0) break;
-            Receive();
-        }
-        auto end = received_.find('\n');
-        if (end == std::string::npos) return {};
-        std::string line = received_.substr(0, end);
-        received_.erase(0, end + 1);
-        return line;
-    }
-    // Whether the server closes the connection within the bound.
-    bool WaitClosed(int timeoutMs = 5000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!closed_) {
-            pollfd readable{fd_, POLLIN, 0};
-            int left = timeoutMs - static_cast<int>(timer.elapsed());
-            if (left <= 0 || ::poll(&readable, 1, left) <= 0) return false;
-            Receive();
-        }
-        return true;
-    }
-
-  private:
-    void Receive() {
-        char bytes[1024];
-        ssize_t n = ::recv(fd_, bytes, sizeof bytes, 0);
-        if (n <= 0) closed_ = true;
-        if (n > 0) received_.append(bytes, static_cast<std::size_t>(n));
-    }
-    int fd_ = -1;
-    bool connected_ = false;
-    bool closed_ = false;
-    std::string received_;
-};
 
 bool Alive(PhoneProcess& phone) { return !phone.WaitForExit(0); }
 
@@ -87,7 +32,7 @@ class CommandSocket : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(phone.Start(Alone()));
-        ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+        ASSERT_TRUE(phone.WaitUntilRunning()) << phone.Trace();
         path = phone.SocketPath();
         ASSERT_FALSE(path.empty()) << phone.Trace();
     }
@@ -97,7 +42,7 @@ class CommandSocket : public ::testing::Test {
     }
     // A request on a fresh connection; its answer line.
     std::string Ask(const std::string& line) {
-        RawClient client(path);
+        CommandClient client(path);
         return client.Send(line + "\n") ? client.ReadLine() : std::string();
     }
     PhoneProcess phone;
@@ -112,7 +57,7 @@ TEST_F(CommandSocket, HiddenCommandsNeverRun) {
     for (const std::string& line :
          {std::string(511, ' ') + "command 1003 127.0.0.9\n",
           "command 1002" + std::string(600, ' ') + "\ncommand 1003 127.0.0.9\n", std::string(4096, 'c')}) {
-        RawClient client(path);
+        CommandClient client(path);
         ASSERT_TRUE(client.Connected());
         client.Send(line);
         EXPECT_EQ(client.ReadLine(), "error: line too long");
@@ -125,8 +70,8 @@ TEST_F(CommandSocket, HiddenCommandsNeverRun) {
 }
 
 TEST_F(CommandSocket, ThirtyTwoConnectionsAtATimeAndAnIdleOneClosedAfterTenSeconds) {
-    std::vector<std::unique_ptr<RawClient>> clients;
-    for (int i = 0; i < 40; ++i) clients.push_back(std::make_unique<RawClient>(path));
+    std::vector<std::unique_ptr<CommandClient>> clients;
+    for (int i = 0; i < 40; ++i) clients.push_back(std::make_unique<CommandClient>(path));
     int answered = 0, closed = 0;
     for (auto& client : clients) {
         client->Send("ping\n");
@@ -147,10 +92,9 @@ TEST_F(CommandSocket, ThirtyTwoConnectionsAtATimeAndAnIdleOneClosedAfterTenSecon
 }
 
 TEST_F(CommandSocket, RunningOutOfDescriptorsNeverStopsTheServerNorRemovesItsSocket) {
-    // Once a request is answered the window runs and its start-up (the
-    // camera, threads that need descriptors of their own) is over; only the
-    // command socket is left to meet the shortage.
-    ASSERT_EQ(Ask("ping"), "ok");
+    // The copy runs (SetUp): its start-up, with the threads that need
+    // descriptors of their own, is over; only the command socket is left to
+    // meet the shortage.
     QDir descriptors(QString("/proc/%1/fd").arg(phone.Pid()));
     rlimit original{};
     ASSERT_EQ(::prlimit(phone.Pid(), RLIMIT_NOFILE, nullptr, &original), 0);
@@ -160,9 +104,9 @@ TEST_F(CommandSocket, RunningOutOfDescriptorsNeverStopsTheServerNorRemovesItsSoc
     {
         // The first few take the last descriptors; the rest meet a phone
         // that cannot accept them, again and again.
-        std::vector<std::unique_ptr<RawClient>> clients;
+        std::vector<std::unique_ptr<CommandClient>> clients;
         for (int i = 0; i < 40; ++i) {
-            clients.push_back(std::make_unique<RawClient>(path));
+            clients.push_back(std::make_unique<CommandClient>(path));
             clients.back()->Send("ping\n");
         }
         int served = 0;

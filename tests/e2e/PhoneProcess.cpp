@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/e2e/CommandClient.h"
+
 namespace e2e {
 
 namespace {
@@ -158,6 +160,18 @@ int PhoneProcess::CountInTrace(const std::string& text) {
 
 bool PhoneProcess::WaitForTrace(const std::string& text, int timeoutMs) {
     return WaitForTraceCount(text, 1, timeoutMs);
+}
+
+bool PhoneProcess::WaitUntilRunning(int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    if (!WaitForTrace("control listening", timeoutMs)) return false;
+    while (timer.elapsed() < timeoutMs) {
+        CommandClient client(SocketPath());
+        if (client.Send("ping\n") && client.ReadLine(timeoutMs) == "ok") return true;
+        Sleep(20);
+    }
+    return false;
 }
 
 bool PhoneProcess::WaitForTraceCount(const std::string& text, int count, int timeoutMs) {

@@ -37,6 +37,10 @@ class PhoneProcess {
     bool Start(const Options& options);
     // Waits until the trace (standard error) holds text; true when it does.
     bool WaitForTrace(const std::string& text, int timeoutMs = 10000);
+    // Waits until the copy listens for calls and its window answers a
+    // request: its start-up (the camera, the voice devices) is then done,
+    // and a call placed now meets the window the user would see.
+    bool WaitUntilRunning(int timeoutMs = 10000);
     // Waits until the trace holds text at least count times.
     bool WaitForTraceCount(const std::string& text, int count, int timeoutMs = 10000);
     int CountInTrace(const std::string& text);

@@ -1,18 +1,20 @@
 #include "platform/Event.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+
+// One waiting call: lives on the waiter's stack and is listed on each of its
+// events while it waits, under the event lock.
+struct EventWaiter {
+    std::condition_variable changed;
+};
 
 namespace {
 
 std::mutex& EventLock() {
     static std::mutex lock;
     return lock;
-}
-
-std::condition_variable& EventChanged() {
-    static std::condition_variable changed;
-    return changed;
 }
 
 int FirstSignalled(std::initializer_list<const Event*> events, bool (*isSet)(const Event*)) {
@@ -29,12 +31,12 @@ int FirstSignalled(std::initializer_list<const Event*> events, bool (*isSet)(con
 Event::Event(bool signalled) : signalled_(signalled) {}
 
 void Event::Set() {
-    {
-        std::lock_guard<std::mutex> guard(EventLock());
-        if (signalled_) return;
-        signalled_ = true;
-    }
-    EventChanged().notify_all();
+    std::lock_guard<std::mutex> guard(EventLock());
+    if (signalled_) return;
+    signalled_ = true;
+    // Under the lock: a waiter leaves its events' lists under it too, so
+    // none is destroyed while it is notified.
+    for (EventWaiter* waiter : waiters_) waiter->changed.notify_one();
 }
 
 void Event::Reset() {
@@ -56,10 +58,16 @@ int Event::WaitAny(std::initializer_list<const Event*> events, int timeoutMs) {
     int found = FirstSignalled(events, isSet);
     if (found >= 0 || timeoutMs == 0) return found;
     auto ready = [&] { return (found = FirstSignalled(events, isSet)) >= 0; };
+    EventWaiter waiter;
+    for (const Event* event : events) event->waiters_.push_back(&waiter);
     if (timeoutMs < 0) {
-        EventChanged().wait(lock, ready);
+        waiter.changed.wait(lock, ready);
     } else {
-        EventChanged().wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+        waiter.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    }
+    for (const Event* event : events) {
+        auto& listed = event->waiters_;
+        listed.erase(std::find(listed.begin(), listed.end(), &waiter));
     }
     return found;
 }

@@ -1,12 +1,15 @@
 #pragma once
 // A manual-reset event: once Set, it stays signalled until Reset, and every
 // waiter sees it. Workers wait on one or several events at once (a data event
-// and their stop event), so all events share one process-wide lock and
-// condition variable; there are only a handful of threads, and a Set wakes
-// them all to re-check their own events.
+// and their stop event), so all events share one process-wide lock; each
+// wait has its own condition variable, listed on every event it waits on, so
+// a Set wakes only the threads waiting on that event.
 
 #include <chrono>
 #include <initializer_list>
+#include <vector>
+
+struct EventWaiter;
 
 class Event {
   public:
@@ -28,5 +31,6 @@ class Event {
     static int WaitAny(std::initializer_list<const Event*> events, int timeoutMs = -1);
 
   private:
-    bool signalled_;  // guarded by the shared event lock
+    bool signalled_;                             // guarded by the shared event lock
+    mutable std::vector<EventWaiter*> waiters_;  // guarded by the shared event lock
 };

@@ -35,6 +35,23 @@ QList<QRgb> ColourTable(const BitmapInfoHeader& header) {
     return table;
 }
 
+// Copies the source rectangle of 24-bit rows (blue, green, red) into a
+// top-down 32-bit image kept for the next frame of the same size. Qt draws
+// such an image with a plain row copy; a flipped painter or a 24-bit source
+// takes its slow per-pixel transform path instead.
+const QImage& TopDownRgb32(const unsigned char* pixels, std::int64_t stride, int height, bool bottomUp,
+                           const QRect& source) {
+    thread_local QImage image;
+    if (image.size() != source.size()) image = QImage(source.size(), QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const int row = source.top() + y;
+        const unsigned char* from = pixels + stride * (bottomUp ? height - 1 - row : row) + 3 * source.left();
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < source.width(); ++x, from += 3) to[x] = qRgb(from[2], from[1], from[0]);
+    }
+    return image;
+}
+
 }  // namespace
 
 int DibPainter::DrawDibFlags(int halftone, int deviceBitsPerPixel) {
@@ -50,15 +67,24 @@ int DibPainter::Draw(QPainter& painter, const BitmapInfoHeader& header, const un
     if (format == QImage::Format_Invalid || width <= 0 || height <= 0 || stride * height > availableBytes) return 0;
     if (destination.isEmpty() || source.isEmpty()) return 0;
 
+    const bool bottomUp = header.biHeight > 0;
+    Qt::ImageConversionFlags conversion = (drawDibFlags & kDdfHalftone) ? Qt::DiffuseDither : Qt::AutoColor;
+    const bool sourceInside = QRect(0, 0, width, height).contains(source);
+    if (header.biBitCount == 24 && !(drawDibFlags & kDdfHalftone) && sourceInside) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(destination, TopDownRgb32(pixels, stride, height, bottomUp, source));
+        painter.restore();
+        return 1;
+    }
+
     // Read-only wrapper: QImage never writes to or copies these rows.
     QImage rows(pixels, width, height, qsizetype(stride), format);
     if (header.biBitCount <= 8) rows.setColorTable(ColourTable(header));
 
-    const bool bottomUp = header.biHeight > 0;
     QRect rowsSource = source;
     if (bottomUp) rowsSource.moveTop(height - 1 - source.bottom());  // QRect::bottom() is inclusive
 
-    Qt::ImageConversionFlags conversion = (drawDibFlags & kDdfHalftone) ? Qt::DiffuseDither : Qt::AutoColor;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (bottomUp) {

@@ -90,4 +90,43 @@ TEST(Event, WaitAnyReportsTheFirstSignalledEventOrTimeOut) {
     EXPECT_EQ(Event::WaitAny({&data, &stop}, 0), 1);
 }
 
+// Each thread waits on its own event and one shared by all; the own events
+// wake their thread alone, the shared one wakes every thread still waiting,
+// and waits that ended leave nothing behind on the events they watched.
+TEST(Event, ASetWakesEveryThreadWaitingOnThatEventAndOnlyThose) {
+    constexpr int kThreads = 4;
+    Event own[kThreads];
+    Event shared;
+    std::atomic<int> woken[kThreads] = {};
+    auto waitRounds = [&](int index) {
+        for (int round = 0; round < 50; ++round) {
+            // The own event twice: a list may name an event more than once.
+            const int found = Event::WaitAny({&own[index], &shared, &own[index]}, 20000);
+            if (found == 0) own[index].Reset();  // before saying so, or the next Set may be lost
+            woken[index].store(found == 0 ? 1 : found == 1 ? 2 : -1);
+            if (found != 0) return;
+        }
+    };
+    std::thread threads[kThreads];
+    for (int i = 0; i < kThreads; ++i) threads[i] = std::thread(waitRounds, i);
+    // Thread 0 is woken by its own event many times over.
+    for (int round = 0; round < 50; ++round) {
+        woken[0].store(0);
+        own[0].Set();
+        ASSERT_TRUE(WaitFor([&] { return woken[0].load() != 0; }));
+        ASSERT_EQ(woken[0].load(), 1);
+    }
+    threads[0].join();
+    for (int i = 1; i < kThreads; ++i) EXPECT_EQ(woken[i].load(), 0) << "thread " << i;
+    shared.Set();
+    // The waits' own bound (20 s) is far beyond this one: a thread left
+    // unwoken shows here, not as a late return of its wait.
+    for (int i = 1; i < kThreads; ++i) EXPECT_TRUE(WaitFor([&] { return woken[i].load() == 2; })) << "thread " << i;
+    for (int i = 1; i < kThreads; ++i) threads[i].join();
+    // Nothing is left listed: Set and a new wait on the same events still work.
+    shared.Reset();
+    own[1].Set();
+    EXPECT_EQ(Event::WaitAny({&shared, &own[1]}, 5000), 1);
+}
+
 }  // namespace

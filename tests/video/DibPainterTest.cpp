@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "video/DibBuffer.h"
 #include "video/DibPainter.h"
@@ -57,6 +58,57 @@ TEST_F(DibPainterTest, DrawDibCopiesTheSourceUnscaledAtTheDestinationCorner) {
             const bool inside = x >= 5 && x < 15 && y >= 7 && y < 27;
             const QRgb expected = inside ? PictureAt(x - 5 + 2, y - 7 + 3) : kBackground;
             ASSERT_EQ(canvas.pixel(x, y), expected) << "at " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(DibPainterTest, TwentyFourBitRowsLandTheRightWayUpStoredEitherWayAndScaled) {
+    // 21 x 13 (rows padded to 64 bytes), the source rows 2..11 and columns
+    // 3..17, drawn at (4, 5) unscaled and twice as large.
+    constexpr int kWidth = 21, kHeight = 13;
+    const QRect source(3, 2, 15, 10);
+    struct Case {
+        const char* name;
+        bool bottomUp;
+        int scale;
+    };
+    const Case cases[] = {
+        {"bottom-up, unscaled", true, 1}, {"top-down, unscaled", false, 1}, {"bottom-up, twice", true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t stride = DibStride(kWidth, 24);
+        std::vector<unsigned char> pixels(std::size_t(stride * kHeight), 0xee);
+        for (int row = 0; row < kHeight; ++row) {
+            unsigned char* stored = pixels.data() + stride * (c.bottomUp ? kHeight - 1 - row : row);
+            for (int column = 0; column < kWidth; ++column) {
+                stored[3 * column + 0] = std::uint8_t(column);
+                stored[3 * column + 1] = std::uint8_t(row);
+                stored[3 * column + 2] = 0x80;
+            }
+        }
+        BitmapInfoHeader header{};
+        header.biSize = sizeof header;
+        header.biWidth = kWidth;
+        header.biHeight = c.bottomUp ? kHeight : -kHeight;
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        header.biCompression = kBiRgb;
+        const QRect destination(4, 5, source.width() * c.scale, source.height() * c.scale);
+        QImage canvas = Canvas(40, 30);
+        {
+            QPainter painter(&canvas);
+            ASSERT_EQ(
+                DibPainter::Draw(painter, header, pixels.data(), std::int64_t(pixels.size()), destination, source, 0),
+                1);
+        }
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                const QRgb expected = destination.contains(x, y)
+                                          ? PictureAt(source.left() + (x - destination.left()) / c.scale,
+                                                      source.top() + (y - destination.top()) / c.scale)
+                                          : kBackground;
+                ASSERT_EQ(canvas.pixel(x, y), expected) << "at " << x << ", " << y;
+            }
         }
     }
 }

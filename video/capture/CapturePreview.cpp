@@ -1,11 +1,12 @@
 #include "video/capture/CapturePreview.h"
 
-#include <QImage>
 #include <QMetaObject>
 #include <QPainter>
 #include <QThread>
+#include <cstdlib>
 
 #include "video/BitmapInfo.h"
+#include "video/DibPainter.h"
 
 CapturePreview::CapturePreview(QWidget* parent, std::mutex& frameLock, std::function<void()> grab)
     : QWidget(parent), frameLock_(frameLock), grab_(std::move(grab)) {
@@ -35,13 +36,10 @@ void CapturePreview::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    // The rows are stored bottom-up: wrap them as an image (no copy) and
-    // draw it mirrored.
-    const auto* pixels = reinterpret_cast<const uchar*>(header) + header->biSize;
-    QImage image(pixels, header->biWidth, header->biHeight, static_cast<qsizetype>(DibStride(header->biWidth, 24)),
-                 QImage::Format_BGR888);
-    painter.translate(0, header->biHeight);
-    painter.scale(1, -1);
-    painter.drawImage(0, 0, image);
+    const auto* pixels = reinterpret_cast<const unsigned char*>(header) + header->biSize;
+    const QRect picture(0, 0, header->biWidth, std::abs(header->biHeight));
+    const std::int64_t available = std::int64_t(blockstore::Size(frame_)) - header->biSize;
+    if (!DibPainter::Draw(painter, *header, pixels, available, picture, picture, 0))
+        painter.fillRect(rect(), Qt::black);
     blockstore::Unlock(frame_);
 }

@@ -52,7 +52,11 @@ TEST(Soak, CallsInARowCarryBothMediaAndLeaveNothingBehind) {
             << afterTenth[i].descriptorNames << "\n"
             << afterLast[i].descriptorNames;
         EXPECT_EQ(afterLast[i].ownThreads, afterTenth[i].ownThreads) << names[i];
+#ifndef KOVANY_SANITIZED
+        // (A sanitizer build holds freed memory back in its quarantine, so
+        // its copies grow by design; there the leak check at exit stands in.)
         EXPECT_LE(afterLast[i].residentKb, afterTenth[i].residentKb * 105 / 100) << names[i];
+#endif
     }
 }
 

@@ -153,6 +153,7 @@ void FakeV4l2Device::Interrupt() {
         std::lock_guard<std::mutex> guard(lock_);
         interrupted_ = true;
         ++interrupts_;
+        ++*interruptCount_;
     }
     filled_.notify_all();
 }

@@ -8,9 +8,11 @@
 
 #include <linux/videodev2.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,6 +50,8 @@ class FakeV4l2Device : public V4l2Device {
     // What the driver did.
     std::vector<Wait> Waits() const;
     int Interrupts() const;
+    // The same count, readable after the driver has destroyed the device.
+    std::shared_ptr<std::atomic<int>> InterruptCount() const { return interruptCount_; }
     std::vector<FrameSize> FormatsAsked() const;
     int BuffersHeldByDriver() const;  // dequeued and not handed back
     int FilledBuffers() const;        // waiting to be dequeued
@@ -73,6 +77,7 @@ class FakeV4l2Device : public V4l2Device {
     bool streaming_ = false;
     bool interrupted_ = false;  // the next or running wait ends at once
     int interrupts_ = 0;
+    std::shared_ptr<std::atomic<int>> interruptCount_ = std::make_shared<std::atomic<int>>(0);  // as interrupts_
     std::vector<Wait> waits_;
     std::vector<FrameSize> formatsAsked_;
 };

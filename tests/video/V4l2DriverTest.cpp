@@ -287,8 +287,9 @@ TEST_F(V4l2DriverTest, AGrabNeverWaitsAndOnlyTheReaderWaitsForTheCamera) {
         EXPECT_LE(wait.timeoutMs, 100);
     }
     // Closing wakes the reader out of its wait rather than waiting it out.
+    std::shared_ptr<std::atomic<int>> interrupts = camera->InterruptCount();  // the device goes with the driver
     driver.reset();
-    EXPECT_GE(camera->Interrupts(), 1);
+    EXPECT_GE(interrupts->load(), 1);
 }
 
 // Opens the V4L2 driver over the recorded camera, once.

@@ -77,6 +77,7 @@ class AudioSocket {
     bool Bind(int port);
     void Close();
     bool IsOpen() const { return open_.load(); }
+    std::uint16_t LocalPort() const { return socket_.LocalPort(); }  // 0 when closed
 
     // Takes one datagram off the socket without waiting; true when it was a
     // well-formed message from the peer, now in Received().

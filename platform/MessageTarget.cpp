@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <atomic>
 #include <mutex>
 
 #include "platform/Event.h"
@@ -25,11 +26,19 @@ struct SendState {
 
 struct MessageEvent : QEvent {
     MessageEvent(QEvent::Type type, unsigned m, WParam w, LParam l, std::shared_ptr<SendState> s)
-        : QEvent(type), message(m), wParam(w), lParam(l), state(std::move(s)) {}
+        : QEvent(type), message(m), wParam(w), lParam(l), state(std::move(s)) {
+        // Qt's posted-event queue already orders everything the poster did
+        // before the handler runs, but under locks a thread checker cannot
+        // see; this release (acquired by Take) states the same order in a
+        // form it sees, so data handed over with a message is never reported.
+        posted.store(1, std::memory_order_release);
+    }
+    void Take() const { (void)posted.load(std::memory_order_acquire); }
     unsigned message;
     WParam wParam;
     LParam lParam;
     std::shared_ptr<SendState> state;
+    std::atomic<int> posted{0};  // written by the poster, read by the UI thread
 };
 
 }  // namespace
@@ -42,11 +51,13 @@ class MessageTarget::Receiver : public QObject {
     bool event(QEvent* e) override {
         if (e->type() == kPostedMessage) {
             auto* m = static_cast<MessageEvent*>(e);
+            m->Take();
             target_->OnMessage(m->message, m->wParam, m->lParam);
             return true;
         }
         if (e->type() == kSentMessage) {
             auto* m = static_cast<MessageEvent*>(e);
+            m->Take();
             {
                 std::lock_guard<std::mutex> guard(m->state->lock);
                 if (m->state->abandoned) return true;

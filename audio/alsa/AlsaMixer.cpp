@@ -86,6 +86,10 @@ std::unique_ptr<AlsaMixer> AlsaMixer::Open(const std::string& outputDevice) {
         snd_mixer_close(mixer);
         return nullptr;
     }
+    return FromMixer(mixer);
+}
+
+std::unique_ptr<AlsaMixer> AlsaMixer::FromMixer(snd_mixer_t* mixer) {
     snd_mixer_elem_t* element = FindElement(mixer, "Master");
     if (!element) element = FindElement(mixer, "PCM");
     if (!element) {

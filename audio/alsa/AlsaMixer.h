@@ -18,6 +18,9 @@ class AlsaMixer : public MixerDevice {
     // The mixer of the card that plays `outputDevice` (an ALSA PCM name);
     // null when there is none or it has neither element.
     static std::unique_ptr<AlsaMixer> Open(const std::string& outputDevice);
+    // Takes over a loaded mixer and finds its element; closes the mixer and
+    // returns null when it has neither.
+    static std::unique_ptr<AlsaMixer> FromMixer(snd_mixer_t* mixer);
     // The mixer of the card a PCM name picks ("hw:N" for "plughw:N",
     // "sysdefault:CARD=N", "hw:CARD=N,DEV=0" ...), "default" for names that
     // pick none.

@@ -229,7 +229,13 @@ struct FloodCase {
 // stays alive and small, and takes the next real caller.
 TEST(HostilePeer, FloodsOfControlMessagesLeaveTheCopyAliveSmallAndListening) {
     constexpr int kBurst = 100000;
+#ifdef KOVANY_SANITIZED
+    // Shadow memory and the freed-block quarantine of a sanitizer build
+    // several times the footprint; the bound still catches a flood that grows.
+    constexpr long kMemoryBoundKb = 400 * 1024;
+#else
     constexpr long kMemoryBoundKb = 100 * 1024;
+#endif
     const FloodCase cases[] = {
         {"call requests while the question is open", msg::kCallRequest, "0" + kName, false, "", 1},
         {"accepts nobody asked for", msg::kCallAccept, kName, false, "yes", 0},

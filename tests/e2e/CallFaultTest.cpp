@@ -1,0 +1,107 @@
+// Faults from outside during a call between two real copies: the peer
+// killed outright in each display state, and a WAV device that disappears.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <cstdio>
+#include <fstream>
+
+#include "tests/e2e/CallPair.h"
+
+namespace {
+
+using e2e::CallPair;
+using e2e::PhoneProcess;
+
+#ifdef KOVANY_SANITIZED
+constexpr int kNoticeMs = 5000;  // the sanitizers slow every step
+#else
+constexpr int kNoticeMs = 1000;
+#endif
+
+const char* const kQuestion = "[통화 요청] 바보님으로부터 통화 요청이 왔습니다.";
+
+// A copy killed outright (SIGKILL: no hang-up, no close of its own) in each
+// display state: the kernel closes its connections, and the other copy,
+// in manual mode, listens again within a second.
+TEST(CallFaults, APeerKilledInEachDisplayStateLeavesTheOtherListeningWithinASecond) {
+    struct Case {
+        const char* what;
+        bool killCaller;
+        bool answered;  // killed in the call (3) rather than while the question is open
+    };
+    const Case cases[] = {
+        {"callee killed while the caller waits for the answer (1)", false, false},
+        {"caller killed while the callee asks the question (2)", true, false},
+        {"caller killed in the call (3)", true, true},
+        {"callee killed in the call (3)", false, true},
+    };
+    for (const Case& c : cases) {
+        CallPair pair("127.0.0.24", "127.0.0.25");
+        ASSERT_TRUE(pair.Start()) << c.what << "\n" << pair.Traces();
+        PhoneProcess& killed = c.killCaller ? pair.caller : pair.callee;
+        PhoneProcess& survivor = c.killCaller ? pair.callee : pair.caller;
+        if (c.answered) {
+            ASSERT_TRUE(pair.Connect(1)) << c.what << "\n" << pair.Traces();
+        } else {
+            ASSERT_TRUE(pair.caller.Command("1003 " + pair.calleeAddress)) << c.what;
+            ASSERT_TRUE(pair.callee.WaitForTrace(kQuestion)) << c.what << "\n" << pair.Traces();
+            ASSERT_TRUE(pair.caller.WaitForTrace("display state 1")) << c.what << "\n" << pair.Traces();
+            EXPECT_EQ(pair.caller.CountInTrace("display state 3"), 0) << c.what;
+        }
+        killed.Signal(SIGKILL);
+        ASSERT_TRUE(killed.WaitForExit()) << c.what;
+        EXPECT_TRUE(survivor.WaitForTraceCount("control listening", 2, kNoticeMs)) << c.what << "\n"
+                                                                                   << survivor.Trace();
+        EXPECT_TRUE(survivor.WaitForTrace("display state 0", kNoticeMs)) << c.what;
+        EXPECT_TRUE(survivor.Command("1002")) << c.what << ": the survivor no longer answers";
+    }
+}
+
+// A WAV device gone during a call: the recording file deleted, or the
+// folder of the playback file replaced by a plain file (which not even root
+// can write into). The open file serves the call under way; the next call
+// cannot open the device and goes on without that medium, with one line on
+// standard error, and nothing crashes.
+TEST(CallFaults, AWavDeviceGoneDuringACallLeavesTheNextCallWithoutThatMedium) {
+    struct Case {
+        const char* what;
+        bool input;  // the caller's recording, else the callee's playback
+    };
+    for (const Case c : {Case{"recording file deleted", true}, Case{"playback folder made unwritable", false}}) {
+        CallPair pair("127.0.0.24", "127.0.0.25");
+        ASSERT_TRUE(pair.Start()) << pair.Traces();
+        ASSERT_TRUE(pair.Connect(1)) << c.what << "\n" << pair.Traces();
+        ASSERT_TRUE(pair.CarriesVoiceAndVideo(1)) << c.what << "\n" << pair.Traces();
+        std::string gone = c.input ? pair.InputOf(pair.caller) : pair.OutputOf(pair.callee);
+        if (c.input) {
+            ASSERT_EQ(std::remove(gone.c_str()), 0);
+        } else {
+            // The playback file moves to a folder of its own, which is then
+            // taken away and replaced by a file of the same name.
+            std::string folder = gone.substr(0, gone.rfind('/'));
+            ASSERT_TRUE(QDir().rename(QString::fromStdString(folder), QString::fromStdString(folder + ".gone")));
+            std::ofstream(folder) << "not a folder";
+        }
+        // The call under way goes on to its end.
+        ASSERT_TRUE(pair.HangUp(1, pair.caller)) << c.what << "\n" << pair.Traces();
+
+        PhoneProcess& lacking = c.input ? pair.caller : pair.callee;
+        const std::string line = std::string("audio: cannot open ") + (c.input ? "input" : "output");
+        ASSERT_TRUE(pair.Connect(2)) << c.what << "\n" << pair.Traces();
+        for (PhoneProcess* side : {&pair.caller, &pair.callee}) {
+            EXPECT_TRUE(side->WaitForTraceCount("video first peer frame decoded", 2, 15000)) << c.what;
+        }
+        ASSERT_TRUE(lacking.WaitForTrace(line)) << c.what << "\n" << lacking.Trace();
+        // The other direction still carries voice; the lacking one only
+        // silence.
+        EXPECT_TRUE(pair.Hears(pair.caller)) << c.what << "\n" << pair.Traces();
+        if (c.input) EXPECT_FALSE(e2e::WavEndsInSound(pair.OutputOf(pair.callee))) << c.what;
+        ASSERT_TRUE(pair.HangUp(2, pair.callee)) << c.what << "\n" << pair.Traces();
+        EXPECT_EQ(lacking.CountInTrace(line), 1) << c.what << "\n" << lacking.Trace();
+        for (PhoneProcess* side : {&pair.caller, &pair.callee}) EXPECT_TRUE(side->Command("1002")) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The voice path as a peer can feed it: the input is a run of datagrams
+// (each a 2-byte little-endian size, then that many bytes), sent from the
+// call's peer address to a real voice socket. Each well-formed message the
+// socket reads is handled as the receiving thread does: a timely voice
+// frame is played, so the GSM 06.10 decoder of the player sees its payload.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+
+#include "audio/AudioSocket.h"
+#include "audio/PcmSink.h"
+#include "audio/PcmSource.h"
+#include "audio/SoundBackend.h"
+#include "audio/VoiceStampFilter.h"
+#include "audio/WaveOutDevice.h"
+#include "platform/Event.h"
+#include "platform/SettingsStore.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "wire/PacketHeader.h"
+
+namespace {
+
+// Takes every sample at once, so the player's buffers come back without
+// waiting for real time.
+class InstantSink : public PcmSink {
+  public:
+    int Write(const std::int16_t*, int count, int) override { return count; }
+    void Drop() override {}
+};
+
+struct Harness {
+    AudioSocket socket{nullptr};
+    WaveOutDevice player;
+    VoiceStampFilter filter;
+    Event neverStop;
+    int peer = -1;
+    sockaddr_in socketAddress{};
+};
+
+Harness* harness = nullptr;
+
+void Handle(const PacketBuffer& message) {
+    if (message.type == msg::kVoiceFrame && message.length > 0 && harness->filter.Accept(message.stamp) &&
+        harness->player.Pending() < WaveOutDevice::kBufferCount) {
+        harness->player.Play(message.payload, message.length);
+    }
+}
+
+void WaitForPlayer() {
+    for (int i = 0; i < 2000 && harness->player.Pending() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz_support::StartProcess(argc, argv);
+    SoundBackend::RegisterDriver(
+        "instant", [](const std::string&, std::string*) { return std::unique_ptr<PcmSource>(); },
+        [](const std::string&, std::string*) { return std::unique_ptr<PcmSink>(new InstantSink); });
+    SettingsStore::WriteText(settings::kAudioInfo, "OutputDevice", "instant:");
+    harness = new Harness;
+
+    harness->peer = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in peerAddress{};
+    peerAddress.sin_family = AF_INET;
+    peerAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof peerAddress;
+    if (::bind(harness->peer, reinterpret_cast<sockaddr*>(&peerAddress), sizeof peerAddress) != 0 ||
+        ::getsockname(harness->peer, reinterpret_cast<sockaddr*>(&peerAddress), &length) != 0) {
+        std::abort();
+    }
+    harness->socket.SetPeer("127.0.0.1", ntohs(peerAddress.sin_port));
+    if (!harness->socket.Connect("127.0.0.1", ntohs(peerAddress.sin_port))) std::abort();
+    harness->socketAddress.sin_family = AF_INET;
+    harness->socketAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    harness->socketAddress.sin_port = htons(harness->socket.LocalPort());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A player of its own for every input, as for every call; its device
+    // thread ends with the input.
+    harness->filter.Reset();
+    if (!harness->player.Open()) std::abort();
+    while (size >= 2) {
+        std::size_t count = std::min<std::size_t>(data[0] | (data[1] << 8), size - 2);
+        data += 2;
+        size -= 2;
+        ::sendto(harness->peer, data, count, 0, reinterpret_cast<const sockaddr*>(&harness->socketAddress),
+                 sizeof harness->socketAddress);
+        if (harness->socket.ReadPacket()) {
+            const PacketBuffer& message = harness->socket.Received();
+            if (message.length > AudioSocket::kMaxPayload) std::abort();
+            Handle(message);
+        }
+        data += count;
+        size -= count;
+    }
+    WaitForPlayer();
+    harness->player.Close();
+    return 0;
+}

@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QList>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 #include <cstdlib>
 
@@ -73,7 +75,24 @@ int DibPainter::Draw(QPainter& painter, const BitmapInfoHeader& header, const un
     if (header.biBitCount == 24 && !(drawDibFlags & kDdfHalftone) && sourceInside) {
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(destination, TopDownRgb32(pixels, stride, height, bottomUp, source));
+        const QImage& image = TopDownRgb32(pixels, stride, height, bottomUp, source);
+        // A shaped (masked) widget clips to a region, and Qt draws through a
+        // region clip span by span, spread over its thread pool; each of the
+        // region's rectangles alone is a plain row copy.
+        const QRegion visible = painter.paintEngine() ? painter.paintEngine()->systemClip() : QRegion();
+        if (visible.rectCount() > 1 && painter.deviceTransform().type() <= QTransform::TxTranslate) {
+            const QTransform toLogical = painter.deviceTransform().inverted();
+            for (const QRect& part : visible) {
+                const QRect logical = toLogical.mapRect(part).intersected(destination);
+                if (logical.isEmpty()) continue;
+                painter.save();
+                painter.setClipRect(logical, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+                painter.drawImage(destination, image);
+                painter.restore();
+            }
+        } else {
+            painter.drawImage(destination, image);
+        }
         painter.restore();
         return 1;
     }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +111,26 @@ TEST_F(DibPainterTest, TwentyFourBitRowsLandTheRightWayUpStoredEitherWayAndScale
                                           : kBackground;
                 ASSERT_EQ(canvas.pixel(x, y), expected) << "at " << x << ", " << y;
             }
+        }
+    }
+}
+
+TEST_F(DibPainterTest, AShapedDeviceGetsThePictureOnlyInsideItsRegion) {
+    // The device's clip is an L of two rectangles (device pixels), the
+    // painter shifted by (3, 2) as a child widget's painter is.
+    CoordinateBitmap bitmap(30, 20);
+    QImage canvas = Canvas(40, 30);
+    const QRegion shape = QRegion(5, 4, 10, 3) + QRegion(5, 7, 25, 12);
+    {
+        QPainter painter(&canvas);
+        painter.paintEngine()->setSystemClip(shape);
+        painter.translate(3, 2);
+        EXPECT_EQ(bitmap.buffer.DrawDib(painter, DibRect{0, 0, 30, 20}, DibRect{0, 0, 30, 20}, 1), 1);
+    }
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const bool drawn = shape.contains(QPoint(x, y)) && x >= 3 && x < 33 && y >= 2 && y < 22;
+            ASSERT_EQ(canvas.pixel(x, y), drawn ? PictureAt(x - 3, y - 2) : kBackground) << "at " << x << ", " << y;
         }
     }
 }

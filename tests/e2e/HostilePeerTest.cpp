@@ -37,6 +37,11 @@ using testing_support::WirePeer;
 constexpr const char* kPhone = "127.0.0.2";
 constexpr const char* kStranger = "127.0.0.3";
 const std::string kName = text::ToWire("바보");
+#ifdef KOVANY_SANITIZED
+constexpr int kSlowdown = 4;  // the sanitizers slow every step of the copy
+#else
+constexpr int kSlowdown = 1;
+#endif
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -163,11 +168,11 @@ bool RealCallerGetsThrough(PhoneProcess& phone, int timeoutMs, bool answered = t
     const std::string question = "message box [통화 요청]";
     int asked = phone.CountInTrace(question);
     WirePeer caller;
-    if (!Dial(caller, "127.0.0.4", timeoutMs)) return false;
+    if (!Dial(caller, "127.0.0.4", timeoutMs * kSlowdown)) return false;
     if (!caller.Send(msg::kCallRequest, "0" + kName)) return false;
-    if (!answered) return phone.WaitForTraceCount(question, asked + 1);
+    if (!answered) return phone.WaitForTraceCount(question, asked + 1, 10000 * kSlowdown);
     WireMessage answer;
-    return caller.ReadUntil(msg::kCallAccept, answer, 5000);
+    return caller.ReadUntil(msg::kCallAccept, answer, 5000 * kSlowdown);
 }
 
 struct ConsentCase {
@@ -228,12 +233,15 @@ struct FloodCase {
 // all (or ends the call at the first, for HangUp), opens at most one box,
 // stays alive and small, and takes the next real caller.
 TEST(HostilePeer, FloodsOfControlMessagesLeaveTheCopyAliveSmallAndListening) {
-    constexpr int kBurst = 100000;
 #ifdef KOVANY_SANITIZED
-    // Shadow memory and the freed-block quarantine of a sanitizer build
-    // several times the footprint; the bound still catches a flood that grows.
+    // A sanitizer build handles each message ten times slower or more, so it
+    // gets a smaller burst; shadow memory and the freed-block quarantine
+    // several times the footprint, and the bound still catches a flood that
+    // grows.
+    constexpr int kBurst = 20000;
     constexpr long kMemoryBoundKb = 400 * 1024;
 #else
+    constexpr int kBurst = 100000;
     constexpr long kMemoryBoundKb = 100 * 1024;
 #endif
     const FloodCase cases[] = {

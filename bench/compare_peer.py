@@ -14,14 +14,13 @@ this phone / baresip of the medians.
 import os
 import re
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-from phone_copy import start_copy
+from phone_copy import start_copy, stop_copies
 
 SECONDS = int(sys.argv[1]) if len(sys.argv) > 1 else 20
 REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
@@ -112,12 +111,7 @@ def run_phone(work, speech):
     try:
         return measure([caller.pid, callee.pid], frames, SECONDS)
     finally:
-        caller.send_signal(signal.SIGTERM)
-        for process in (caller, callee):
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
+        stop_copies(caller, callee)
 
 
 def run_baresip(work, speech, clip):

@@ -13,7 +13,6 @@ Usage: glass_to_glass.py [snapshots per speed, default 30] [speeds, default 0 2 
 """
 import glob
 import os
-import signal
 import statistics
 import struct
 import subprocess
@@ -21,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from phone_copy import PHONE, start_copy
+from phone_copy import PHONE, start_copy, stop_copies
 
 COUNT = int(sys.argv[1]) if len(sys.argv) > 1 else 30
 SPEEDS = [int(s) for s in sys.argv[2:]] or [0, 2, 4]
@@ -100,12 +99,7 @@ def one_speed(work, speed):
                 delays.append((taken - code[1]) & 0xFFFF)
             time.sleep(0.3)
     finally:
-        caller.send_signal(signal.SIGTERM)
-        for process in (caller, callee):
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
+        stop_copies(caller, callee)
     return delays, unread
 
 

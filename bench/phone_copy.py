@@ -1,6 +1,7 @@
 """One headless copy of the phone for the benchmarks that call between two
 copies: its own settings folder, the "Test pattern" camera, a trace file."""
 import os
+import signal
 import subprocess
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -30,3 +31,14 @@ LocalAddress={address}
     trace = os.path.join(home, "trace")
     process = subprocess.Popen([PHONE] + args, env=env, cwd=home, stderr=open(trace, "w"))
     return process, trace, env
+
+
+def stop_copies(caller, callee):
+    """Ends a call's two copies: the caller hangs up as SIGTERM closes its
+    window, then both are given 10 s to end before they are killed."""
+    caller.send_signal(signal.SIGTERM)
+    for process in (caller, callee):
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()

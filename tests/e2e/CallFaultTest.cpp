@@ -2,10 +2,14 @@
 // killed outright in each display state, and a WAV device that disappears.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "tests/e2e/CallPair.h"
 
@@ -105,3 +109,51 @@ TEST(CallFaults, AWavDeviceGoneDuringACallLeavesTheNextCallWithoutThatMedium) {
 }
 
 }  // namespace
+
+// A network namespace of the test's own, with its loopback up, in which a
+// link between two addresses can be cut without a close: every packet
+// between them is dropped by a policy rule ahead of the local routes.
+class CuttableNetwork {
+  public:
+    CuttableNetwork() : name_("kovany-cut-" + std::to_string(::getpid())) {
+        Run("ip netns del " + name_ + " 2>/dev/null");
+        ready_ = Run("ip netns add " + name_) && Inside("ip link set lo up");
+    }
+    ~CuttableNetwork() { Run("ip netns del " + name_); }
+    bool Ready() const { return ready_; }
+    std::string Path() const { return "/run/netns/" + name_; }
+    // Drops everything between a and b, both ways; neither side is told.
+    bool Cut(const std::string& a, const std::string& b) {
+        return Inside("ip rule add pref 10 from " + a + " to " + b + " blackhole") &&
+               Inside("ip rule add pref 11 from " + b + " to " + a + " blackhole") &&
+               Inside("ip rule add pref 100 lookup local") && Inside("ip rule del pref 0");
+    }
+
+  private:
+    static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+    bool Inside(const std::string& command) { return Run("ip netns exec " + name_ + " " + command); }
+    std::string name_;
+    bool ready_ = false;
+};
+
+// The link cut in a call, with no close and no reset reaching either side:
+// the keepalive probes and the bound on unacknowledged data end the call on
+// both sides (about 25 s), and both listen again.
+TEST(CallFaults, ALinkCutWithoutACloseEndsTheCallWithinTheKeepaliveBound) {
+    CuttableNetwork network;
+    ASSERT_TRUE(network.Ready()) << "ip netns add failed (the test needs root)";
+    CallPair pair("127.0.0.2", "127.0.0.3");
+    pair.networkNamespace = network.Path();
+    ASSERT_TRUE(pair.Start()) << pair.Traces();
+    ASSERT_TRUE(pair.Connect(1)) << pair.Traces();
+    ASSERT_TRUE(pair.CarriesVoiceAndVideo(1)) << pair.Traces();
+    ASSERT_TRUE(network.Cut(pair.callerAddress, pair.calleeAddress));
+    QElapsedTimer timer;
+    timer.start();
+    constexpr int kKeepaliveBoundMs = 40000;  // 10 s idle, three probes 5 s apart, 25 s for unacknowledged data
+    EXPECT_TRUE(pair.caller.WaitForTraceCount("control listening", 2, kKeepaliveBoundMs)) << pair.caller.Trace();
+    EXPECT_TRUE(pair.callee.WaitForTraceCount("control listening", 2, kKeepaliveBoundMs)) << pair.callee.Trace();
+    std::printf("link cut: both copies listen again after %lld ms\n", static_cast<long long>(timer.elapsed()));
+    EXPECT_TRUE(pair.caller.Command("1002"));
+    EXPECT_TRUE(pair.callee.Command("1002"));
+}

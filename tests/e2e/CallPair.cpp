@@ -117,6 +117,7 @@ bool CallPair::Start() {
     for (PhoneProcess* side : {&caller, &callee}) {
         PhoneProcess::Options options = PhoneProcess::At(side == &caller ? callerAddress : calleeAddress);
         options.messageAnswer = "wait";
+        options.networkNamespace = networkNamespace;
         // One malloc arena: the arena glibc sets up for each new thread of
         // Qt's pool would otherwise count as the copy growing; a leak still does.
         options.environment["MALLOC_ARENA_MAX"] = "1";

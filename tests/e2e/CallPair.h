@@ -55,6 +55,7 @@ class CallPair {
 
     const std::string callerAddress;
     const std::string calleeAddress;
+    std::string networkNamespace;  // where both copies run (set before Start); empty: the test's own
     PhoneProcess caller;
     PhoneProcess callee;
 

@@ -1,6 +1,7 @@
 #include "tests/e2e/PhoneProcess.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +143,10 @@ bool PhoneProcess::Start(const Options& options) {
         int trace = ::open(tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(trace, 2);
         if (::chdir(home.c_str()) != 0) ::_exit(126);
+        if (!options.networkNamespace.empty()) {
+            int network = ::open(options.networkNamespace.c_str(), O_RDONLY | O_CLOEXEC);
+            if (network < 0 || ::setns(network, CLONE_NEWNET) != 0) ::_exit(125);
+        }
         ::execve(binary.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }

@@ -24,6 +24,9 @@ class PhoneProcess {
         std::string messageAnswer = "yes";
         bool fullLauncherPipe = false;            // a launcher that never reads
         std::string program = KOVANY_PHONE_PATH;  // the executable
+        // A network namespace to run in (a file such as /run/netns/NAME);
+        // empty: the test's own.
+        std::string networkNamespace;
     };
 
     // A copy bound to localAddress that has had its first run, started with commandLine.

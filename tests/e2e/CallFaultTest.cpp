@@ -63,6 +63,27 @@ TEST(CallFaults, APeerKilledInEachDisplayStateLeavesTheOtherListeningWithinASeco
     }
 }
 
+// In auto mode (a launcher's call, answered without asking) a copy ends
+// with its call: when the peer is killed outright in the call, the survivor
+// ends too, within the same bound.
+TEST(CallFaults, APeerKilledInAnAutoModeCallEndsTheSurvivorWithinASecond) {
+    for (bool killCaller : {false, true}) {
+        PhoneProcess callee;
+        ASSERT_TRUE(callee.Start(PhoneProcess::At("127.0.0.25")));
+        ASSERT_TRUE(callee.WaitUntilRunning()) << callee.Trace();
+        PhoneProcess caller;
+        ASSERT_TRUE(caller.Start(PhoneProcess::At("127.0.0.24", "FD,127.0.0.25")));
+        ASSERT_TRUE(caller.WaitForTrace("display state 3")) << caller.Trace();
+        ASSERT_TRUE(callee.WaitForTrace("display state 3")) << callee.Trace();
+        PhoneProcess& killed = killCaller ? caller : callee;
+        PhoneProcess& survivor = killCaller ? callee : caller;
+        killed.Signal(SIGKILL);
+        ASSERT_TRUE(killed.WaitForExit());
+        EXPECT_TRUE(survivor.WaitForExit(kNoticeMs)) << (killCaller ? "callee" : "caller") << " went on\n"
+                                                     << survivor.Trace();
+    }
+}
+
 // A WAV device gone during a call: the recording file deleted, or the
 // folder of the playback file replaced by a plain file (which not even root
 // can write into). The open file serves the call under way; the next call

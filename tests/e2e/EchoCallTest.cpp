@@ -73,13 +73,6 @@ TEST(EchoCall, EachCopyPlaysTheOtherTalkerAndNotItsOwnEcho) {
         const speech::Samples& other;
         std::string heard;
     };
-#ifdef KOVANY_SANITIZED
-    // Under a sanitizer the sound threads slip behind real time now and then,
-    // which blurs the match with the other talker; the echo check stays.
-    constexpr double kOtherTalkerFloor = 0.35;
-#else
-    constexpr double kOtherTalkerFloor = 0.5;
-#endif
     for (const Side& side : {Side{"caller", spokenA, spokenB, heardByA}, Side{"callee", spokenB, spokenA, heardByB}}) {
         speech::Samples heard = speech::ReadWav(side.heard);
         // The other talker, aligned delivery by delivery: through two rooms,
@@ -88,7 +81,7 @@ TEST(EchoCall, EachCopyPlaysTheOtherTalkerAndNotItsOwnEcho) {
         speech::Match own = speech::MatchSpeech(speech::GsmRoundTrip(side.own), heard, 40, kOwnVoicePiece);
         std::printf("%s plays: the other talker %.3f, its own voice %.3f\n", side.name, other.correlation,
                     own.correlation);
-        EXPECT_GE(other.correlation, kOtherTalkerFloor) << side.name;
+        EXPECT_GE(other.correlation, 0.5) << side.name;
         EXPECT_LT(own.correlation, 0.1) << side.name;
     }
 }

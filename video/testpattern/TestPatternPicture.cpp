@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -49,17 +50,22 @@ class Canvas {
     int stride_;
 };
 
+// One level of a ramp, 40..199.
+inline unsigned char RampLevel(int v) { return static_cast<unsigned char>(40 + Triangle(v) * 5 / 8); }
+
 void DrawBackground(const Canvas& c, std::uint32_t n) {
-    // Three ramps moving at different speeds and directions.
-    int shift = static_cast<int>(n & 0xFFFF);
+    // Three ramps moving at different speeds and directions: red along x,
+    // green along y, blue along the diagonal. Each is looked up from a line
+    // made once per frame, so a pixel costs three loads.
+    const int shift = static_cast<int>(n & 0xFFFF);
+    std::vector<unsigned char> red(std::size_t(c.Width())), blue(std::size_t(c.Width() + c.Height()));
+    for (int x = 0; x < c.Width(); ++x) red[std::size_t(x)] = RampLevel(x * 2 + shift * 3);
+    for (int d = 0; d < c.Width() + c.Height(); ++d) blue[std::size_t(d)] = RampLevel(d - shift);
     for (int y = 0; y < c.Height(); ++y) {
         Bgr* row = c.Row(y);
-        int g = 40 + Triangle(y * 3 + shift * 2) * 5 / 8;
-        for (int x = 0; x < c.Width(); ++x) {
-            row[x].r = static_cast<unsigned char>(40 + Triangle(x * 2 + shift * 3) * 5 / 8);
-            row[x].g = static_cast<unsigned char>(g);
-            row[x].b = static_cast<unsigned char>(40 + Triangle(x + y - shift) * 5 / 8);
-        }
+        const unsigned char g = RampLevel(y * 3 + shift * 2);
+        const unsigned char* diagonal = blue.data() + y;
+        for (int x = 0; x < c.Width(); ++x) row[x] = {diagonal[x], g, red[std::size_t(x)]};
     }
     // A fixed grid of fine dark lines for edges at every scale.
     for (int y = 0; y < c.Height(); y += 32) c.Fill(0, y, c.Width(), y + 1, {24, 24, 24});

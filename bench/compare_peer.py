@@ -26,6 +26,8 @@ SECONDS = int(sys.argv[1]) if len(sys.argv) > 1 else 20
 REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 HZ = os.sysconf("SC_CLK_TCK")
 ADDRESSES = ("127.0.0.2", "127.0.0.3")
+PATTERN_CLIP = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build", "bench",
+                            "test_pattern_clip")
 
 
 def cpu_ms(pid):
@@ -72,10 +74,21 @@ def make_sources(work):
     subprocess.run(["sox", voice, "-r", "8000", "-c", "1", "-b", "16", once], check=True)
     speech = os.path.join(work, "speech.wav")
     subprocess.run(["sox", once, speech, "repeat", str(SECONDS // 2 + 30)], check=True)
-    clip = os.path.join(work, "clip.mp4")
-    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=25", "-t",
-                    str(SECONDS + 40), "-c:v", "libx264", "-pix_fmt", "yuv420p", clip], check=True)
-    return speech, clip
+    frames = 25 * (SECONDS + 40)
+    # ffmpeg's own test picture: colour bars with a small moving part.
+    testsrc = os.path.join(work, "testsrc.mp4")
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=25",
+                    "-frames:v", str(frames), "-c:v", "libx264", "-pix_fmt", "yuv420p", testsrc], check=True)
+    # This phone's test pattern, every pixel moving: uncompressed, so reading
+    # the file costs baresip next to nothing.
+    pattern = os.path.join(work, "pattern.y4m")
+    drawer = subprocess.Popen([PATTERN_CLIP, "352", "288", str(frames)], stdout=subprocess.PIPE)
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", "352x288",
+                    "-r", "25", "-i", "-", "-pix_fmt", "yuv420p", pattern], stdin=drawer.stdout, check=True)
+    drawer.stdout.close()
+    if drawer.wait() != 0:
+        raise RuntimeError("test_pattern_clip failed")
+    return speech, {"same pictures": pattern, "testsrc": testsrc}
 
 
 def measure(pids, read_frames, seconds):
@@ -197,13 +210,15 @@ module_app menu.so
 def main():
     work = tempfile.mkdtemp(prefix="compare-peer.")
     try:
-        speech, clip = make_sources(work)
-        runs = {"this phone": [], "baresip": []}
+        speech, clips = make_sources(work)
+        names = ["this phone"] + [f"baresip, {clip}" for clip in clips]
+        runs = {name: [] for name in names}
         for rep in range(REPS):
             runs["this phone"].append(run_phone(work, speech))
-            runs["baresip"].append(run_baresip(work, speech, clip))
+            for clip, path in clips.items():
+                runs[f"baresip, {clip}"].append(run_baresip(work, speech, path))
             for name, results in runs.items():
-                print(f"repetition {rep + 1} {name:10s} " +
+                print(f"repetition {rep + 1} {name:24s} " +
                       "  ".join(f"{k} {v:.2f}" for k, v in results[-1].items()), flush=True)
         print(f"\n352 x 288, {SECONDS} s per call, {REPS} repetitions: min / median / max")
         keys = list(runs["this phone"][0].keys())
@@ -212,11 +227,13 @@ def main():
             for key in keys:
                 values = sorted(r[key] for r in results)
                 medians[(name, key)] = statistics.median(values)
-                print(f"{name:10s} {key:17s} {values[0]:10.2f} {medians[(name, key)]:10.2f} {values[-1]:10.2f}")
-        print()
-        for key in keys:
-            ratio = medians[("this phone", key)] / medians[("baresip", key)] if medians[("baresip", key)] else 0
-            print(f"this phone / baresip, {key:17s} {ratio:.3f}")
+                print(f"{name:24s} {key:17s} {values[0]:10.2f} {medians[(name, key)]:10.2f} {values[-1]:10.2f}")
+        for other in names[1:]:
+            print()
+            for key in keys:
+                theirs = medians[(other, key)]
+                ratio = medians[("this phone", key)] / theirs if theirs else 0
+                print(f"this phone / {other}, {key:17s} {ratio:.3f}")
     finally:
         if not os.environ.get("COMPARE_KEEP"):
             shutil.rmtree(work, ignore_errors=True)

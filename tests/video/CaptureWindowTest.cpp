@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -274,6 +275,36 @@ TEST_F(CaptureWindowTest, ThePreviewRunsAtTheAskedPeriodOrTheDriversOwnPace) {
         capture.SetPreviewMode(-1, 0);
         EXPECT_EQ(capture.PreviewInterval(), 0);
     }
+}
+
+// While a worker grabs more often than the preview's period, every frame the
+// preview shows is the worker's: the preview's timer does not make the test
+// pattern draw a second stream of frames. Once the worker stops, the preview
+// grabs on its own again.
+TEST_F(CaptureWindowTest, APreviewBesideAGrabbingWorkerShowsTheWorkersFramesOnly) {
+    CaptureWindow capture(catalog, &dialogs);
+    ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Test pattern"), 1);
+    auto* preview = static_cast<CapturePreview*>(capture.GetHwnd());
+    capture.SetPreviewMode(120, 1);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return preview->FramesChanged() >= 2; }));
+    const int before = preview->FramesChanged();
+    std::atomic<int> grabs{0};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            capture.UpdateFrame(1);
+            grabs.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    testing_support::PumpFor(800);
+    stop.store(true);
+    worker.join();
+    EXPECT_GE(grabs.load(), 10);
+    EXPECT_EQ(preview->FramesChanged() - before, grabs.load());
+    const int afterWorker = preview->FramesChanged();
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return preview->FramesChanged() >= afterWorker + 2; }));
+    capture.SetPreviewMode(-1, 0);
 }
 
 TEST_F(CaptureWindowTest, PropertyDialogOffersTheDriversSizesAndAppliesTheChoice) {

@@ -1,11 +1,19 @@
 #include "video/capture/CaptureWindow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "video/capture/CaptureDriverCatalog.h"
 #include "video/capture/CapturePreview.h"
 #include "video/capture/CapturePropertyDialogs.h"
+
+namespace {
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
 
 CaptureWindow::CaptureWindow(const CaptureDriverCatalog& catalog, CapturePropertyDialogs* dialogs)
     : catalog_(catalog), dialogs_(dialogs) {}
@@ -20,7 +28,7 @@ int CaptureWindow::AllocDevice(QWidget* parent, const QRect& rect, const std::st
         driver_.reset();
         return 0;
     }
-    preview_ = new CapturePreview(parent, frameLock_, [this] { UpdateFrame(1); });
+    preview_ = new CapturePreview(parent, frameLock_, [this] { PreviewTick(); });
     preview_->setGeometry(rect);
     preview_->SetFrame(frame_);
     preview_->show();
@@ -108,8 +116,15 @@ void CaptureWindow::UpdateFrame(int update) {
         fresh = driver_->Capture(reinterpret_cast<unsigned char*>(header) + header->biSize);
         blockstore::Unlock(frame_);
     }
+    if (fresh && std::this_thread::get_id() != uiThread_) lastWorkerFrameMs_.store(SteadyMs());
     // Only a new frame is worth a repaint.
     if (fresh && preview_) preview_->FrameChanged();
+}
+
+void CaptureWindow::PreviewTick() {
+    const std::int64_t last = lastWorkerFrameMs_.load();
+    if (last >= 0 && preview_ && SteadyMs() - last < preview_->Interval()) return;
+    UpdateFrame(1);
 }
 
 int CaptureWindow::PreviewInterval() const { return preview_ ? preview_->Interval() : 0; }

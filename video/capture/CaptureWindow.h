@@ -10,6 +10,8 @@
 // while those threads are stopped. The UI thread never waits for the camera.
 
 #include <QRect>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +66,10 @@ class CaptureWindow {
 
   private:
     int ReallocateFrame();
+    // The preview's own grab, skipped while a worker grabs often enough:
+    // the worker's frames repaint the preview already, and a second grab
+    // would only make the camera (the test pattern draws on demand) work twice.
+    void PreviewTick();
 
     const CaptureDriverCatalog& catalog_;
     CapturePropertyDialogs* dialogs_;
@@ -75,4 +81,5 @@ class CaptureWindow {
     BlockHandle frame_ = 0;                                        // set on the UI thread while no grab runs
     int previewPeriod_ = 0;                                        // UI thread
     const std::thread::id uiThread_ = std::this_thread::get_id();  // the creating thread
+    std::atomic<std::int64_t> lastWorkerFrameMs_{-1};              // steady clock; written by workers
 };

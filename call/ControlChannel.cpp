@@ -2,6 +2,9 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/MessageTarget.h"
 #include "platform/Trace.h"
 #include "platform/WindowMessages.h"
@@ -39,14 +42,21 @@ int ControlChannel::Connect(const std::string& address, MessageTarget* owner) {
 }
 
 int ControlChannel::Listen(MessageTarget* owner) {
-    if (connected_.load()) return 0;
+    // The window only stops waiting for calls when listening fails, so the
+    // trace says why.
+    if (connected_.load()) {
+        trace::Line("control listen refused: connected");
+        return 0;
+    }
     if (listening_) return 1;
     owner_ = owner;
     if (!Create(Kind::Stream, port::kControl)) {
+        trace::Line("control listen failed: socket (%s)", std::strerror(errno));
         PostCode(wm::kSocketCreateFailed);
         return 0;
     }
     if (!AsyncSocket::Listen(kListenBacklog)) {
+        trace::Line("control listen failed: listen (%s)", std::strerror(errno));
         Close();
         PostCode(wm::kListenFailed);
         return 0;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/e2e/CommandClient.h"
+#include "tests/fakes/FullPipe.h"
 
 namespace e2e {
 
@@ -94,18 +95,6 @@ std::string PhoneBinary() {
     return other && *other ? other : KOVANY_PHONE_PATH;
 }
 
-// Fills a pipe until a write would wait: a launcher that stopped reading.
-void FillPipe(int writeEnd) {
-    int flags = ::fcntl(writeEnd, F_GETFL);
-    ::fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
-    std::string block(4096, 'x');
-    while (::write(writeEnd, block.data(), block.size()) > 0) {
-    }
-    while (::write(writeEnd, "x", 1) > 0) {
-    }
-    ::fcntl(writeEnd, F_SETFL, flags);
-}
-
 }  // namespace
 
 bool PhoneProcess::Start(const Options& options) {
@@ -115,7 +104,7 @@ bool PhoneProcess::Start(const Options& options) {
     if (::pipe2(launcher, O_CLOEXEC) != 0) return false;
     launcherRead_ = launcher[0];
     ::fcntl(launcherRead_, F_SETFL, O_NONBLOCK);
-    if (options.fullLauncherPipe) FillPipe(launcher[1]);
+    if (options.fullLauncherPipe) testing_support::FillPipe(launcher[1]);
     std::string commandLine = options.commandLine;
     if (auto at = commandLine.find("FD"); at != std::string::npos) {
         commandLine.replace(at, 2, std::to_string(launcher[1]));

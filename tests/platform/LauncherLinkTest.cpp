@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/LauncherLink.h"
+#include "tests/fakes/FullPipe.h"
 
 namespace {
 
@@ -19,25 +20,13 @@ std::string ReadAll(int fd) {
     return text;
 }
 
-// Fills the pipe until a write would wait.
-void Fill(int writeEnd) {
-    int flags = ::fcntl(writeEnd, F_GETFL);
-    ::fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
-    std::string block(4096, 'x');
-    while (::write(writeEnd, block.data(), block.size()) > 0) {
-    }
-    while (::write(writeEnd, "x", 1) > 0) {
-    }
-    ::fcntl(writeEnd, F_SETFL, flags);
-}
-
 // A launcher that stopped reading: its pipe is full. The notices run in a
 // child process, so a write that waits shows as a child that never ends.
 TEST(LauncherLink, AFullPipeDropsTheNoticeWithOneLineAndNeverWaits) {
     int launcher[2], errors[2];
     ASSERT_EQ(::pipe2(launcher, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
-    Fill(launcher[1]);
+    testing_support::FillPipe(launcher[1]);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

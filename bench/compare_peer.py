@@ -3,7 +3,7 @@
 Each program makes a call between two copies on this machine (127.0.0.2 and
 127.0.0.3) at 352 x 288 with its own file sources: this phone the "Test
 pattern" camera, speech through wav:, the fastest line speed (InternetSpeed
-4), VideoQuality 7; baresip VP8 and GSM, a 352 x 288 25 fps video file
+4), VideoQuality 7 unless told (a third argument); baresip VP8 and GSM, a 352 x 288 25 fps video file
 through avformat, the same speech through aufile, frames decoded into its
 vidbridge display. Over a window of the call, for both copies together:
 CPU ms per video frame sent + received, CPU ms per call-second, the larger
@@ -24,6 +24,7 @@ from phone_copy import start_copy, stop_copies
 
 SECONDS = int(sys.argv[1]) if len(sys.argv) > 1 else 20
 REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+QUALITY = int(sys.argv[3]) if len(sys.argv) > 3 else 7  # this phone's VideoQuality
 HZ = os.sysconf("SC_CLK_TCK")
 ADDRESSES = ("127.0.0.2", "127.0.0.3")
 PATTERN_CLIP = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build", "bench",
@@ -109,9 +110,10 @@ def measure(pids, read_frames, seconds):
 
 def run_phone(work, speech):
     homes = [os.path.join(work, f"phone-{index}") for index in range(2)]
-    callee, callee_trace, _ = start_copy(homes[1], ADDRESSES[1], 4, 352, 288, [], speech)
+    callee, callee_trace, _ = start_copy(homes[1], ADDRESSES[1], 4, 352, 288, [], speech, QUALITY)
     wait_for(callee_trace, "control listening")
-    caller, caller_trace, _ = start_copy(homes[0], ADDRESSES[0], 4, 352, 288, [f"x,{ADDRESSES[1]}"], speech)
+    caller, caller_trace, _ = start_copy(homes[0], ADDRESSES[0], 4, 352, 288, [f"x,{ADDRESSES[1]}"], speech,
+                                         QUALITY)
     traces = [caller_trace, callee_trace]
     for trace in traces:
         wait_for(trace, "video first peer frame decoded")
@@ -220,7 +222,8 @@ def main():
             for name, results in runs.items():
                 print(f"repetition {rep + 1} {name:24s} " +
                       "  ".join(f"{k} {v:.2f}" for k, v in results[-1].items()), flush=True)
-        print(f"\n352 x 288, {SECONDS} s per call, {REPS} repetitions: min / median / max")
+        print(f"\n352 x 288, this phone at VideoQuality {QUALITY}, {SECONDS} s per call, {REPS} repetitions: "
+              "min / median / max")
         keys = list(runs["this phone"][0].keys())
         medians = {}
         for name, results in runs.items():

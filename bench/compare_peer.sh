@@ -5,6 +5,7 @@
 # missing and runs in a private network namespace (needs root, as the tests).
 #
 # Usage: bench/compare_peer.sh [seconds per call, default 20] [repetitions, default 3]
+#        [this phone's VideoQuality, default 7]
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${COMPARE_IN_NETNS:-}" ]; then

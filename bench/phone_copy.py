@@ -8,7 +8,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PHONE = os.environ.get("KOVANY_PHONE", os.path.join(ROOT, "build", "app", "kovany-phone"))
 
 
-def start_copy(home, address, speed, width, height, args, speech=None):
+def start_copy(home, address, speed, width, height, args, speech=None, quality=7):
     """Writes the settings and starts the copy; returns (process, trace path, environment)."""
     os.makedirs(os.path.join(home, "RezureZezi"), exist_ok=True)
     sound = f"[AUDIOINFO]\nInputDevice=wav:{speech}\nOutputDevice=wav:{home}/heard.wav\n" if speech else ""
@@ -17,7 +17,7 @@ def start_copy(home, address, speed, width, height, args, speech=None):
 CAPTUREDRIVER=Test pattern
 UseVideo=0
 UseAudio={0 if speech else 1}
-VideoQuality=7
+VideoQuality={quality}
 RunCount=1
 ImageWidth={width}
 ImageHeight={height}

@@ -20,15 +20,14 @@ import sys
 import tempfile
 import time
 
-from phone_copy import start_copy, stop_copies
+from phone_copy import ROOT, start_copy, stop_copies
 
 SECONDS = int(sys.argv[1]) if len(sys.argv) > 1 else 20
 REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 QUALITY = int(sys.argv[3]) if len(sys.argv) > 3 else 7  # this phone's VideoQuality
 HZ = os.sysconf("SC_CLK_TCK")
 ADDRESSES = ("127.0.0.2", "127.0.0.3")
-PATTERN_CLIP = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build", "bench",
-                            "test_pattern_clip")
+PATTERN_CLIP = os.path.join(ROOT, "build", "bench", "test_pattern_clip")
 
 
 def cpu_ms(pid):

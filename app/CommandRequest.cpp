@@ -1,5 +1,6 @@
 #include "app/CommandRequest.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/WindowMessages.h"
@@ -31,7 +32,7 @@ bool SplitWords(const std::string& line, std::vector<std::string>& words) {
         if (c == ' ') {
             if (!word.empty()) words.push_back(word);
             word.clear();
-        } else if (c < 0x20 || c == 0x7f) {
+        } else if (CommandRequest::IsControlByte(c)) {
             return false;
         } else {
             word += static_cast<char>(c);
@@ -54,11 +55,8 @@ bool ParseId(const std::string& word, int& id) {
 
 }  // namespace
 
-bool CommandRequest::IsPlainWord(const std::string& text) {
-    for (unsigned char c : text) {
-        if (c <= 0x20 || c == 0x7f) return false;
-    }
-    return true;
+bool CommandRequest::HasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return IsControlByte(c); });
 }
 
 std::string CommandRequest::Parse(const std::string& line, CommandRequest& request) {

@@ -29,7 +29,8 @@ struct CommandRequest {
     // request, else the reason it is not.
     static std::string Parse(const std::string& line, CommandRequest& request);
 
-    // Whether text may travel as one word of a request: printable bytes
-    // only (no control character, no space).
-    static bool IsPlainWord(const std::string& text);
+    // A control byte (below 0x20, or 0x7f) anywhere in text: such a text
+    // is never part of a request line.
+    static bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7f; }
+    static bool HasControlCharacter(const std::string& text);
 };

@@ -232,10 +232,7 @@ std::string InstanceServer::Run(const CommandRequest& request) {
 }
 
 std::string InstanceServer::Request(const std::string& line, int timeoutMs) {
-    if (line.size() + 1 > CommandRequest::kMaxLine) return {};
-    for (unsigned char c : line) {
-        if (c < 0x20 || c == 0x7f) return {};
-    }
+    if (line.size() + 1 > CommandRequest::kMaxLine || CommandRequest::HasControlCharacter(line)) return {};
     QElapsedTimer timer;
     timer.start();
     int fd = ConnectWithin(SocketPath(), timer, timeoutMs);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "app/CommandRequest.h"
 #include "app/InstanceServer.h"
 #include "app/StartUp.h"
 #include "platform/LauncherLink.h"
@@ -34,18 +35,11 @@ std::string JoinArguments(int argc, char** argv, int first) {
     return text;
 }
 
-bool HasControlCharacter(const std::string& text) {
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f) return true;
-    }
-    return false;
-}
-
 // Sends "verb ARGUMENTS..." to the running phone and prints its answer;
 // exit status 0 on "ok", 1 on an error or no answer, 2 on a bad argument.
 int SendRequest(const char* verb, int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
-        if (HasControlCharacter(argv[i])) {
+        if (CommandRequest::HasControlCharacter(argv[i])) {
             std::fprintf(stderr, "kovany-phone: an argument holds a control character\n");
             return 2;
         }

@@ -47,7 +47,7 @@ SkinButton& ControlBar::Button(int id) {
 int ControlBar::Create(QWidget* parent, MessageTarget* mainWindow, std::unique_ptr<MixerDevice> mixer) {
     setParent(parent);
     mainWindow_ = mainWindow;
-    background_.LoadResourceBitmap(kSkinBitmap);
+    background_.LoadResourceBitmap(kMainSkinBitmap);
     muted_ = false;
 
     wedge_.setParent(this);
@@ -65,13 +65,11 @@ int ControlBar::Create(QWidget* parent, MessageTarget* mainWindow, std::unique_p
         SkinButton& button = Button(place.id);
         button.Bind(place.id, this, place.width, place.height);
         button.move(place.x, place.y);
-        button.installEventFilter(this);
     }
     voice_.SetLatching(1);
 
     wedge_.setGeometry(255, 7, 48, 27);
     wedge_.setToolTip(QString::fromStdString(LoadResourceString(kWedgeId)));
-    wedge_.installEventFilter(this);
     setAttribute(Qt::WA_AlwaysShowToolTips);  // also while the bar is inactive
     wedge_.show();
     installEventFilter(this);
@@ -107,8 +105,8 @@ void ControlBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     DibRect r{0, 0, width(), height()};
     TileSkinDown(painter, background_, r);
-    Draw3dRect(painter, r, 0x02FAFFFF, 0x02828C8C);
-    Draw3dRect(painter, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, 0x02F5FAFA, 0x02BEC8C8);
+    Draw3dRect(painter, r, 0x02FAFFFF, kPanelBevelDark);
+    Draw3dRect(painter, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, 0x02F5FAFA, kPanelBevelLight);
 }
 
 void ControlBar::resizeEvent(QResizeEvent* event) {

@@ -18,7 +18,6 @@
 
 class ControlBar : public QWidget, public MessageTarget {
   public:
-    static constexpr int kSkinBitmap = 147;
     static constexpr int kHangUpButton = 1004;
     static constexpr int kSettingsButton = 1009;
     static constexpr int kLocalVideoButton = 1001;
@@ -53,6 +52,6 @@ class ControlBar : public QWidget, public MessageTarget {
     SkinButton voice_;
     std::unique_ptr<MixerControl> mixer_;
     bool muted_ = false;
-    int level_ = kStartLevel;  // last set on or read from the mixer
+    int level_ = kStartLevel;  // last set on or read from the mixer; a failed read leaves it
     VolumeWedge wedge_;
 };

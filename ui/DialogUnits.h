@@ -11,9 +11,6 @@ class DialogUnits {
   public:
     explicit DialogUnits(const QFont& font);
 
-    int AverageCharWidth() const { return charWidth_; }
-    int CharHeight() const { return charHeight_; }
-
     int X(int units) const { return units * charWidth_ / 4; }
     int Y(int units) const { return units * charHeight_ / 8; }
     QRect Rect(int x, int y, int width, int height) const;

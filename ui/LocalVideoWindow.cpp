@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowMessages.h"
+#include "ui/ClosingKeyFilter.h"
 #include "ui/SkinPainter.h"
 #include "video/capture/CaptureDriverCatalog.h"
 #include "video/capture/CaptureWindow.h"
@@ -72,7 +73,7 @@ int LocalVideoWindow::Create(QWidget* owner, MessageTarget* mainWindow) {
     mainWindow_ = mainWindow;
     owner_ = owner;
     captureReady_ = 0;
-    skin_.LoadResourceBitmap(kSkinBitmap);
+    skin_.LoadResourceBitmap(kMainSkinBitmap);
     setParent(owner, Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QString::fromUtf8(kTitle));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -241,7 +242,7 @@ void LocalVideoWindow::closeEvent(QCloseEvent* event) {
 }
 
 void LocalVideoWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) return;
+    if (ClosingKeyFilter::IsClosingKey(event->key())) return;
     QWidget::keyPressEvent(event);
 }
 

@@ -30,7 +30,6 @@ class LocalVideoWindow : public QWidget, public MessageTarget, public LocalVideo
   public:
     static constexpr int kPinButton = 1032;
     static constexpr int kCloseButton = 1033;
-    static constexpr int kSkinBitmap = 147;
 
     LocalVideoWindow();
     ~LocalVideoWindow() override;

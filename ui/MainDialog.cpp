@@ -374,7 +374,6 @@ long MainDialog::OnControlEvent(int code) {
         case wm::kCallEnded:
             // The question of a caller that went away closes by itself.
             requestBox_.Close();
-            requestOpen_ = 0;
             requestDeadline_.stop();
             awaitingAnswer_ = false;
             Send(wm::kDisplayState, display::kWaiting, 0);
@@ -453,9 +452,9 @@ void MainDialog::OnMediaMessage(std::uint32_t type) {
 // One question at a time, and only for a connection that waits for its
 // request; the answer comes back through OnCallRequestAnswered.
 void MainDialog::OnCallRequest() {
-    if (requestOpen_ || CallStatus::Instance().State() != display::kConfirming || callManager_.IsConnected()) return;
+    if (requestBox_.IsOpen() || CallStatus::Instance().State() != display::kConfirming || callManager_.IsConnected())
+        return;
     requestDeadline_.stop();
-    requestOpen_ = 1;
     if (callManager_.AutoMode() != 0) {
         OnCallRequestAnswered(true);
         return;
@@ -466,7 +465,6 @@ void MainDialog::OnCallRequest() {
 }
 
 void MainDialog::OnCallRequestAnswered(bool accept) {
-    requestOpen_ = 0;
     std::string name = text::ToWire(userName_);
     if (!accept) {
         callManager_.SendIfConnected(msg::kCallReject, name.data(), static_cast<std::uint32_t>(name.size()));
@@ -479,7 +477,7 @@ void MainDialog::OnCallRequestAnswered(bool accept) {
 }
 
 void MainDialog::OnRequestDeadline() {
-    if (requestOpen_ || CallStatus::Instance().State() != display::kConfirming) return;
+    if (requestBox_.IsOpen() || CallStatus::Instance().State() != display::kConfirming) return;
     trace::Line("no call request within %d ms: connection closed", kRequestDeadlineMs);
     callManager_.EndCall();
 }

@@ -101,7 +101,6 @@ class MainDialog : public QDialog, public MessageTarget {
     VideoCodec codec_;  // unused: keeps the codec module loaded for the window's life
     std::string addressToCall_;
     const std::string userName_ = "바보";
-    int requestOpen_ = 0;
     MessageBoxHandle requestBox_;  // the call-request question while it is open
     // The caller has sent its CallRequest on this connection and had no answer.
     bool awaitingAnswer_ = false;

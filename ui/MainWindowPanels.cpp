@@ -36,7 +36,7 @@ MainWindowPanels::MainWindowPanels(QWidget& window) : window_(window) {}
 MainWindowPanels::~MainWindowPanels() = default;
 
 void MainWindowPanels::CreateSkinAndExitButton() {
-    skin_.LoadResourceBitmap(kSkinBitmap);
+    skin_.LoadResourceBitmap(kMainSkinBitmap);
     exitButton_.Bind(kExitButton, &window_, kExitImageWidth, kExitImageHeight);
     exitButton_.move(202, 4);
     // The tips show also while another window is active.

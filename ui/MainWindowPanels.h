@@ -24,7 +24,6 @@ class QWidget;
 
 class MainWindowPanels {
   public:
-    static constexpr int kSkinBitmap = 147;
     static constexpr int kExitButton = 1010;
 
     // Geometry of the children in a client area of cx x cy pixels, with a

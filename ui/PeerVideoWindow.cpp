@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "ui/ClosingKeyFilter.h"
 #include "ui/SkinPainter.h"
 
 PeerVideoWindow::PeerVideoWindow() : stream_(&view_) { view_.SetFrameLock(&stream_.FrameLock()); }
@@ -57,7 +58,7 @@ void PeerVideoWindow::paintEvent(QPaintEvent*) {
 }
 
 void PeerVideoWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) return;
+    if (ClosingKeyFilter::IsClosingKey(event->key())) return;
     QWidget::keyPressEvent(event);
 }
 

@@ -39,8 +39,12 @@ SettingsDialog::SettingsDialog(QWidget* parent, DriverDescriber describe) : QDia
     setFont(KoreanFont(12, QFont::Normal, true));
     BuildControls();
     if (!describe) {
-        describe = [](int index, std::string& name) {
-            return CaptureDriverCatalog::System().GetDriverDescription(index, name);
+        // One look at the devices for the whole list: each description
+        // asked of the catalog would open every camera again.
+        describe = [drivers = CaptureDriverCatalog::System().Descriptions()](int index, std::string& name) {
+            if (index < 0 || index >= static_cast<int>(drivers.size())) return 0;
+            name = drivers[std::size_t(index)];
+            return 1;
         };
     }
     Load(describe);
@@ -71,8 +75,7 @@ void SettingsDialog::BuildControls() {
 
     separator_ = new QFrame(this);
     separator_->setFrameShape(QFrame::HLine);
-    separator_->setFrameShadow(QFrame::Sunken);
-    place(separator_, {0, 27, 247, 3});
+    separator_->setFrameShadow(QFrame::Sunken);  // laid out under the banner on every resize
 
     place(new QGroupBox(QString::fromUtf8("인터넷 환경 설정"), this), {3, 33, 241, 49});
     label("전송속도:", {13, 46, 37, 8});
@@ -186,14 +189,15 @@ void SettingsDialog::accept() {
 }
 
 int SettingsDialog::Run() {
-    SettingsDialog dialog;
     bool yes = false;
     if (IsUnattended(&yes)) {
         trace::Line("settings dialog %s", yes ? "confirmed" : "cancelled");
         if (!yes) return kCancel;
+        SettingsDialog dialog;
         dialog.accept();
         return kOk;
     }
+    SettingsDialog dialog;
     return dialog.exec() == QDialog::Accepted ? kOk : kCancel;
 }
 
@@ -214,6 +218,4 @@ void SettingsDialog::paintEvent(QPaintEvent*) {
     bannerLeft_.StretchDIBits(painter, left, left, 0);
     bannerMiddle_.StretchDIBits(painter, {left.right, 0, w - right.right, middle.bottom}, middle, 0);
     bannerRight_.StretchDIBits(painter, {w - right.right, 0, w, right.bottom}, right, 0);
-    Draw3dRect(painter, {0, kBannerHeight, w, kBannerHeight + 2}, 0x02000000 | ToColourRef(palette().dark().color()),
-               0x02000000 | ToColourRef(palette().light().color()));
 }

@@ -60,10 +60,6 @@ ColourRef ScaleColour(ColourRef colour, float factor) {
 
 QColor ToQColor(ColourRef colour) { return QColor(Red(colour), Green(colour), Blue(colour)); }
 
-ColourRef ToColourRef(const QColor& colour) {
-    return ColourRef(colour.blue()) << 16 | ColourRef(colour.green()) << 8 | ColourRef(colour.red());
-}
-
 QPoint CentreIn(const DibRect& outer, int width, int height) {
     return QPoint(outer.left + (outer.right - width - outer.left) / 2,
                   outer.top + (outer.bottom - height - outer.top) / 2);

@@ -19,6 +19,12 @@ class QPainter;
 
 using ColourRef = std::uint32_t;
 
+// The grey skin tiled under the main window, its panels and the local video
+// window, and the two darker shades of the panels' bevels.
+constexpr int kMainSkinBitmap = 147;
+constexpr ColourRef kPanelBevelLight = 0x02BEC8C8;
+constexpr ColourRef kPanelBevelDark = 0x02828C8C;
+
 // "굴림" (or its fixed-pitch sibling "굴림체") at pixelSize pixels and weight
 // (a QFont::Weight, 100..900). They stand for the installed Korean faces:
 // NanumGothic (NanumGothicCoding), else Noto Sans CJK KR (Noto Sans Mono
@@ -33,7 +39,6 @@ QFont SelectFont(QPainter& painter, int index);
 // the result is palette-relative.
 ColourRef ScaleColour(ColourRef colour, float factor);
 QColor ToQColor(ColourRef colour);
-ColourRef ToColourRef(const QColor& colour);
 
 // The top-left corner that centres a width x height rectangle in outer.
 QPoint CentreIn(const DibRect& outer, int width, int height);

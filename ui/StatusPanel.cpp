@@ -6,11 +6,6 @@
 #include "platform/WindowMessages.h"
 #include "ui/SkinPainter.h"
 
-namespace {
-constexpr ColourRef kBevelLight = 0x02BEC8C8;
-constexpr ColourRef kBevelDark = 0x02828C8C;
-}  // namespace
-
 const char* StatusPanel::StateText(int state) {
     static const char* const kTexts[] = {"대기중...", "연결시도중...", "연결확인중...", "연결됨..."};
     return state >= 0 && state < 4 ? kTexts[state] : "";
@@ -22,7 +17,7 @@ StatusPanel::StatusPanel() = default;
 
 int StatusPanel::Create(QWidget* parent) {
     setParent(parent);
-    skin_.LoadResourceBitmap(kSkinBitmap);
+    skin_.LoadResourceBitmap(kMainSkinBitmap);
     display_.Create(this);
     show();
     return 1;
@@ -52,7 +47,7 @@ void StatusPanel::paintEvent(QPaintEvent*) {
     int w = width();
     int h = height();
     TileSkinDown(painter, skin_, {0, 0, w, h});
-    Draw3dRect(painter, {0, h - 2, w, h}, kBevelLight, kBevelDark);
+    Draw3dRect(painter, {0, h - 2, w, h}, kPanelBevelLight, kPanelBevelDark);
 }
 
 void StatusPanel::resizeEvent(QResizeEvent* event) {

@@ -12,8 +12,6 @@
 
 class StatusPanel : public QWidget, public MessageTarget {
   public:
-    static constexpr int kSkinBitmap = 147;
-
     // The text of connection state 0 to 3; empty for any other value.
     static const char* StateText(int state);
     // The display's rectangle in a panel of cx x cy pixels.

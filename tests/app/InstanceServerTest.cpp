@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <future>
 
 #include "app/InstanceServer.h"
@@ -24,29 +25,40 @@ std::string RequestWhilePumping(const std::string& line) {
     return answer.get();
 }
 
-// A raw client connection to the command socket.
-int ConnectRaw() {
+sockaddr_un SocketAddress() {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::string path = InstanceServer::SocketPath();
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+// A raw client connection to the command socket.
+int ConnectRaw() {
+    sockaddr_un address = SocketAddress();
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     return fd;
 }
 
-// What the server sent before closing fd, read while the UI thread pumps;
-// closed tells whether it closed within the bound.
-std::string ReadUntilClosed(int fd, bool* closed, int timeoutMs = 5000) {
-    std::string text;
-    *closed = PumpUntil(
+// Reads what the server sends on fd into text while the UI thread pumps,
+// until done(text, whether the server closed) says so or the bound passes.
+bool ReadWhilePumping(int fd, std::string& text, const std::function<bool(bool closed)>& done, int timeoutMs = 5000) {
+    return PumpUntil(
         [&] {
             char bytes[256];
             ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
             if (n > 0) text.append(bytes, static_cast<std::size_t>(n));
-            return n == 0;
+            return done(n == 0);
         },
         timeoutMs);
+}
+
+// What the server sent before closing fd; closed tells whether it closed
+// within the bound.
+std::string ReadUntilClosed(int fd, bool* closed) {
+    std::string text;
+    *closed = ReadWhilePumping(fd, text, [](bool serverClosed) { return serverClosed; });
     return text;
 }
 
@@ -69,12 +81,19 @@ struct Recorder {
     }
 };
 
-TEST(InstanceServer, TakesCommandsOfKnownIdsWithPlainAddresses) {
+// A server that holds the instance, its requests recorded.
+class ClaimedInstanceServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Claim());
+        server.SetHandlers(recorder.Handlers());
+    }
     TempConfigHome home;
     InstanceServer server;
-    ASSERT_TRUE(server.Claim());
-    Recorder recorder;
-    server.SetHandlers(recorder.Handlers());
+    Recorder recorder;  // the handlers read its reasons when they are called
+};
+
+TEST_F(ClaimedInstanceServer, TakesCommandsOfKnownIdsWithPlainAddresses) {
     struct Case {
         const char* request;
         const char* answer;
@@ -100,24 +119,14 @@ TEST(InstanceServer, TakesCommandsOfKnownIdsWithPlainAddresses) {
     EXPECT_EQ(recorder.answers, (std::vector<bool>{true, false}));
 }
 
-TEST(InstanceServer, TheWindowsRefusalIsTheAnswer) {
-    TempConfigHome home;
-    InstanceServer server;
-    ASSERT_TRUE(server.Claim());
-    Recorder recorder;
+TEST_F(ClaimedInstanceServer, TheWindowsRefusalIsTheAnswer) {
     recorder.commandReason = "refused in this state";
     recorder.answerReason = "no call request is waiting";
-    server.SetHandlers(recorder.Handlers());
     EXPECT_EQ(RequestWhilePumping("command 1003 127.0.0.3"), "error: refused in this state");
     EXPECT_EQ(RequestWhilePumping("answer yes"), "error: no call request is waiting");
 }
 
-TEST(InstanceServer, ALineOverTheLimitIsAnsweredWithAnErrorAndNoPieceOfItRuns) {
-    TempConfigHome home;
-    InstanceServer server;
-    ASSERT_TRUE(server.Claim());
-    Recorder recorder;
-    server.SetHandlers(recorder.Handlers());
+TEST_F(ClaimedInstanceServer, ALineOverTheLimitIsAnsweredWithAnErrorAndNoPieceOfItRuns) {
     // Each would have run a command had the line been cut into pieces.
     for (std::string line : {std::string(511, ' ') + "command 1010\n", "command 1004" + std::string(600, ' ') + "\n",
                              std::string(2000, 'x')}) {
@@ -132,22 +141,13 @@ TEST(InstanceServer, ALineOverTheLimitIsAnsweredWithAnErrorAndNoPieceOfItRuns) {
     EXPECT_EQ(RequestWhilePumping("ping"), "ok");
 }
 
-TEST(InstanceServer, SeveralRequestsOnOneConnectionAreAnsweredInOrder) {
-    TempConfigHome home;
-    InstanceServer server;
-    ASSERT_TRUE(server.Claim());
-    Recorder recorder;
-    server.SetHandlers(recorder.Handlers());
+TEST_F(ClaimedInstanceServer, SeveralRequestsOnOneConnectionAreAnsweredInOrder) {
     int fd = ConnectRaw();
     std::string lines = "ping\ncommand 1005\ncommand 1004\n";
     ASSERT_EQ(::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL), static_cast<ssize_t>(lines.size()));
     std::string text;
-    ASSERT_TRUE(PumpUntil([&] {
-        char bytes[256];
-        ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
-        if (n > 0) text.append(bytes, static_cast<std::size_t>(n));
-        return text.size() >= std::strlen("ok\nerror: unknown command id\nok\n");
-    }));
+    ASSERT_TRUE(ReadWhilePumping(
+        fd, text, [&](bool) { return text.size() >= std::strlen("ok\nerror: unknown command id\nok\n"); }));
     EXPECT_EQ(text, "ok\nerror: unknown command id\nok\n");
     ::close(fd);
 }
@@ -169,10 +169,7 @@ TEST(InstanceServer, ALiveCopysInstanceIsNeverTakenAndADeadCopysSocketIsReplaced
 
     // A copy that died leaves its socket file behind; the lock went with it.
     first.reset();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string path = InstanceServer::SocketPath();
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    sockaddr_un address = SocketAddress();
     int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_EQ(::bind(dead, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(dead);

@@ -18,8 +18,10 @@ namespace testing_support {
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 // Runs the UI thread's events for ms milliseconds.
 void PumpFor(int ms);
-// Sends a key press and its release to target, as the keyboard would.
-void PressKey(QObject* target, int key);
+// Sends a key press and its release to target, as the keyboard would (a
+// widget that ignores the press hands it on to its parents); whether
+// someone took the press.
+bool PressKey(QObject* target, int key);
 
 // Points XDG_CONFIG_HOME at a fresh temporary folder for its lifetime.
 class TempConfigHome {

@@ -486,7 +486,9 @@ TEST_F(MainDialogTest, CallingIsRefusedWhileACallIsPlacedConfirmedOrHeld) {
     for (const Case& c : cases) {
         WirePeer peer, other;
         ASSERT_TRUE(other.Listen(kOther, port::kControl));
-        if (c.state == display::kTrying) ASSERT_TRUE(peer.Listen(kPeer, port::kControl));
+        if (c.state == display::kTrying) {
+            ASSERT_TRUE(peer.Listen(kPeer, port::kControl));
+        }
         MainDialog dialog(c.state == display::kTrying ? std::string("0,") + kPeer : std::string());
         if (c.state == display::kTrying) {
             ASSERT_TRUE(peer.Accept());

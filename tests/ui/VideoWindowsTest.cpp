@@ -2,9 +2,7 @@
 // pin, close request and keys, the peer window's picture view.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QWidget>
 #include <cstdlib>
 
@@ -18,17 +16,10 @@
 
 namespace {
 
+using testing_support::PressKey;
 using testing_support::PumpUntil;
 using testing_support::RecordingTarget;
 using testing_support::TempConfigHome;
-
-// Delivers a key press as the application does (to the widget, then to its
-// parents while they ignore it); whether someone took it.
-bool PressKey(QWidget& widget, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(&widget, &press);
-    return press.isAccepted();
-}
 
 const int kDialogKeys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
 
@@ -139,10 +130,10 @@ TEST_F(LocalVideoWindowTest, ReturnAndEscapeEndAtTheWindowAndChangeNothing) {
     for (int key : kDialogKeys) {
         // The window takes them itself, also when they are pressed on its
         // picture, so they reach nothing behind it.
-        EXPECT_TRUE(PressKey(window, key)) << key;
-        EXPECT_TRUE(PressKey(*preview, key)) << key;
+        EXPECT_TRUE(PressKey(&window, key)) << key;
+        EXPECT_TRUE(PressKey(preview, key)) << key;
     }
-    EXPECT_FALSE(PressKey(window, Qt::Key_A)) << "other keys go on as usual";
+    EXPECT_FALSE(PressKey(&window, Qt::Key_A)) << "other keys go on as usual";
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.CaptureReady(), 1);
     EXPECT_TRUE(main.Drain());
@@ -245,8 +236,8 @@ TEST(PeerVideoWindowInADialog, ReturnAndEscapeNeverEndTheDialogItSitsIn) {
     int finished = 0;
     QObject::connect(&dialog, &QDialog::finished, [&] { ++finished; });
     for (int key : kDialogKeys) {
-        EXPECT_TRUE(PressKey(window, key)) << key;
-        EXPECT_TRUE(PressKey(window.View(), key)) << key;
+        EXPECT_TRUE(PressKey(&window, key)) << key;
+        EXPECT_TRUE(PressKey(&window.View(), key)) << key;
     }
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(dialog.isVisible());

@@ -72,6 +72,9 @@ class CallManager : public ControlMessageHandler {
 
   private:
     void SetNotifyTargets(MessageTarget* mainWindow);
+    // Readies the flags, the records and the window for a new connection in
+    // the given role (1 callee, 0 caller).
+    void BeginConnection(int isCallee, MessageTarget* mainWindow);
     void SendBandwidth();
     // Sets the video channel's budget from the records; the caller holds recordLock_.
     void ApplyBudgetLocked();

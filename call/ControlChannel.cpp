@@ -1,9 +1,6 @@
 #include "call/ControlChannel.h"
 
-#include <sys/socket.h>
-
 #include <cerrno>
-#include <cstring>
 
 #include "platform/MessageTarget.h"
 #include "platform/Trace.h"
@@ -51,12 +48,12 @@ int ControlChannel::Listen(MessageTarget* owner) {
     if (listening_) return 1;
     owner_ = owner;
     if (!Create(Kind::Stream, port::kControl)) {
-        trace::Line("control listen failed: socket (%s)", std::strerror(errno));
+        trace::Line("control listen failed: socket (%s)", ErrorText(errno).c_str());
         PostCode(wm::kSocketCreateFailed);
         return 0;
     }
     if (!AsyncSocket::Listen(kListenBacklog)) {
-        trace::Line("control listen failed: listen (%s)", std::strerror(errno));
+        trace::Line("control listen failed: listen (%s)", ErrorText(errno).c_str());
         Close();
         PostCode(wm::kListenFailed);
         return 0;
@@ -135,8 +132,7 @@ int ControlChannel::ReceiveProcedure(WorkerThread* thread) {
         if (result == stream::ReadResult::Oversized || peerGone) {
             // Nothing more can be read from this connection: end it as if
             // the peer had closed it, and wait to be stopped.
-            ::shutdown(self->Handle(), SHUT_RDWR);
-            self->NotifyClosed(0);
+            self->ShutDownAndNotifyClosed();
             thread->StopEvent().Wait();
             break;
         }

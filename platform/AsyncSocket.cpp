@@ -301,3 +301,8 @@ void AsyncSocket::NotifyClosed(int error) {
         if (socket->generation_ == generation && socket->fd_ >= 0) socket->OnClose(error);
     });
 }
+
+void AsyncSocket::ShutDownAndNotifyClosed() {
+    ::shutdown(fd_, SHUT_RDWR);
+    NotifyClosed(0);
+}

@@ -70,6 +70,9 @@ class AsyncSocket {
     // Raises OnClose(error) on the UI thread, from any thread, if this
     // connection is still the open one by then.
     void NotifyClosed(int error);
+    // Ends the connection from the worker that reads it: shuts it down both
+    // ways, so the peer notices at once, and raises OnClose(0) as above.
+    void ShutDownAndNotifyClosed();
 
     static std::string ErrorText(int error);
 

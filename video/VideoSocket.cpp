@@ -1,7 +1,5 @@
 #include "video/VideoSocket.h"
 
-#include <sys/socket.h>
-
 #include <QTimer>
 #include <cerrno>
 
@@ -159,8 +157,7 @@ int VideoSocket::ReceiveProcedure(WorkerThread* thread) {
             // The stream cannot be followed any further: end the
             // connection, so the sender notices, listen again (on the UI
             // thread) and wait to be stopped.
-            ::shutdown(self->Handle(), SHUT_RDWR);
-            self->NotifyClosed(0);
+            self->ShutDownAndNotifyClosed();
             thread->StopEvent().Wait();
             break;
         }

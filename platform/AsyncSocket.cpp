@@ -219,9 +219,7 @@ long AsyncSocket::Send(const void* data, std::size_t count) {
     return ::send(fd_, data, count, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-long AsyncSocket::Receive(void* data, std::size_t count, bool peek) {
-    return ::recv(fd_, data, count, MSG_DONTWAIT | (peek ? MSG_PEEK : 0));
-}
+long AsyncSocket::Receive(void* data, std::size_t count) { return ::recv(fd_, data, count, MSG_DONTWAIT); }
 
 long AsyncSocket::SendTo(const void* data, std::size_t count, const std::string& host, std::uint16_t port) {
     std::uint32_t address = 0;

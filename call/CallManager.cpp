@@ -133,7 +133,7 @@ void CallManager::StartCall(const CaptureFormat& format, std::int32_t extra4, st
     OpenMediaReceiver(mediakind::kVoice);
 }
 
-int CallManager::OpenMediaReceiver(int kind) {
+void CallManager::OpenMediaReceiver(int kind) {
     peerAddress_ = controlChannel_.PeerAddress();
     if (kind == mediakind::kVideo) {
         videoChannel_.SetPeerAddress(peerAddress_);  // only the call's peer may send pictures
@@ -143,17 +143,15 @@ int CallManager::OpenMediaReceiver(int kind) {
         audioChannel_.OpenReceiver(port::kVoice + isCallee_, peerAddress_, port::kVoice + (1 - isCallee_));
         controlChannel_.SendPacket(msg::kVoiceReady, nullptr, 0);
     }
-    return 1;
 }
 
-int CallManager::ConnectMediaSender(int kind) {
+void CallManager::ConnectMediaSender(int kind) {
     peerAddress_ = controlChannel_.PeerAddress();
     if (kind == mediakind::kVideo) {
         videoChannel_.ConnectVideo(peerAddress_, port::kVideo);
     } else {
         audioChannel_.ConnectSender(peerAddress_, port::kVoice + (1 - isCallee_));
     }
-    return 1;
 }
 
 void CallManager::CloseMediaReceiver(int kind) {

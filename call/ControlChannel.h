@@ -10,7 +10,7 @@
 //
 // A message longer than the 1,024-byte storage is never read: the channel
 // shuts the connection down and reports it as closed by the peer. Keepalive
-// probes end a connection whose peer vanished without closing in about 30 s.
+// probes end a connection whose peer vanished without closing in about 25 s.
 
 #include <atomic>
 #include <cstdint>

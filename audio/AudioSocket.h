@@ -34,6 +34,7 @@
 #include "audio/VoiceStampFilter.h"
 #include "platform/AsyncSocket.h"
 #include "platform/MessageTarget.h"
+#include "platform/WindowMessages.h"
 #include "platform/WorkerThread.h"
 #include "wire/PacketBuffer.h"
 #include "wire/PacketHeader.h"
@@ -41,16 +42,16 @@
 class AudioChannel;
 
 // Codes the voice sockets report to their notify window (wParam). The
-// channel acts on 1 and 3 and forwards the rest to the main window, whose
-// voice notices use the same numbers for 8, 9 and 10.
+// channel acts on 1 and 3 and forwards the rest to the main window, which
+// takes 8, 9 and 10 as its voice notices.
 namespace voicesocket {
 constexpr int kConnected = 1;
 constexpr int kConnectFailed = 2;
 constexpr int kBound = 3;
 constexpr int kBindFailed = 4;
-constexpr int kReceiverClosed = 8;
-constexpr int kVoiceStartArrived = 9;
-constexpr int kSenderClosed = 10;
+constexpr int kReceiverClosed = wm::kOwnMediaStopped;
+constexpr int kVoiceStartArrived = wm::kPeerMediaShown;
+constexpr int kSenderClosed = wm::kPeerMediaHidden;
 }  // namespace voicesocket
 
 class AudioSocket {

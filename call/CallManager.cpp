@@ -64,6 +64,16 @@ void CallManager::SetNotifyTargets(MessageTarget* mainWindow) {
     videoChannel_.SetVideoWindows(CallStatus::Instance().LocalWindow(), CallStatus::Instance().PeerWindow());
 }
 
+void CallManager::BeginConnection(int isCallee, MessageTarget* mainWindow) {
+    isCallee_.store(isCallee);
+    // Whatever the last connection took from its peer is forgotten; no
+    // receive thread runs while the channel is not connected.
+    requestTaken_.store(false);
+    answerTaken_.store(false);
+    ForgetPeerRecord();
+    mainWindow_ = mainWindow;
+}
+
 int CallManager::Connect(const std::string& address, MessageTarget* mainWindow) {
     SetNotifyTargets(mainWindow);
     if (connecting_) {
@@ -76,11 +86,8 @@ int CallManager::Connect(const std::string& address, MessageTarget* mainWindow) 
         OpenNotice(kAlreadyConnected, kErrorCaption, MessageIcon::Error);
         return 0;
     }
-    isCallee_.store(0);
-    answerTaken_.store(false);  // no receive thread runs while the channel is not connected
-    ForgetPeerRecord();
+    BeginConnection(0, mainWindow);
     peerAddress_ = address;
-    mainWindow_ = mainWindow;
     if (controlChannel_.IsListening()) controlChannel_.Close();
     connecting_ = controlChannel_.Connect(address, mainWindow);
     return connecting_;
@@ -93,10 +100,7 @@ int CallManager::Listen(MessageTarget* mainWindow) {
         return 0;
     }
     autoMode_.store(0);
-    isCallee_.store(1);
-    requestTaken_.store(false);  // no receive thread runs while the channel is not connected
-    ForgetPeerRecord();
-    mainWindow_ = mainWindow;
+    BeginConnection(1, mainWindow);
     return controlChannel_.Listen(mainWindow);
 }
 
@@ -129,7 +133,7 @@ void CallManager::StartCall(const CaptureFormat& format, std::int32_t extra4, st
     OpenMediaReceiver(mediakind::kVoice);
 }
 
-int CallManager::OpenMediaReceiver(int kind) {
+void CallManager::OpenMediaReceiver(int kind) {
     peerAddress_ = controlChannel_.PeerAddress();
     if (kind == mediakind::kVideo) {
         videoChannel_.SetPeerAddress(peerAddress_);  // only the call's peer may send pictures
@@ -139,17 +143,15 @@ int CallManager::OpenMediaReceiver(int kind) {
         audioChannel_.OpenReceiver(port::kVoice + isCallee_, peerAddress_, port::kVoice + (1 - isCallee_));
         controlChannel_.SendPacket(msg::kVoiceReady, nullptr, 0);
     }
-    return 1;
 }
 
-int CallManager::ConnectMediaSender(int kind) {
+void CallManager::ConnectMediaSender(int kind) {
     peerAddress_ = controlChannel_.PeerAddress();
     if (kind == mediakind::kVideo) {
         videoChannel_.ConnectVideo(peerAddress_, port::kVideo);
     } else {
         audioChannel_.ConnectSender(peerAddress_, port::kVoice + (1 - isCallee_));
     }
-    return 1;
 }
 
 void CallManager::CloseMediaReceiver(int kind) {

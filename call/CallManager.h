@@ -14,13 +14,14 @@
 #include "call/BandwidthRecord.h"
 #include "call/ControlChannel.h"
 #include "video/VideoChannel.h"
+#include "wire/PacketHeader.h"
 
 class MessageTarget;
 
 // Media kinds, named by their base port.
 namespace mediakind {
-constexpr int kVideo = 6110;
-constexpr int kVoice = 6120;
+constexpr int kVideo = port::kVideo;
+constexpr int kVoice = port::kVoice;
 }  // namespace mediakind
 
 struct CaptureFormat {
@@ -45,8 +46,8 @@ class CallManager : public ControlMessageHandler {
     void EndCall();
     void StartCall(const CaptureFormat& format, std::int32_t extra4, std::int32_t extra5, int withVideo);
     void StopMedia();
-    int OpenMediaReceiver(int kind);
-    int ConnectMediaSender(int kind);
+    void OpenMediaReceiver(int kind);
+    void ConnectMediaSender(int kind);
     void CloseMediaReceiver(int kind);
     void CloseMediaSender(int kind);
     void SendIfConnected(std::uint32_t type, const void* data = nullptr, std::uint32_t count = 0);
@@ -72,6 +73,9 @@ class CallManager : public ControlMessageHandler {
 
   private:
     void SetNotifyTargets(MessageTarget* mainWindow);
+    // Readies the flags, the records and the window for a new connection in
+    // the given role (1 callee, 0 caller).
+    void BeginConnection(int isCallee, MessageTarget* mainWindow);
     void SendBandwidth();
     // Sets the video channel's budget from the records; the caller holds recordLock_.
     void ApplyBudgetLocked();

@@ -29,10 +29,7 @@ void CallStatus::SetAudioFlags(int bits, bool on) {
     PostMessageTo(audioWindow_, wm::kAudioFlagsChanged, 0, 0);
 }
 
-void CallStatus::SetPeer(const std::string& name, PeerVideoSink* peerWindow) {
-    peerName_ = name;
-    peerWindow_ = peerWindow;
-}
+void CallStatus::SetPeerName(const std::string& name) { peerName_ = name; }
 
 void CallStatus::RegisterNotifyWindows(MessageTarget* state, MessageTarget* video, MessageTarget* audio) {
     stateWindow_ = state;

@@ -30,7 +30,7 @@ class CallStatus {
     void SetState(int state);
     void SetVideoFlags(int bits, bool on);
     void SetAudioFlags(int bits, bool on);
-    void SetPeer(const std::string& name, PeerVideoSink* peerWindow);
+    void SetPeerName(const std::string& name);
     void RegisterNotifyWindows(MessageTarget* state, MessageTarget* video, MessageTarget* audio);
     void RegisterVideoWindows(LocalVideoSource* local, PeerVideoSink* peer);
 

@@ -1,9 +1,6 @@
 #include "call/ControlChannel.h"
 
-#include <sys/socket.h>
-
 #include <cerrno>
-#include <cstring>
 
 #include "platform/MessageTarget.h"
 #include "platform/Trace.h"
@@ -20,9 +17,7 @@ constexpr int kKeepAliveIntervalSeconds = 5;
 constexpr int kKeepAliveProbes = 3;
 }  // namespace
 
-ControlChannel::ControlChannel(ControlMessageHandler* handler) : handler_(handler) {
-    receiveBuffer_.Allocate(kStorageSize);
-}
+ControlChannel::ControlChannel(ControlMessageHandler* handler) : handler_(handler) { assembler_.Allocate(); }
 
 ControlChannel::~ControlChannel() { Close(); }
 
@@ -51,12 +46,12 @@ int ControlChannel::Listen(MessageTarget* owner) {
     if (listening_) return 1;
     owner_ = owner;
     if (!Create(Kind::Stream, port::kControl)) {
-        trace::Line("control listen failed: socket (%s)", std::strerror(errno));
+        trace::Line("control listen failed: socket (%s)", ErrorText(errno).c_str());
         PostCode(wm::kSocketCreateFailed);
         return 0;
     }
     if (!AsyncSocket::Listen(kListenBacklog)) {
-        trace::Line("control listen failed: listen (%s)", std::strerror(errno));
+        trace::Line("control listen failed: listen (%s)", ErrorText(errno).c_str());
         Close();
         PostCode(wm::kListenFailed);
         return 0;
@@ -93,7 +88,7 @@ void ControlChannel::OnAccept(int error) {
 void ControlChannel::BeginReceiving() {
     ++connectionNumber_;
     EnableKeepAlive(kKeepAliveIdleSeconds, kKeepAliveIntervalSeconds, kKeepAliveProbes);
-    reader_.Restart();
+    assembler_.Restart();
     receiveThread_.Start(&ControlChannel::ReceiveProcedure, this);
 }
 
@@ -126,21 +121,28 @@ int ControlChannel::ReceiveProcedure(WorkerThread* thread) {
         // Looked at before the read: what the peer sent before it closed has
         // all arrived by then, so its last messages (a HangUp) are read first.
         bool peerGone = self->PeerGone();
-        stream::ReadResult result = self->reader_.Read(*self, self->receiveBuffer_);
-        if (result == stream::ReadResult::Message) {
-            trace::Line("control received 0x%04x %u", self->receiveBuffer_.type, self->receiveBuffer_.length);
-            self->handler_->OnControlMessage(self->receiveBuffer_);
+        MessageAssembler::Progress progress = self->assembler_.ReadFrom(*self);
+        if (progress == MessageAssembler::Progress::Whole) {
+            self->HandOn();
             continue;
         }
-        if (result == stream::ReadResult::Oversized || peerGone) {
+        if (progress == MessageAssembler::Progress::Oversized || peerGone) {
             // Nothing more can be read from this connection: end it as if
             // the peer had closed it, and wait to be stopped.
-            ::shutdown(self->Handle(), SHUT_RDWR);
-            self->NotifyClosed(0);
+            self->ShutDownAndNotifyClosed();
             thread->StopEvent().Wait();
             break;
         }
         thread->Pause(kIdlePollMs);
     }
     return 0;
+}
+
+void ControlChannel::HandOn() {
+    PacketHeader header = assembler_.Header();
+    trace::Line("control received 0x%04x %u", header.type, header.length);
+    PacketBuffer message;
+    message.Wrap(header, assembler_.Payload());
+    handler_->OnControlMessage(message);
+    assembler_.Restart();
 }

@@ -10,7 +10,7 @@
 //
 // A message longer than the 1,024-byte storage is never read: the channel
 // shuts the connection down and reports it as closed by the peer. Keepalive
-// probes end a connection whose peer vanished without closing in about 30 s.
+// probes end a connection whose peer vanished without closing in about 25 s.
 
 #include <atomic>
 #include <cstdint>
@@ -18,7 +18,7 @@
 
 #include "platform/AsyncSocket.h"
 #include "platform/WorkerThread.h"
-#include "wire/MessageStreamReader.h"
+#include "wire/MessageAssembler.h"
 #include "wire/PacketBuffer.h"
 
 class MessageTarget;
@@ -57,13 +57,14 @@ class ControlChannel : public AsyncSocket {
     static int ReceiveProcedure(WorkerThread* thread);
     void PostCode(int code);
     void BeginReceiving();
+    // Hands the whole message in the assembler to the handler (receive thread).
+    void HandOn();
 
     std::atomic<unsigned> connectionNumber_{0};  // written on the UI thread, read by the receive thread
     std::atomic<int> connected_{0};              // written on the UI thread, read by the receive thread
     int listening_ = 0;                          // UI thread
     MessageTarget* owner_ = nullptr;             // UI thread; set before the receive thread starts
     ControlMessageHandler* handler_;
-    PacketBuffer receiveBuffer_;                // receive thread only
-    MessageStreamReader reader_{kStorageSize};  // receive thread only; restarted before it starts
+    MessageAssembler assembler_{kStorageSize};  // receive thread only; restarted before it starts
     WorkerThread receiveThread_;
 };

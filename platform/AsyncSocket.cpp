@@ -219,9 +219,7 @@ long AsyncSocket::Send(const void* data, std::size_t count) {
     return ::send(fd_, data, count, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-long AsyncSocket::Receive(void* data, std::size_t count, bool peek) {
-    return ::recv(fd_, data, count, MSG_DONTWAIT | (peek ? MSG_PEEK : 0));
-}
+long AsyncSocket::Receive(void* data, std::size_t count) { return ::recv(fd_, data, count, MSG_DONTWAIT); }
 
 long AsyncSocket::SendTo(const void* data, std::size_t count, const std::string& host, std::uint16_t port) {
     std::uint32_t address = 0;
@@ -300,4 +298,9 @@ void AsyncSocket::NotifyClosed(int error) {
     QueueOnUiThread(alive_, [generation, error](AsyncSocket* socket) {
         if (socket->generation_ == generation && socket->fd_ >= 0) socket->OnClose(error);
     });
+}
+
+void AsyncSocket::ShutDownAndNotifyClosed() {
+    ::shutdown(fd_, SHUT_RDWR);
+    NotifyClosed(0);
 }

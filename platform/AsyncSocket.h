@@ -48,7 +48,7 @@ class AsyncSocket {
 
     // Plain I/O for workers; results as recv/send (-1 with errno on error).
     long Send(const void* data, std::size_t count);
-    long Receive(void* data, std::size_t count, bool peek = false);
+    long Receive(void* data, std::size_t count);
     long SendTo(const void* data, std::size_t count, const std::string& host, std::uint16_t port);
     long ReceiveFrom(void* data, std::size_t count, std::string* fromAddress, std::uint16_t* fromPort = nullptr);
     // Bytes readable at once (FIONREAD): for a datagram socket, the size of
@@ -70,6 +70,9 @@ class AsyncSocket {
     // Raises OnClose(error) on the UI thread, from any thread, if this
     // connection is still the open one by then.
     void NotifyClosed(int error);
+    // Ends the connection from the worker that reads it: shuts it down both
+    // ways, so the peer notices at once, and raises OnClose(0) as above.
+    void ShutDownAndNotifyClosed();
 
     static std::string ErrorText(int error);
 

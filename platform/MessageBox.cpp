@@ -32,14 +32,15 @@ std::map<int, OpenBox>& OpenBoxes() {
     return boxes;
 }
 
-MessageAnswer DefaultAnswer(const MessageBoxRequest& request) {
-    return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+// What a box answers: OK when that is its only button, else yes or no.
+MessageAnswer AnswerOf(const MessageBoxRequest& request, bool yes) {
+    if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+    return yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
 MessageAnswer AnswerUnattended(const MessageBoxRequest& request, bool yes) {
     std::fprintf(stderr, "kovany-phone: message box [%s] %s\n", request.caption.c_str(), request.text.c_str());
-    if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
-    return yes ? MessageAnswer::Yes : MessageAnswer::No;
+    return AnswerOf(request, yes);
 }
 
 // "wait": questions of OpenMessageBox stay open until answered from outside.
@@ -67,16 +68,11 @@ QMessageBox* MakeBox(const MessageBoxRequest& request) {
         request.buttons == MessageButtons::Ok ? QMessageBox::Ok : (QMessageBox::Yes | QMessageBox::No));
 }
 
-MessageAnswer AnswerOf(const MessageBoxRequest& request, int result) {
-    if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
-    return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
-}
-
 MessageAnswer ShowReal(const MessageBoxRequest& request) {
     QMessageBox* box = MakeBox(request);
     int result = box->exec();
     delete box;
-    return AnswerOf(request, result);
+    return AnswerOf(request, result == QMessageBox::Yes);
 }
 
 // Takes the box off the list first, so that nothing reaches its owner twice.
@@ -93,8 +89,7 @@ OpenBox TakeBox(int id) {
 }
 
 void Deliver(int id, MessageAnswer answer) {
-    if (!OpenBoxes().count(id)) return;  // closed meanwhile
-    OpenBox box = TakeBox(id);
+    OpenBox box = TakeBox(id);  // without a callback when closed meanwhile
     if (box.onAnswer) box.onAnswer(answer);
 }
 
@@ -109,7 +104,7 @@ void DeliverLater(int id, MessageAnswer answer) {
 MessageAnswer ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon,
                              MessageButtons buttons) {
     MessageBoxRequest request{text, caption, icon, buttons};
-    if (Answerer()) return Answerer()(request).value_or(DefaultAnswer(request));
+    if (Answerer()) return Answerer()(request).value_or(AnswerOf(request, false));
     bool yes = false;
     if (IsUnattended(&yes)) return AnswerUnattended(request, yes);
     return ShowReal(request);
@@ -134,7 +129,7 @@ MessageBoxHandle OpenMessageBox(const std::string& text, const std::string& capt
         box.widget->setWindowModality(Qt::NonModal);
         MessageBoxRequest request = box.request;
         QObject::connect(box.widget.data(), &QMessageBox::finished,
-                         [id, request](int result) { Deliver(id, AnswerOf(request, result)); });
+                         [id, request](int result) { Deliver(id, AnswerOf(request, result == QMessageBox::Yes)); });
         box.widget->show();
     }
     return MessageBoxHandle(id);

@@ -486,7 +486,7 @@ void MainDialog::StartAcceptedCall() {
     Send(wm::kDisplayState, display::kConnected, 0);
     CaptureFormat format{localVideo_->CaptureReady(), localVideo_->PictureWidth(), localVideo_->PictureHeight(),
                          std::int32_t(kFourccKxvc)};
-    CallStatus::Instance().SetPeer(callManager_.PeerName(), peerVideo_);
+    CallStatus::Instance().SetPeerName(callManager_.PeerName());
     callManager_.StartCall(format, 1, 0, 1);
 }
 

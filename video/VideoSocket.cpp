@@ -1,7 +1,5 @@
 #include "video/VideoSocket.h"
 
-#include <sys/socket.h>
-
 #include <QTimer>
 #include <cerrno>
 
@@ -159,8 +157,7 @@ int VideoSocket::ReceiveProcedure(WorkerThread* thread) {
             // The stream cannot be followed any further: end the
             // connection, so the sender notices, listen again (on the UI
             // thread) and wait to be stopped.
-            ::shutdown(self->Handle(), SHUT_RDWR);
-            self->NotifyClosed(0);
+            self->ShutDownAndNotifyClosed();
             thread->StopEvent().Wait();
             break;
         }
@@ -171,17 +168,17 @@ int VideoSocket::ReceiveProcedure(WorkerThread* thread) {
 
 bool VideoSocket::ReceiveWaiting(WorkerThread* thread) {
     while (thread->Running()) {
-        VideoMessageAssembler::Room room = assembler_.NextRoom();
+        MessageAssembler::Room room = assembler_.NextRoom();
         long got = room.count ? Receive(room.at, room.count) : 0;
         // The sender holds back small writes until they are acknowledged:
         // acknowledge at once, so its ticks leave when they are due.
         if (got > 0) SetQuickAck();
-        VideoMessageAssembler::Progress progress = assembler_.Advance(got > 0 ? std::size_t(got) : 0);
-        if (progress == VideoMessageAssembler::Progress::Oversized) {
+        MessageAssembler::Progress progress = assembler_.Advance(got > 0 ? std::size_t(got) : 0);
+        if (progress == MessageAssembler::Progress::Oversized) {
             trace::Line("video message of %u bytes refused", assembler_.Header().length);
             return false;
         }
-        if (progress == VideoMessageAssembler::Progress::Whole) {
+        if (progress == MessageAssembler::Progress::Whole) {
             Dispatch(thread);
             assembler_.Restart();
             continue;

@@ -3,7 +3,7 @@
 // outgoing one, which connects to the peer and sends the queued chunks of
 // the own video, and an incoming one, which listens, accepts the peer's
 // connection and runs a receive thread that reassembles the peer's
-// messages (12-byte header, then the payload; see VideoMessageAssembler).
+// messages (12-byte header, then the payload; see MessageAssembler).
 //
 // Events go to the notification window as the notification message (the
 // main window and kVideoSocket), with these codes in wParam:
@@ -34,7 +34,8 @@
 
 #include "platform/AsyncSocket.h"
 #include "platform/WorkerThread.h"
-#include "video/VideoMessageAssembler.h"
+#include "wire/MessageAssembler.h"
+#include "wire/PacketHeader.h"
 
 class MessageTarget;
 class QTimer;
@@ -63,6 +64,8 @@ class VideoSocket : public AsyncSocket {
     static constexpr int kSendRetryMs = 10;
     static constexpr int kListenBacklog = 5;
     static constexpr std::uint32_t kFormatSize = 16;
+    // The longest payload taken: 262,144 bytes with the header.
+    static constexpr std::size_t kMaxPayload = 262144 - kPacketHeaderSize;
 
     VideoSocket();
     ~VideoSocket() override;
@@ -116,6 +119,7 @@ class VideoSocket : public AsyncSocket {
     std::uint16_t connectPort_ = 0;                          // UI thread
     int attemptsLeft_ = 0;                                   // UI thread
     std::unique_ptr<QTimer> retryTimer_;                     // UI thread
-    VideoMessageAssembler assembler_;  // allocated on accept, then the receive thread's until Close
+    // Allocated on accept, then the receive thread's until Close.
+    MessageAssembler assembler_{kMaxPayload};
     WorkerThread receiveThread_;
 };

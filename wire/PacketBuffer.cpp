@@ -1,16 +1,11 @@
 #include "wire/PacketBuffer.h"
 
-void PacketBuffer::Reset() {
-    length = type = stamp = 0;
-    payload = nullptr;
-    owns = 0;
-}
-
-void PacketBuffer::Wrap(const void* data, std::uint32_t count) {
-    length = count;
-    payload = static_cast<unsigned char*>(const_cast<void*>(data));
-    type = stamp = 0;
-    owns = 0;
+void PacketBuffer::Wrap(const PacketHeader& header, const unsigned char* data) {
+    Release();
+    length = header.length;
+    type = header.type;
+    stamp = header.stamp;
+    payload = const_cast<unsigned char*>(data);
 }
 
 void PacketBuffer::Allocate(int size) {

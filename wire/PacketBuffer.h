@@ -1,9 +1,11 @@
 #pragma once
 // One message in memory: the header's three fields, a payload address and
 // whether the payload storage belongs to this object. A receiving connection
-// allocates its storage once; a sender wraps the caller's bytes.
+// allocates its storage once, or wraps a message whose bytes lie elsewhere.
 
 #include <cstdint>
+
+#include "wire/PacketHeader.h"
 
 class PacketBuffer {
   public:
@@ -12,8 +14,8 @@ class PacketBuffer {
     PacketBuffer(const PacketBuffer&) = delete;
     PacketBuffer& operator=(const PacketBuffer&) = delete;
 
-    void Reset();
-    void Wrap(const void* data, std::uint32_t count);
+    // The header's fields, and the payload where it lies (not owned).
+    void Wrap(const PacketHeader& header, const unsigned char* data);
     // size <= 0 does nothing; otherwise new storage of size bytes.
     void Allocate(int size);
     void Release();

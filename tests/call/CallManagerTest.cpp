@@ -259,6 +259,35 @@ TEST_F(TwoManagers, AcceptedCallExchangesBandwidthAndMediaReadiness) {
     EXPECT_EQ(caller->IsConnected(), 0);
 }
 
+// The answer the caller took in its last call does not let a peer's
+// Bandwidth in before this side, now the callee, has accepted a call.
+TEST_F(TwoManagers, AfterAnOutgoingCallTheNextListenTakesNoBandwidthBeforeTheCall) {
+    callee->SendIfConnected(msg::kCallAccept, "b", 1);
+    ASSERT_TRUE(PumpUntil([&] { return Saw(callerWindow, wm::kControlMessage, msg::kCallAccept); }));
+    caller->EndCall();
+    ASSERT_TRUE(PumpUntil([&] { return Saw(calleeWindow, wm::kControlEvent, wm::kPeerClosed); }));
+    callee->EndCall();
+
+    SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kCaller);
+    ASSERT_EQ(caller->Listen(&callerWindow), 1);
+    SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kCallee);
+    ASSERT_EQ(callee->Connect(kCaller, &calleeWindow), 1);
+    ASSERT_TRUE(PumpUntil([&] {
+        return Saw(calleeWindow, wm::kControlEvent, wm::kOutgoingConnected) &&
+               Saw(callerWindow, wm::kControlEvent, wm::kIncomingAccepted);
+    }));
+    const std::int32_t budgetBefore = caller->Video().Budget();
+    std::string record = RecordWithVideoBudget(100);
+    callee->SendIfConnected(msg::kBandwidth, record.data(), record.size());
+    // Messages are handled in order: once the request is in, the Bandwidth was too.
+    std::string request = "0" + text::ToWire("바보");
+    callee->SendIfConnected(msg::kCallRequest, request.data(), request.size());
+    ASSERT_TRUE(PumpUntil([&] { return Saw(callerWindow, wm::kControlMessage, msg::kCallRequest); }));
+    EXPECT_EQ(caller->IsCallee(), 1);
+    EXPECT_EQ(caller->PeerRecord().videoBudget, BandwidthRecord{}.videoBudget);
+    EXPECT_EQ(caller->Video().Budget(), budgetBefore);
+}
+
 TEST_F(TwoManagers, RejectedCallEndsBothSides) {
     callee->SendIfConnected(msg::kCallReject, "b", 1);
     callee->EndCall();

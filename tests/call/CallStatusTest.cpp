@@ -11,16 +11,8 @@
 
 namespace {
 
-using testing_support::PumpFor;
-
-class RecordingWindow : public MessageTarget {
-  public:
-    long OnMessage(unsigned message, WParam, LParam) override {
-        received.push_back(message);
-        return 0;
-    }
-    std::vector<unsigned> received;
-};
+using testing_support::RecordedMessage;
+using testing_support::RecordingTarget;
 
 // Each test starts from a known record: the process-wide one is shared.
 class CallStatusTest : public ::testing::Test {
@@ -34,15 +26,16 @@ class CallStatusTest : public ::testing::Test {
     }
     void TearDown() override { status.RegisterNotifyWindows(nullptr, nullptr, nullptr); }
     // The messages each window has received since the last call.
-    std::vector<unsigned> Heard(RecordingWindow& window) {
-        PumpFor(10);
-        auto heard = window.received;
-        window.received.clear();
+    std::vector<unsigned> Heard(RecordingTarget& window) {
+        EXPECT_TRUE(window.Drain());
+        std::vector<unsigned> heard;
+        for (const RecordedMessage& m : window.messages) heard.push_back(m.message);
+        window.messages.clear();
         return heard;
     }
 
     CallStatus& status = CallStatus::Instance();
-    RecordingWindow stateWindow, videoWindow, audioWindow;
+    RecordingTarget stateWindow, videoWindow, audioWindow;
 };
 
 TEST_F(CallStatusTest, OnlyAChangedStateIsAnnouncedAndOnlyToTheStateWindow) {
@@ -79,8 +72,8 @@ TEST_F(CallStatusTest, FlagUpdatesAreAlwaysAnnouncedToTheirOwnWindow) {
         } else {
             status.SetAudioFlags(s.bits, s.on);
         }
-        RecordingWindow& told = s.video ? videoWindow : audioWindow;
-        RecordingWindow& other = s.video ? audioWindow : videoWindow;
+        RecordingTarget& told = s.video ? videoWindow : audioWindow;
+        RecordingTarget& other = s.video ? audioWindow : videoWindow;
         unsigned message = s.video ? wm::kVideoFlagsChanged : wm::kAudioFlagsChanged;
         EXPECT_EQ(Heard(told), std::vector<unsigned>{message}) << s.bits << " " << s.on;
         EXPECT_TRUE(Heard(other).empty());

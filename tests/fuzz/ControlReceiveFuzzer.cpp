@@ -11,16 +11,16 @@
 #include "call/ControlChannel.h"
 #include "tests/fakes/LoopbackPair.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "wire/MessageStreamReader.h"
+#include "wire/MessageAssembler.h"
+#include "wire/PacketBuffer.h"
 
 namespace {
 
 struct Harness {
     testing_support::LoopbackPair pair;
-    PacketBuffer buffer;
-    MessageStreamReader reader{ControlChannel::kStorageSize};
+    MessageAssembler assembler{ControlChannel::kStorageSize};
     CallManager manager;
-    Harness() { buffer.Allocate(ControlChannel::kStorageSize); }
+    Harness() { assembler.Allocate(); }
 };
 
 Harness* harness = nullptr;
@@ -44,15 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Beyond the socket's buffer a blocking write would wait for a reader.
     if (size > 16384) return -1;
     if (size > 0 && !harness->pair.PeerWrite(data, size)) std::abort();
-    for (;;) {
-        auto result = harness->reader.Read(harness->pair.accepted, harness->buffer);
-        if (result != stream::ReadResult::Message) break;
-        if (harness->buffer.length > ControlChannel::kStorageSize) std::abort();
-        harness->manager.OnControlMessage(harness->buffer);
+    MessageAssembler& assembler = harness->assembler;
+    while (assembler.ReadFrom(harness->pair.accepted) == MessageAssembler::Progress::Whole) {
+        PacketHeader header = assembler.Header();
+        if (header.length > ControlChannel::kStorageSize) std::abort();
+        PacketBuffer message;
+        message.Wrap(header, assembler.Payload());
+        harness->manager.OnControlMessage(message);
         if (harness->manager.PeerName().size() > 4 * CallManager::kPeerNameSize) std::abort();
         (void)harness->manager.PeerRecord();
+        assembler.Restart();
     }
     DrainConnection(harness->pair.accepted);
-    harness->reader.Restart();  // the next input is a connection of its own
+    assembler.Restart();  // the next input is a connection of its own
     return 0;
 }

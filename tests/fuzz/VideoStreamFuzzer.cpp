@@ -1,7 +1,7 @@
 // The incoming video connection as a peer can feed it: the bytes are cut
 // into reads of a size the input chooses (its first byte), reassembled by
-// the video message assembler, and each whole message is handed on as the
-// receive thread does: a format message to the channel's socket event (which
+// the video connection's message assembler, and each whole message is
+// handed on as the receive thread does: a format message to the channel's socket event (which
 // starts the peer stream and its decoder), a frame message to DeliverFrame
 // (decoded through the codec module's DriverProc into the picture view).
 #include <algorithm>
@@ -12,8 +12,8 @@
 #include "tests/fakes/FakeVideoWindows.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "video/VideoChannel.h"
-#include "video/VideoMessageAssembler.h"
 #include "video/VideoSocket.h"
+#include "wire/MessageAssembler.h"
 #include "wire/PacketHeader.h"
 
 namespace {
@@ -21,7 +21,7 @@ namespace {
 struct Harness {
     testing_support::FakePeerWindow peer;
     VideoChannel channel;
-    VideoMessageAssembler assembler;
+    MessageAssembler assembler{VideoSocket::kMaxPayload};
     Harness() {
         channel.SetVideoWindows(nullptr, &peer);
         assembler.Allocate();
@@ -50,20 +50,20 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::size_t readSize = data[0] ? std::size_t(data[0]) * data[0] : VideoMessageAssembler::kMaxRead;
+    const std::size_t readSize = data[0] ? std::size_t(data[0]) * data[0] : MessageAssembler::kMaxRead;
     const std::uint8_t* next = data + 1;
     std::size_t left = size - 1;
-    VideoMessageAssembler& assembler = harness->assembler;
+    MessageAssembler& assembler = harness->assembler;
     assembler.Restart();
     while (left > 0) {
-        VideoMessageAssembler::Room room = assembler.NextRoom();
+        MessageAssembler::Room room = assembler.NextRoom();
         std::size_t count = std::min({room.count, left, readSize});
         std::memcpy(room.at, next, count);
         next += count;
         left -= count;
         auto progress = assembler.Advance(count);
-        if (progress == VideoMessageAssembler::Progress::Oversized) break;  // the connection would end here
-        if (progress == VideoMessageAssembler::Progress::Whole) {
+        if (progress == MessageAssembler::Progress::Oversized) break;  // the connection would end here
+        if (progress == MessageAssembler::Progress::Whole) {
             Dispatch(assembler.Header(), assembler.Payload());
             assembler.Restart();
         }

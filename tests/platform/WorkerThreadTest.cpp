@@ -2,23 +2,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "platform/Event.h"
 #include "platform/WorkerThread.h"
+#include "tests/fakes/TestSupport.h"
 
 namespace {
 
-// Waits up to five seconds for done(), looking every millisecond.
-bool WaitFor(const std::function<bool()>& done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using testing_support::PumpUntil;
 
 std::atomic<int> g_started{0};
 
@@ -41,7 +33,7 @@ TEST(WorkerThread, StartTwiceRunsOneThreadAndStopEndsIt) {
     EXPECT_EQ(worker.Start(&CountAndWaitForStop, &context), 1);
     EXPECT_EQ(worker.Start(&CountAndWaitForStop, nullptr), 1);
     EXPECT_EQ(worker.Context(), &context);
-    ASSERT_TRUE(WaitFor([] { return g_started.load() >= 1; }));
+    ASSERT_TRUE(PumpUntil([] { return g_started.load() >= 1; }));
     worker.Stop();  // joins: every thread started by now has counted itself
     EXPECT_EQ(g_started.load(), 1);
     EXPECT_FALSE(worker.Running());
@@ -113,7 +105,7 @@ TEST(Event, ASetWakesEveryThreadWaitingOnThatEventAndOnlyThose) {
     for (int round = 0; round < 50; ++round) {
         woken[0].store(0);
         own[0].Set();
-        ASSERT_TRUE(WaitFor([&] { return woken[0].load() != 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return woken[0].load() != 0; }));
         ASSERT_EQ(woken[0].load(), 1);
     }
     threads[0].join();
@@ -121,7 +113,7 @@ TEST(Event, ASetWakesEveryThreadWaitingOnThatEventAndOnlyThose) {
     shared.Set();
     // The waits' own bound (20 s) is far beyond this one: a thread left
     // unwoken shows here, not as a late return of its wait.
-    for (int i = 1; i < kThreads; ++i) EXPECT_TRUE(WaitFor([&] { return woken[i].load() == 2; })) << "thread " << i;
+    for (int i = 1; i < kThreads; ++i) EXPECT_TRUE(PumpUntil([&] { return woken[i].load() == 2; })) << "thread " << i;
     for (int i = 1; i < kThreads; ++i) threads[i].join();
     // Nothing is left listed: Set and a new wait on the same events still work.
     shared.Reset();

@@ -1,4 +1,5 @@
-// Reassembly of video messages from reads of any size.
+// Reassembly of video messages from reads of any size, in the assembler a
+// video connection reads with.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "video/VideoMessageAssembler.h"
+#include "video/VideoSocket.h"
+#include "wire/MessageAssembler.h"
 #include "wire/PacketHeader.h"
 
 namespace {
@@ -33,21 +35,21 @@ struct Delivered {
 // assembler offers, and collects every whole message.
 std::vector<Delivered> Feed(const std::string& stream, const std::vector<std::size_t>& readSizes,
                             bool* oversized = nullptr) {
-    VideoMessageAssembler assembler;
+    MessageAssembler assembler{VideoSocket::kMaxPayload};
     assembler.Allocate();
     std::vector<Delivered> out;
     std::size_t at = 0;
     for (std::size_t step = 0; at < stream.size(); ++step) {
-        VideoMessageAssembler::Room room = assembler.NextRoom();
+        MessageAssembler::Room room = assembler.NextRoom();
         std::size_t count = std::min({room.count, readSizes[step % readSizes.size()], stream.size() - at});
         std::memcpy(room.at, stream.data() + at, count);
         at += count;
         auto progress = assembler.Advance(count);
-        if (progress == VideoMessageAssembler::Progress::Oversized) {
+        if (progress == MessageAssembler::Progress::Oversized) {
             if (oversized) *oversized = true;
             break;
         }
-        if (progress == VideoMessageAssembler::Progress::Whole) {
+        if (progress == MessageAssembler::Progress::Whole) {
             PacketHeader header = assembler.Header();
             out.push_back({header, std::string(reinterpret_cast<const char*>(assembler.Payload()), header.length)});
             assembler.Restart();
@@ -85,12 +87,12 @@ INSTANTIATE_TEST_SUITE_P(ReadSizes, AssemblerPieces,
                          [](const ::testing::TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
 
 TEST(VideoMessageAssembler, OffersOnlyTheRestOfTheCurrentMessage) {
-    VideoMessageAssembler assembler;
+    MessageAssembler assembler{VideoSocket::kMaxPayload};
     assembler.Allocate();
     EXPECT_EQ(assembler.NextRoom().count, kPacketHeaderSize);
     std::string stream = Message(msg::kVideoFormat, 0, Pattern(16));
     std::memcpy(assembler.NextRoom().at, stream.data(), kPacketHeaderSize);
-    EXPECT_EQ(assembler.Advance(kPacketHeaderSize), VideoMessageAssembler::Progress::Partial);
+    EXPECT_EQ(assembler.Advance(kPacketHeaderSize), MessageAssembler::Progress::Partial);
     EXPECT_EQ(assembler.NextRoom().count, 16u);
 }
 
@@ -100,21 +102,21 @@ TEST(VideoMessageAssembler, MessageLargerThanTheBufferIsRefusedBeforeAnyPayload)
         bool refused;
     };
     const Case cases[] = {
-        {VideoMessageAssembler::kBufferSize - kPacketHeaderSize, false},
-        {VideoMessageAssembler::kBufferSize - kPacketHeaderSize + 1, true},
+        {VideoSocket::kMaxPayload, false},
+        {VideoSocket::kMaxPayload + 1, true},
         {0xFFFFFFFFu, true},  // 12 + length must not wrap around
     };
     for (const Case& c : cases) {
         unsigned char header[kPacketHeaderSize];
         PacketHeader{c.length, msg::kVideoFrame, 0}.Encode(header);
-        VideoMessageAssembler assembler;
+        MessageAssembler assembler{VideoSocket::kMaxPayload};
         assembler.Allocate();
         std::memcpy(assembler.NextRoom().at, header, sizeof header);
         auto progress = assembler.Advance(sizeof header);
-        EXPECT_EQ(progress == VideoMessageAssembler::Progress::Oversized, c.refused) << c.length;
+        EXPECT_EQ(progress == MessageAssembler::Progress::Oversized, c.refused) << c.length;
         if (c.refused) {
             EXPECT_EQ(assembler.NextRoom().count, 0u);
-            EXPECT_EQ(assembler.Advance(100), VideoMessageAssembler::Progress::Oversized);
+            EXPECT_EQ(assembler.Advance(100), MessageAssembler::Progress::Oversized);
             EXPECT_EQ(assembler.Received(), kPacketHeaderSize);  // nothing more is taken
         }
     }

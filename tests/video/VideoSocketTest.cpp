@@ -203,7 +203,7 @@ TEST_F(VideoSocketTest, FormatMessageIsSentToTheWindowWithItsPayload) {
 TEST_F(VideoSocketTest, OversizedMessageEndsTheConnection) {
     WirePeer peer;
     AcceptPeer(peer);
-    ASSERT_TRUE(peer.SendRaw(Header(VideoMessageAssembler::kBufferSize, msg::kVideoFrame) + "xxxx"));
+    ASSERT_TRUE(peer.SendRaw(Header(VideoSocket::kMaxPayload + kPacketHeaderSize, msg::kVideoFrame) + "xxxx"));
     EXPECT_TRUE(peer.WaitClosed());
     EXPECT_TRUE(frames.Frames().empty());
     socket.Close();  // the receive thread waits to be stopped; Close returns at once

@@ -5,8 +5,7 @@
 
 #include "tests/fakes/LoopbackPair.h"
 #include "tests/fakes/TestSupport.h"
-#include "wire/MessageStreamReader.h"
-#include "wire/PacketBuffer.h"
+#include "wire/MessageAssembler.h"
 #include "wire/PacketHeader.h"
 #include "wire/StreamIo.h"
 
@@ -59,31 +58,40 @@ TEST(BoundedSend, GivesUpAfterTenCallsWhateverEachCallDid) {
     EXPECT_EQ(stream::SendAll(never, "x", 0), 0);
 }
 
+// Reading a control connection: the assembler with the control channel's
+// 1,024-byte payload storage, fed by a socket.
 class MessageStreamReading : public ::testing::Test {
   protected:
+    using Progress = MessageAssembler::Progress;
     void SetUp() override {
-        buffer.Allocate(1024);
+        assembler.Allocate();
         ASSERT_TRUE(pair.accepted.IsOpen());
     }
-    stream::ReadResult Read() {
+    // A whole message stays in the assembler until the next read.
+    Progress Read() {
         PumpFor(20);  // let the bytes cross loopback
-        return reader.Read(pair.accepted, buffer);
+        if (last == Progress::Whole) assembler.Restart();
+        last = assembler.ReadFrom(pair.accepted);
+        return last;
     }
+    std::uint32_t Type() const { return assembler.Header().type; }
+    std::uint32_t Length() const { return assembler.Header().length; }
+    std::string Payload() const { return std::string(reinterpret_cast<const char*>(assembler.Payload()), Length()); }
     LoopbackPair pair;
-    PacketBuffer buffer;
-    MessageStreamReader reader{1024};
+    MessageAssembler assembler{1024};
+    Progress last = Progress::Partial;
 };
 
 TEST_F(MessageStreamReading, AMessageInTransitIsTakenAsItArrivesAndHandedOnWhole) {
     auto bytes = Message(msg::kCallAccept, "abcdef");
     for (std::size_t cut : {5u, 14u}) {  // inside the header, inside the payload
         ASSERT_TRUE(pair.PeerWrite(bytes.data(), cut));
-        EXPECT_EQ(Read(), stream::ReadResult::None) << cut;
+        EXPECT_EQ(Read(), Progress::Partial) << cut;
         EXPECT_EQ(pair.accepted.ReadableBytes(), 0) << cut;  // nothing left waiting in the socket
         ASSERT_TRUE(pair.PeerWrite(bytes.data() + cut, bytes.size() - cut));
-        ASSERT_EQ(Read(), stream::ReadResult::Message) << cut;
-        EXPECT_EQ(buffer.type, msg::kCallAccept);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.payload), buffer.length), "abcdef");
+        ASSERT_EQ(Read(), Progress::Whole) << cut;
+        EXPECT_EQ(Type(), msg::kCallAccept);
+        EXPECT_EQ(Payload(), "abcdef");
     }
 }
 
@@ -92,20 +100,20 @@ TEST_F(MessageStreamReading, TwoMessagesInOneReadAreTakenOnePerReadInOrder) {
     auto second = Message(msg::kCallReject, "no");
     first.insert(first.end(), second.begin(), second.end());
     ASSERT_TRUE(pair.PeerWrite(first.data(), first.size()));
-    ASSERT_EQ(Read(), stream::ReadResult::Message);
-    EXPECT_EQ(buffer.type, msg::kVideoReady);
-    EXPECT_EQ(buffer.length, 0u);
-    ASSERT_EQ(Read(), stream::ReadResult::Message);
-    EXPECT_EQ(buffer.type, msg::kCallReject);
-    EXPECT_EQ(buffer.length, 2u);
-    EXPECT_EQ(Read(), stream::ReadResult::None);
+    ASSERT_EQ(Read(), Progress::Whole);
+    EXPECT_EQ(Type(), msg::kVideoReady);
+    EXPECT_EQ(Length(), 0u);
+    ASSERT_EQ(Read(), Progress::Whole);
+    EXPECT_EQ(Type(), msg::kCallReject);
+    EXPECT_EQ(Length(), 2u);
+    EXPECT_EQ(Read(), Progress::Partial);
 }
 
 TEST_F(MessageStreamReading, AMessageLargerThanTheStorageIsNeverRead) {
     auto big = Message(msg::kCallRequest, std::string(1025, 'x'));
     ASSERT_TRUE(pair.PeerWrite(big.data(), big.size()));
-    EXPECT_EQ(Read(), stream::ReadResult::Oversized);
-    EXPECT_EQ(Read(), stream::ReadResult::Oversized);
+    EXPECT_EQ(Read(), Progress::Oversized);
+    EXPECT_EQ(Read(), Progress::Oversized);
     EXPECT_EQ(pair.accepted.ReadableBytes(), static_cast<long>(big.size() - kPacketHeaderSize));
 }
 

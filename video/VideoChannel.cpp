@@ -150,6 +150,15 @@ void VideoChannel::StopCapturing() {
     compressing_ = 0;
 }
 
+// What is still queued of the stream is dropped with the sender.
+void VideoChannel::StopSender() {
+    senderThread_.Stop();
+    sendQueue_.Clear();
+    chunkSender_.Restart();
+    pendingFormat_.clear();
+    senderRunning_ = 0;
+}
+
 void VideoChannel::PauseVideo() {
     if (!wanted_ || !active_.load()) return;
     StopCapturing();
@@ -160,24 +169,14 @@ void VideoChannel::PauseVideo() {
 void VideoChannel::StopVideo() {
     wanted_ = 0;
     if (!active_.load()) {
-        if (senderRunning_) {
-            senderThread_.Stop();
-            sendQueue_.Clear();
-            chunkSender_.Restart();
-            pendingFormat_.clear();
-            senderRunning_ = 0;
-        }
+        if (senderRunning_) StopSender();
         return;
     }
     StopCapturing();
     trace::Line("video frames sent %u", framesQueued_);
     framesQueued_ = 0;
-    senderThread_.Stop();
-    sendQueue_.Clear();
-    chunkSender_.Restart();
-    pendingFormat_.clear();
+    StopSender();
     active_.store(0);
-    senderRunning_ = 0;
     captureSource_->SetPreview(1);
     Notify(wm::kOwnMediaStopped);
 }

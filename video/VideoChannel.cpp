@@ -226,7 +226,7 @@ void VideoChannel::CompressCurrentFrame() {
     for (;;) {
         DibBuffer compressed(codec_.Compress(frame, keyFrame, quality_.Current()));
         if (compressed.IsEmpty() || std::int64_t(compressed.Header()->biSizeImage) > compressed.PixelCapacity()) {
-            schedule_.CompressFailed();
+            schedule_.FrameNotQueued();
             FrameLost();
             return;
         }
@@ -262,7 +262,7 @@ bool VideoChannel::QueueFrame(const DibBuffer& compressed) {
         return true;
     }
     trace::Line("video frame %u of %d bytes dropped", placement.stamp, length);
-    schedule_.QueueRefused();
+    schedule_.FrameNotQueued();
     return false;
 }
 

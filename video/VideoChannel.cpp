@@ -10,13 +10,13 @@
 #include "video/LocalVideoSource.h"
 #include "video/PeerVideoStream.h"
 #include "video/VideoPacing.h"
+#include "video/VideoTrace.h"
 #include "wire/PacketHeader.h"
 
 namespace {
 constexpr int kCaptureRestMs = 20;   // after each grab
 constexpr int kCompressRestMs = 10;  // before and after each compression
 constexpr int kQualityStep = 1000;   // codec quality per step of the VideoQuality setting
-constexpr std::uint32_t kFramesPerCountLine = 25;
 
 StreamFormat DecodeFormat(const unsigned char* bytes) {
     StreamFormat format;
@@ -258,7 +258,7 @@ bool VideoChannel::QueueFrame(const DibBuffer& compressed) {
     if (placement.outcome == FrameSchedule::Outcome::Queue &&
         pacing::QueueMessage(sendQueue_, header, compressed.Pixels(), length, placement.chunkSize, messageScratch_)) {
         // A running count for tools that measure a call from its trace.
-        if (++framesQueued_ % kFramesPerCountLine == 0) trace::Line("video frames sent %u", framesQueued_);
+        if (++framesQueued_ % videotrace::kFramesPerCountLine == 0) trace::Line("video frames sent %u", framesQueued_);
         return true;
     }
     trace::Line("video frame %u of %d bytes dropped", placement.stamp, length);

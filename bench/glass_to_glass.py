@@ -20,11 +20,10 @@ import sys
 import tempfile
 import time
 
-from phone_copy import PHONE, start_copy, stop_copies
+from phone_copy import ADDRESSES, PHONE, start_copy, stop_copies, wait_for
 
 COUNT = int(sys.argv[1]) if len(sys.argv) > 1 else 30
 SPEEDS = [int(s) for s in sys.argv[2:]] or [0, 2, 4]
-ADDRESSES = ("127.0.0.2", "127.0.0.3")
 
 
 def read_code(path):
@@ -63,15 +62,6 @@ def read_code(path):
     return None if counter is None or clock is None else (counter, clock)
 
 
-def wait_for(path, text, timeout=20.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        if text in open(path, errors="replace").read():
-            return True
-        time.sleep(0.05)
-    return False
-
-
 def one_speed(work, speed):
     homes = [os.path.join(work, f"s{speed}-{i}") for i in range(2)]
     callee, callee_trace, _ = start_copy(homes[1], ADDRESSES[1], speed, 176, 144, [])
@@ -79,8 +69,7 @@ def one_speed(work, speed):
     caller, caller_trace, caller_env = start_copy(homes[0], ADDRESSES[0], speed, 176, 144, [f"x,{ADDRESSES[1]}"])
     delays, unread = [], 0
     try:
-        if not wait_for(caller_trace, "video first peer frame decoded", 30):
-            raise RuntimeError("no peer picture")
+        wait_for(caller_trace, "video first peer frame decoded", 30)
         time.sleep(3)
         for _ in range(COUNT):
             for old in glob.glob(os.path.join(homes[0], "*.bmp")):

@@ -20,13 +20,12 @@ import sys
 import tempfile
 import time
 
-from phone_copy import ROOT, start_copy, stop_copies
+from phone_copy import ADDRESSES, ROOT, start_copy, stop_copies, wait_for
 
 SECONDS = int(sys.argv[1]) if len(sys.argv) > 1 else 20
 REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
 QUALITY = int(sys.argv[3]) if len(sys.argv) > 3 else 7  # this phone's VideoQuality
 HZ = os.sysconf("SC_CLK_TCK")
-ADDRESSES = ("127.0.0.2", "127.0.0.3")
 PATTERN_CLIP = os.path.join(ROOT, "build", "bench", "test_pattern_clip")
 
 
@@ -47,15 +46,6 @@ def loopback_bytes():
         if line.strip().startswith("lo:"):
             return int(line.split(":")[1].split()[8])
     return 0
-
-
-def wait_for(path, pattern, timeout=20.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        if os.path.exists(path) and re.search(pattern, open(path, errors="replace").read()):
-            return
-        time.sleep(0.1)
-    raise RuntimeError(f"timed out waiting for {pattern!r} in {path}")
 
 
 def last_number(path, pattern):

@@ -4,72 +4,39 @@ Two copies call each other on this machine (127.0.0.2 and 127.0.0.3, the
 "Test pattern" camera at 176 x 144, VideoQuality 7) at each line speed
 asked (default 0, 2 and 4). Every 0.3 s the caller is asked for a snapshot
 of the peer picture it shows (command 1017); the picture's capture time,
-read from the code of blocks the test pattern draws (video/README.md), is
-compared with the real-time clock when the snapshot file was written. Prints per
-line speed the median and largest delay and how many snapshots could be
-read. Run by bench/glass_to_glass.sh in a private network namespace.
+read by build/bench/test_pattern_code from the code of blocks the test
+pattern draws (video/README.md), is compared with the real-time clock when
+the snapshot file was written. Prints per line speed the median and
+largest delay and how many snapshots could be read. Run by
+bench/glass_to_glass.sh in a private network namespace.
 
 Usage: glass_to_glass.py [snapshots per speed, default 30] [speeds, default 0 2 4]
 """
 import glob
 import os
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-from phone_copy import PHONE, start_copy, stop_copies
+from phone_copy import ADDRESSES, PHONE, ROOT, start_copy, stop_copies, wait_for
 
 COUNT = int(sys.argv[1]) if len(sys.argv) > 1 else 30
 SPEEDS = [int(s) for s in sys.argv[2:]] or [0, 2, 4]
-ADDRESSES = ("127.0.0.2", "127.0.0.3")
+CODE_READER = os.path.join(ROOT, "build", "bench", "test_pattern_code")
 
 
 def read_code(path):
-    """(frame counter, capture ms) from a 24-bit bottom-up BMP, or None."""
-    data = open(path, "rb").read()
-    offset, = struct.unpack_from("<I", data, 10)
-    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
-    if bits != 24 or height <= 0 or width < 144 or height < 64:
+    """(frame counter, capture ms) of the test pattern's code in a saved
+    snapshot, or None when the picture carries no readable code."""
+    answer = subprocess.run([CODE_READER, path], capture_output=True, text=True)
+    if answer.returncode == 1:
         return None
-    stride = (width * 3 + 3) & ~3
-
-    def level(column, row):
-        total = 0
-        for y in range(row * 16 + 4, row * 16 + 12):
-            line = offset + (height - 1 - y) * stride
-            for x in range(column * 16 + 4, column * 16 + 12):
-                b, g, r = data[line + 3 * x:line + 3 * x + 3]
-                total += (b * 29 + g * 150 + r * 77) >> 8
-        return total // 64
-
-    for row in range(4):
-        value = level(4, row)
-        if (row % 2 == 0 and value < 176) or (row % 2 == 1 and value > 80):
-            return None
-
-    def bits_at(first):
-        value = 0
-        for bit in range(16):
-            lum = level(first + bit % 4, bit // 4)
-            if 80 < lum < 176:
-                return None
-            value = value << 1 | (lum >= 176)
-        return value
-
-    counter, clock = bits_at(0), bits_at(5)
-    return None if counter is None or clock is None else (counter, clock)
-
-
-def wait_for(path, text, timeout=20.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        if text in open(path, errors="replace").read():
-            return True
-        time.sleep(0.05)
-    return False
+    if answer.returncode != 0:
+        raise RuntimeError(f"test_pattern_code: {answer.stderr}")
+    counter, clock = answer.stdout.split()
+    return int(counter), int(clock)
 
 
 def one_speed(work, speed):
@@ -79,8 +46,7 @@ def one_speed(work, speed):
     caller, caller_trace, caller_env = start_copy(homes[0], ADDRESSES[0], speed, 176, 144, [f"x,{ADDRESSES[1]}"])
     delays, unread = [], 0
     try:
-        if not wait_for(caller_trace, "video first peer frame decoded", 30):
-            raise RuntimeError("no peer picture")
+        wait_for(caller_trace, "video first peer frame decoded", 30)
         time.sleep(3)
         for _ in range(COUNT):
             for old in glob.glob(os.path.join(homes[0], "*.bmp")):

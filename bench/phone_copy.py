@@ -1,11 +1,25 @@
 """One headless copy of the phone for the benchmarks that call between two
 copies: its own settings folder, the "Test pattern" camera, a trace file."""
 import os
+import re
 import signal
 import subprocess
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PHONE = os.environ.get("KOVANY_PHONE", os.path.join(ROOT, "build", "app", "kovany-phone"))
+ADDRESSES = ("127.0.0.2", "127.0.0.3")  # the caller's and the callee's
+
+
+def wait_for(path, pattern, timeout=20.0):
+    """Waits until the file at path holds a match of the regular expression;
+    raises RuntimeError when it does not within timeout seconds."""
+    end = time.time() + timeout
+    while time.time() < end:
+        if os.path.exists(path) and re.search(pattern, open(path, errors="replace").read()):
+            return
+        time.sleep(0.05)
+    raise RuntimeError(f"timed out waiting for {pattern!r} in {path}")
 
 
 def start_copy(home, address, speed, width, height, args, speech=None, quality=7):

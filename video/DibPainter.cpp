@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "video/ScratchImages.h"
+
 namespace {
 
 QImage::Format FormatOf(const BitmapInfoHeader& header) {
@@ -61,13 +63,13 @@ void BgrRowToRgb32(const unsigned char* from, QRgb* to, int width) {
 }
 
 // Copies the source rectangle of 24-bit rows (blue, green, red) into a
-// top-down 32-bit image kept for the next frame of the same size. Qt draws
+// top-down 32-bit image kept for the next frames of the same size. Qt draws
 // such an image with a plain row copy; a flipped painter or a 24-bit source
 // takes its slow per-pixel transform path instead.
 const QImage& TopDownRgb32(const unsigned char* pixels, std::int64_t stride, int height, bool bottomUp,
                            const QRect& source) {
-    thread_local QImage image;
-    if (image.size() != source.size()) image = QImage(source.size(), QImage::Format_RGB32);
+    thread_local ScratchImages scratch;
+    QImage& image = scratch.Rgb32(source.size());
     for (int y = 0; y < source.height(); ++y) {
         const int row = source.top() + y;
         const unsigned char* from = pixels + stride * (bottomUp ? height - 1 - row : row) + 3 * source.left();

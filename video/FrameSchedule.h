@@ -24,11 +24,10 @@ class FrameSchedule {
     // budget (bytes per second). The stamp advances either way; a dropped
     // frame makes the next one a key frame.
     Placement Place(std::int32_t queued, std::int32_t length, std::int32_t budget);
-    // The frame could not be compressed: no stamp is used, and the next
-    // frame is a key frame.
-    void CompressFailed() { previousLost_ = 1; }
-    // The placed frame could not be queued after all: the next is a key frame.
-    void QueueRefused() { previousLost_ = 1; }
+    // The frame never reached the queue (it could not be compressed, or the
+    // queue refused it after Place): the next frame is a key frame. A frame
+    // that was not compressed uses no stamp.
+    void FrameNotQueued() { previousLost_ = 1; }
 
     int Stamp() const { return stamp_; }
 

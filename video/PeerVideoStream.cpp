@@ -5,6 +5,7 @@
 #include "platform/Trace.h"
 #include "video/PictureView.h"
 #include "video/VideoCodec.h"
+#include "video/VideoTrace.h"
 
 namespace {
 constexpr int kCompressedBitsPerPixel = 24;
@@ -53,7 +54,8 @@ void PeerVideoStream::ReceiveFrame(const unsigned char* payload, std::uint32_t l
     }
     if (!decoded) return;
     if (++framesDecoded_ == 1) trace::Line("video first peer frame decoded");
-    if (framesDecoded_ % 25 == 0) trace::Line("video peer frames decoded %u", framesDecoded_);
+    if (framesDecoded_ % videotrace::kFramesPerCountLine == 0)
+        trace::Line("video peer frames decoded %u", framesDecoded_);
     if (windowVisible_.load() && view_) view_->ShowFrame(decoded);
 }
 

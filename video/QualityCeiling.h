@@ -21,7 +21,6 @@ class QualityCeiling {
     // The user changed the quality: a lower ceiling applies at once.
     void SetCeiling(std::int32_t ceiling);
     std::int32_t Current() const { return current_; }
-    std::int32_t Ceiling() const { return ceiling_; }
 
     // The frame just coded at Current() was too long: lowers the quality.
     // false when it was the coarsest already (nothing can be gained).

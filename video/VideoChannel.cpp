@@ -10,13 +10,13 @@
 #include "video/LocalVideoSource.h"
 #include "video/PeerVideoStream.h"
 #include "video/VideoPacing.h"
+#include "video/VideoTrace.h"
 #include "wire/PacketHeader.h"
 
 namespace {
 constexpr int kCaptureRestMs = 20;   // after each grab
 constexpr int kCompressRestMs = 10;  // before and after each compression
 constexpr int kQualityStep = 1000;   // codec quality per step of the VideoQuality setting
-constexpr std::uint32_t kFramesPerCountLine = 25;
 
 StreamFormat DecodeFormat(const unsigned char* bytes) {
     StreamFormat format;
@@ -150,6 +150,15 @@ void VideoChannel::StopCapturing() {
     compressing_ = 0;
 }
 
+// What is still queued of the stream is dropped with the sender.
+void VideoChannel::StopSender() {
+    senderThread_.Stop();
+    sendQueue_.Clear();
+    chunkSender_.Restart();
+    pendingFormat_.clear();
+    senderRunning_ = 0;
+}
+
 void VideoChannel::PauseVideo() {
     if (!wanted_ || !active_.load()) return;
     StopCapturing();
@@ -160,24 +169,14 @@ void VideoChannel::PauseVideo() {
 void VideoChannel::StopVideo() {
     wanted_ = 0;
     if (!active_.load()) {
-        if (senderRunning_) {
-            senderThread_.Stop();
-            sendQueue_.Clear();
-            chunkSender_.Restart();
-            pendingFormat_.clear();
-            senderRunning_ = 0;
-        }
+        if (senderRunning_) StopSender();
         return;
     }
     StopCapturing();
     trace::Line("video frames sent %u", framesQueued_);
     framesQueued_ = 0;
-    senderThread_.Stop();
-    sendQueue_.Clear();
-    chunkSender_.Restart();
-    pendingFormat_.clear();
+    StopSender();
     active_.store(0);
-    senderRunning_ = 0;
     captureSource_->SetPreview(1);
     Notify(wm::kOwnMediaStopped);
 }
@@ -227,7 +226,7 @@ void VideoChannel::CompressCurrentFrame() {
     for (;;) {
         DibBuffer compressed(codec_.Compress(frame, keyFrame, quality_.Current()));
         if (compressed.IsEmpty() || std::int64_t(compressed.Header()->biSizeImage) > compressed.PixelCapacity()) {
-            schedule_.CompressFailed();
+            schedule_.FrameNotQueued();
             FrameLost();
             return;
         }
@@ -259,11 +258,11 @@ bool VideoChannel::QueueFrame(const DibBuffer& compressed) {
     if (placement.outcome == FrameSchedule::Outcome::Queue &&
         pacing::QueueMessage(sendQueue_, header, compressed.Pixels(), length, placement.chunkSize, messageScratch_)) {
         // A running count for tools that measure a call from its trace.
-        if (++framesQueued_ % kFramesPerCountLine == 0) trace::Line("video frames sent %u", framesQueued_);
+        if (++framesQueued_ % videotrace::kFramesPerCountLine == 0) trace::Line("video frames sent %u", framesQueued_);
         return true;
     }
     trace::Line("video frame %u of %d bytes dropped", placement.stamp, length);
-    schedule_.QueueRefused();
+    schedule_.FrameNotQueued();
     return false;
 }
 

@@ -87,6 +87,7 @@ class VideoChannel : public VideoFrameHandler {
     void StopVideo();
     void BeginSending();
     void StopCapturing();
+    void StopSender();
     void QueueFormatMessage();
     bool FlushPendingFormat();
     void CompressCurrentFrame();

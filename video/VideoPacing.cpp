@@ -24,10 +24,11 @@ std::int64_t FrameTicks(std::int32_t length, std::int32_t chunkSize) {
 bool QueueMessage(FrameQueue& queue, const unsigned char* header, const unsigned char* payload, std::int32_t length,
                   std::int32_t chunkSize, std::vector<unsigned char>& scratch) {
     const std::int32_t total = kHeaderBytes + (length > 0 ? length : 0);
-    if (std::int64_t(queue.Count()) + FrameTicks(length, chunkSize) > kQueueCapacity) return false;
     if (scratch.size() < std::size_t(total)) scratch.resize(std::size_t(total));
     std::memcpy(scratch.data(), header, kHeaderBytes);
     if (length > 0) std::memcpy(scratch.data() + kHeaderBytes, payload, std::size_t(length));
+    // The queue refuses, whole, a message whose pieces could reach its
+    // capacity; as one thread at a time adds, every piece it takes finds room.
     return queue.AddPieces(scratch.data(), total, chunkSize) >= 0;
 }
 

@@ -22,16 +22,17 @@
 #include <cstdint>
 #include <vector>
 
-class FrameQueue;
+#include "wire/FrameQueue.h"
+#include "wire/PacketHeader.h"
 
 namespace pacing {
 
 constexpr int kPacing = 2;
-constexpr int kTickMs = 100 / kPacing;          // 50
-constexpr int kChunksPerSecond = 10 * kPacing;  // 20
-constexpr int kQueueCapacity = 256;             // entries of the send queue
-constexpr int kStampPeriod = 60;                // frames from one key frame to the next
-constexpr std::int32_t kHeaderBytes = 12;
+constexpr int kTickMs = 100 / kPacing;                 // 50
+constexpr int kChunksPerSecond = 10 * kPacing;         // 20
+constexpr int kQueueCapacity = FrameQueue::kCapacity;  // entries of the send queue
+constexpr int kStampPeriod = 60;                       // frames from one key frame to the next
+constexpr std::int32_t kHeaderBytes = std::int32_t(kPacketHeaderSize);
 // Ticks a frame message may take: 1.8 s, so that with the compression of
 // the next frame a new picture arrives at least every 2 s.
 constexpr std::int32_t kMaxFrameTicks = 36;
@@ -40,9 +41,10 @@ constexpr std::int32_t kMaxFrameTicks = 36;
 // budget under 20 bytes per second still paces (one byte per tick).
 std::int32_t ChunkSize(std::int32_t budget);
 
-// Whether a compressed frame of length bytes, cut into chunks of chunkSize,
-// fits behind `queued` chunks: its header chunk and payload chunks leave the
-// count below the queue's capacity.
+// Whether a compressed frame of length bytes fits behind `queued` chunks:
+// its message (header and payload as one run, cut into chunks of
+// chunkSize) counts one chunk more than the payload's whole chunks, and
+// that count stays below the queue's capacity.
 bool FrameFits(std::int32_t queued, std::int32_t length, std::int32_t chunkSize);
 
 // Ticks the frame message (header and payload) of a compressed frame of

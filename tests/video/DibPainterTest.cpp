@@ -11,6 +11,7 @@
 
 #include "video/DibBuffer.h"
 #include "video/DibPainter.h"
+#include "video/ScratchImages.h"
 
 namespace {
 
@@ -268,6 +269,42 @@ TEST_F(DibPainterTest, NinePartFrameKeepsCornersStretchesEdgesAndLeavesTheCentre
             ASSERT_EQ(qRed(got), 0x80);
         }
     }
+}
+
+TEST_F(DibPainterTest, TwoPicturesOfTheirOwnSizesDrawnInTurnEachComeOutWhole) {
+    // The capture preview and the peer's picture, painted one after the other.
+    CoordinateBitmap small(44, 36), large(88, 72);
+    for (int round = 0; round < 3; ++round) {
+        for (const CoordinateBitmap* bitmap : {&small, &large}) {
+            const BitmapInfoHeader& header = *bitmap->buffer.Header();
+            QImage canvas = Canvas(header.biWidth, header.biHeight);
+            {
+                QPainter painter(&canvas);
+                ASSERT_EQ(bitmap->buffer.DrawDib(painter, DibRect{0, 0, header.biWidth, header.biHeight},
+                                                 DibRect{0, 0, header.biWidth, header.biHeight}, 0),
+                          1);
+            }
+            for (int y = 0; y < canvas.height(); ++y)
+                for (int x = 0; x < canvas.width(); ++x)
+                    ASSERT_EQ(canvas.pixel(x, y), PictureAt(x, y)) << header.biWidth << " wide, at " << x << ", " << y;
+        }
+    }
+}
+
+TEST(ScratchImages, TwoSizesAskedForInTurnKeepTheirImages) {
+    ScratchImages scratch;
+    const QSize preview(176, 144), peer(352, 288);
+    const uchar* previewBits = scratch.Rgb32(preview).constBits();
+    const uchar* peerBits = scratch.Rgb32(peer).constBits();
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_EQ(scratch.Rgb32(preview).constBits(), previewBits) << "frame " << frame;
+        EXPECT_EQ(scratch.Rgb32(peer).constBits(), peerBits) << "frame " << frame;
+    }
+    EXPECT_EQ(scratch.Rgb32(peer).size(), peer);
+    EXPECT_EQ(scratch.Rgb32(peer).format(), QImage::Format_RGB32);
+    // A third size takes the place of the one asked for longest ago.
+    EXPECT_EQ(scratch.Rgb32(QSize(20, 20)).size(), QSize(20, 20));
+    EXPECT_EQ(scratch.Rgb32(peer).constBits(), peerBits);
 }
 
 }  // namespace

@@ -288,8 +288,19 @@ TEST_F(V4l2DriverTest, AGrabNeverWaitsAndOnlyTheReaderWaitsForTheCamera) {
     }
     // Closing wakes the reader out of its wait rather than waiting it out.
     std::shared_ptr<std::atomic<int>> interrupts = camera->InterruptCount();  // the device goes with the driver
+    const int beforeClosing = interrupts->load();
     driver.reset();
-    EXPECT_GE(interrupts->load(), 1);
+    EXPECT_GT(interrupts->load(), beforeClosing);
+}
+
+TEST_F(V4l2DriverTest, OnlyARunningReaderIsWoken) {
+    // A wake-up sent while no reader runs would stay pending and cut the
+    // next reader's first wait short.
+    std::unique_ptr<V4l2Driver> driver = Open();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(camera->Interrupts(), 0) << "opening woke a reader that had not started";
+    ASSERT_EQ(driver->SetFormat(Bgr24Header(176, 144)), 1);
+    EXPECT_EQ(camera->Interrupts(), 1) << "a new size stops the one reader that runs";
 }
 
 // Opens the V4L2 driver over the recorded camera, once.

@@ -61,7 +61,7 @@ TEST(FrameSchedule, PlacesDropsAndAsksForKeyFramesInSequence) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(schedule.KeyFrameRequest(), row.keyBefore);
         if (row.kind == Failed) {
-            schedule.CompressFailed();
+            schedule.FrameNotQueued();
             EXPECT_EQ(schedule.Stamp(), int(row.stamp));
             continue;
         }

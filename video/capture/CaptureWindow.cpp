@@ -105,9 +105,10 @@ void CaptureWindow::SetPreviewMode(int periodMs, int on) {
 
 void CaptureWindow::UpdateFrame(int update) {
     if (!update || !driver_ || !frame_) return;
+    const bool onWorker = std::this_thread::get_id() != uiThread_;
     // Outside the frame lock: the preview goes on painting while a worker
     // waits for the camera.
-    if (std::this_thread::get_id() != uiThread_) driver_->WaitForFrame(kWorkerFrameWaitMs);
+    if (onWorker) driver_->WaitForFrame(kWorkerFrameWaitMs);
     int fresh = 0;
     {
         std::lock_guard<std::mutex> lock(frameLock_);
@@ -116,7 +117,7 @@ void CaptureWindow::UpdateFrame(int update) {
         fresh = driver_->Capture(reinterpret_cast<unsigned char*>(header) + header->biSize);
         blockstore::Unlock(frame_);
     }
-    if (fresh && std::this_thread::get_id() != uiThread_) lastWorkerFrameMs_.store(SteadyMs());
+    if (fresh && onWorker) lastWorkerFrameMs_.store(SteadyMs());
     // Only a new frame is worth a repaint.
     if (fresh && preview_) preview_->FrameChanged();
 }

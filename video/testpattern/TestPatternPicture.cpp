@@ -134,26 +134,29 @@ void DrawDigit(const Canvas& c, int digit, int x0, int y0, int scale, Bgr ink) {
     }
 }
 
+constexpr int kTextScale = 2;
+constexpr int kTextAdvance = 4 * kTextScale;  // the width of a digit's cell
+constexpr int kTextMargin = 4;                // pixels left and right of the text
+
+// The last `digits` decimal digits of value, leading zeros included, in
+// the cells from `firstCell` on.
+void DrawNumber(const Canvas& c, std::uint32_t value, int digits, int firstCell, int top, Bgr ink) {
+    for (int i = digits - 1; i >= 0; --i) {
+        DrawDigit(c, static_cast<int>(value % 10), kTextMargin + (firstCell + i) * kTextAdvance, top, kTextScale, ink);
+        value /= 10;
+    }
+}
+
 // The frame number as eight digits and the capture time as five on a dark
 // strip at the bottom, and a ticker of small digits scrolling along the
 // strip's top edge.
 void DrawText(const Canvas& c, std::uint32_t n, std::uint16_t clockMs) {
-    constexpr int kScale = 2;
-    constexpr int kAdvance = 4 * kScale;
-    int top = c.Height() - 7 * kScale;
+    int top = c.Height() - 7 * kTextScale;
     c.Fill(0, top - 8, c.Width(), c.Height(), {12, 12, 20});
-    std::uint32_t value = n;
-    for (int i = 7; i >= 0; --i) {
-        DrawDigit(c, static_cast<int>(value % 10), 4 + i * kAdvance, top, kScale, {255, 255, 255});
-        value /= 10;
-    }
-    value = clockMs;
-    for (int i = 4; i >= 0; --i) {
-        DrawDigit(c, static_cast<int>(value % 10), 4 + (9 + i) * kAdvance, top, kScale, {120, 230, 255});
-        value /= 10;
-    }
+    DrawNumber(c, n, 8, 0, top, {255, 255, 255});
+    DrawNumber(c, clockMs, 5, 9, top, {120, 230, 255});
     int tickerShift = static_cast<int>(n % 4096);
-    for (int x = 4 + 15 * kAdvance - (tickerShift % 4); x < c.Width() - 4; x += 4) {
+    for (int x = kTextMargin + 15 * kTextAdvance - (tickerShift % 4); x < c.Width() - kTextMargin; x += 4) {
         int digit = ((x + tickerShift) / 4) % 10;
         DrawDigit(c, digit, x, top - 7, 1, {200, 220, 120});
     }

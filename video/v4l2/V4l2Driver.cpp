@@ -96,11 +96,15 @@ int V4l2Driver::StartStreaming() {
 }
 
 void V4l2Driver::StopStreaming() {
-    // The reader goes first: it is the only other user of the buffers.
-    stopReading_.store(1);
-    device_->Interrupt();
-    reader_.Stop();
-    stopReading_.store(0);
+    // The reader goes first: it is the only other user of the buffers. With
+    // no reader running there is no wait to cut short, and an interrupt
+    // would be left pending for the next reader's first wait.
+    if (reader_.Running()) {
+        stopReading_.store(1);
+        device_->Interrupt();
+        reader_.Stop();
+        stopReading_.store(0);
+    }
     if (streaming_) {
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         device_->Ioctl(VIDIOC_STREAMOFF, &type);

@@ -68,6 +68,13 @@ bool CommandConnection::WriteLine(const std::string& text) {
     return sent == static_cast<ssize_t>(line.size());
 }
 
+bool CommandConnection::CloseIfClientLeft() {
+    char byte = 0;
+    if (fd_ < 0 || ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) != 0) return false;
+    Close();
+    return true;
+}
+
 void CommandConnection::Close() {
     if (fd_ < 0) return;
     notifier_.setEnabled(false);

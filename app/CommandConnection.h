@@ -27,6 +27,10 @@ class CommandConnection : public QObject {
     CommandConnection(const CommandConnection&) = delete;
     CommandConnection& operator=(const CommandConnection&) = delete;
 
+    // Closes the connection when its client has hung up and left nothing
+    // unread, before its own notice of that close comes round; true then.
+    bool CloseIfClientLeft();
+
   private:
     void OnReadable();
     // Answers every complete line in the buffer; false when the connection closed.

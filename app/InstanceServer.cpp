@@ -179,6 +179,7 @@ void InstanceServer::OnAcceptable() {
 }
 
 void InstanceServer::TakeConnection(int fd) {
+    if (connections_.size() >= kMaxConnections) ForgetClientsThatLeft();
     if (!SameUser(fd) || connections_.size() >= kMaxConnections) {
         ::close(fd);
         return;
@@ -186,6 +187,14 @@ void InstanceServer::TakeConnection(int fd) {
     connections_.push_back(std::make_unique<CommandConnection>(
         fd, [this](const std::string& line) { return Answer(line); },
         [this](CommandConnection* connection) { OnClosed(connection); }));
+}
+
+// Clients that hung up hold no place, even while their close waits behind
+// the accepts in the event queue.
+void InstanceServer::ForgetClientsThatLeft() {
+    std::vector<CommandConnection*> open;
+    for (const auto& connection : connections_) open.push_back(connection.get());
+    for (CommandConnection* connection : open) connection->CloseIfClientLeft();  // closing erases it
 }
 
 // The spare descriptor makes room to accept, and close, the connections

@@ -57,6 +57,7 @@ class InstanceServer : public QObject {
     bool Listen(const std::string& path);
     void OnAcceptable();
     void TakeConnection(int fd);
+    void ForgetClientsThatLeft();
     // Out of descriptors: closes what waits to be accepted and pauses.
     void ShedPending();
     void OnClosed(CommandConnection* connection);

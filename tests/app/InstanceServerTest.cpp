@@ -141,6 +141,35 @@ TEST_F(ClaimedInstanceServer, ALineOverTheLimitIsAnsweredWithAnErrorAndNoPieceOf
     EXPECT_EQ(RequestWhilePumping("ping"), "ok");
 }
 
+// Clients that hung up while the server was busy hold no place: new clients
+// that arrive at a full server before it has read those closes are served.
+TEST_F(ClaimedInstanceServer, ClientsThatLeftMakeRoomForNewOnes) {
+    auto ping = [](int fd) { return ::send(fd, "ping\n", 5, MSG_NOSIGNAL) == 5; };
+    auto answer = [](int fd) {
+        std::string text;
+        ReadWhilePumping(fd, text, [&](bool closed) { return closed || text.find('\n') != std::string::npos; });
+        return text;
+    };
+    std::vector<int> first, second;
+    for (std::size_t i = 0; i < InstanceServer::kMaxConnections; ++i) {
+        first.push_back(ConnectRaw());
+        ASSERT_TRUE(ping(first.back()));
+        ASSERT_EQ(answer(first.back()), "ok\n");
+    }
+    // Nothing pumps from here until every new client has asked (a few: the
+    // others would wait in connect for a server that is not accepting).
+    for (int fd : first) ::close(fd);
+    constexpr int kNewClients = 8;
+    for (int i = 0; i < kNewClients; ++i) {
+        second.push_back(ConnectRaw());
+        ASSERT_TRUE(ping(second.back()));
+    }
+    int served = 0;
+    for (int fd : second) served += answer(fd) == "ok\n";
+    EXPECT_EQ(served, kNewClients);
+    for (int fd : second) ::close(fd);
+}
+
 TEST_F(ClaimedInstanceServer, SeveralRequestsOnOneConnectionAreAnsweredInOrder) {
     int fd = ConnectRaw();
     std::string lines = "ping\ncommand 1005\ncommand 1004\n";

@@ -152,16 +152,12 @@ void FakeV4l2Device::Interrupt() {
     {
         std::lock_guard<std::mutex> guard(lock_);
         interrupted_ = true;
-        ++interrupts_;
         ++*interruptCount_;
     }
     filled_.notify_all();
 }
 
-int FakeV4l2Device::Interrupts() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return interrupts_;
-}
+int FakeV4l2Device::Interrupts() const { return interruptCount_->load(); }
 
 bool FakeV4l2Device::Film(const std::vector<unsigned char>& frame, std::uint32_t flags, std::uint32_t bytesUsed) {
     {

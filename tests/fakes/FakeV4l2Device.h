@@ -76,8 +76,7 @@ class FakeV4l2Device : public V4l2Device {
     std::uint32_t sequence_ = 0;
     bool streaming_ = false;
     bool interrupted_ = false;  // the next or running wait ends at once
-    int interrupts_ = 0;
-    std::shared_ptr<std::atomic<int>> interruptCount_ = std::make_shared<std::atomic<int>>(0);  // as interrupts_
+    std::shared_ptr<std::atomic<int>> interruptCount_ = std::make_shared<std::atomic<int>>(0);
     std::vector<Wait> waits_;
     std::vector<FrameSize> formatsAsked_;
 };

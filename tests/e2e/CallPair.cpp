@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <cstdlib>
@@ -11,31 +10,6 @@
 #include <vector>
 
 namespace e2e {
-
-namespace {
-
-const char* const kQuestion = "[통화 요청] 바보님으로부터 통화 요청이 왔습니다.";
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return done();
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-long StatusField(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-    }
-    return -1;
-}
-
-}  // namespace
 
 ProcessFigures FiguresOf(pid_t pid) {
     ProcessFigures f;

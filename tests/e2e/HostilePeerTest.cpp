@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 #include "audio/gsm/Gsm610Codec.h"
@@ -132,15 +131,6 @@ class MediaTrap {
     std::vector<std::string> streams_;  // bytes of each connection not yet counted
 };
 
-// The peak resident memory of a process in kilobytes (VmHWM), 0 if unknown.
-long PeakMemoryKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
 
 std::string Message(std::uint32_t type, const std::string& payload = {}) {
@@ -152,14 +142,13 @@ std::string Message(std::uint32_t type, const std::string& payload = {}) {
 // Connects to the phone's port (the control port unless told) as `from`,
 // retrying while the phone does not listen, until timeoutMs passes.
 bool Dial(WirePeer& peer, const std::string& from, int timeoutMs, std::uint16_t port = port::kControl) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (peer.Connect(from, kPhone, port)) return true;
-        peer.Close();
-        Sleep(50);
-    }
-    return false;
+    return e2e::WaitUntil(
+        [&] {
+            if (peer.Connect(from, kPhone, port)) return true;
+            peer.Close();
+            return false;
+        },
+        timeoutMs, 50);
 }
 
 // A real caller at 127.0.0.4 asks for a call; true once it is accepted or,
@@ -272,7 +261,7 @@ TEST(HostilePeer, FloodsOfControlMessagesLeaveTheCopyAliveSmallAndListening) {
             ASSERT_TRUE(phone.WaitForTrace("control received 0x2000 7", 60000)) << c.what;
         }
         ASSERT_TRUE(Alive(phone.Pid())) << c.what;
-        long peakKb = PeakMemoryKb(phone.Pid());
+        long peakKb = e2e::StatusField(phone.Pid(), "VmHWM");  // the peak resident memory
         int boxes = phone.CountInTrace("message box [");
         std::printf("%s: peak memory %ld kB, %d message boxes\n", c.what, peakKb, boxes);
         EXPECT_LT(peakKb, kMemoryBoundKb) << c.what;

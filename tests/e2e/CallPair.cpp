@@ -6,10 +6,40 @@
 #include <QFile>
 #include <QThread>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
 namespace e2e {
+
+namespace {
+
+// The folder holding the two steady tones the pairs record, tone-a.wav
+// (440 Hz) and tone-b.wav (660 Hz), made once per test process and removed
+// at its end; empty if sox failed. Long enough for the longest soak: the
+// copies record them in real time.
+const std::string& ToneFolder() {
+    static const QTemporaryDir dir;
+    static const std::string folder = [] {
+        for (auto [name, hz] : {std::pair{"/tone-a.wav", 440}, std::pair{"/tone-b.wav", 660}}) {
+            std::string sox = "sox -q -n -r 8000 -c 1 -b 16 '" + dir.path().toStdString() + name +
+                              "' synth 1200 sine " + std::to_string(hz) + " vol 0.5";
+            if (std::system(sox.c_str()) != 0) return std::string();
+        }
+        return dir.path().toStdString();
+    }();
+    return folder;
+}
+
+// A name of the pair's own for a shared tone (a hard link, else a copy), so
+// that a test may delete its input without taking it from the next pair.
+bool PlaceTone(const std::string& tone, const std::string& input) {
+    std::error_code error;
+    std::filesystem::create_hard_link(tone, input, error);
+    return !error || std::filesystem::copy_file(tone, input, error);
+}
+
+}  // namespace
 
 ProcessFigures FiguresOf(pid_t pid) {
     ProcessFigures f;
@@ -82,11 +112,10 @@ bool CallPair::Start() {
         !QDir().mkpath(QString::fromStdString(folder_ + "/b"))) {
         return false;
     }
-    // Long enough for the longest soak; the copies record it in real time.
-    for (auto [file, hz] : {std::pair{InputOf(caller), 440}, std::pair{InputOf(callee), 660}}) {
-        std::string sox =
-            "sox -q -n -r 8000 -c 1 -b 16 '" + file + "' synth 1200 sine " + std::to_string(hz) + " vol 0.5";
-        if (std::system(sox.c_str()) != 0) return false;
+    const std::string& tones = ToneFolder();
+    if (tones.empty() || !PlaceTone(tones + "/tone-a.wav", InputOf(caller)) ||
+        !PlaceTone(tones + "/tone-b.wav", InputOf(callee))) {
+        return false;
     }
     for (PhoneProcess* side : {&caller, &callee}) {
         PhoneProcess::Options options = PhoneProcess::At(side == &caller ? callerAddress : calleeAddress);

@@ -99,7 +99,19 @@ TEST_F(AudioChannelTest, PlaysTimelyVoiceFromThePeerAndDropsEverythingElse) {
             << row.what << ": " << FakeSoundDriver::Played("out").size() << " samples played, " << expected
             << " expected";
     }
+    // A last timely delivery behind every row: once its samples are in,
+    // everything the rows handed to the player has been played (it plays in
+    // order), and once the player is closed nothing more can come, so a row
+    // played wrongly after its own check shows here.
+    peer.Send(Datagram(V, 701200, 195, 195));
+    expected += kDeliverySamples;
+    peer.Send(Datagram(msg::kVoiceStart, 1, 4, 4));
+    ++read;
+    ASSERT_TRUE(PumpUntil([&] { return VoiceStarts(side) == read; })) << "the last delivery";
+    ASSERT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() >= expected; }))
+        << "the last delivery was not played";
     side.channel.CloseReceiver();
+    EXPECT_EQ(FakeSoundDriver::Played("out").size(), expected) << "samples played beyond the rows' deliveries";
 }
 
 TEST_F(AudioChannelTest, VoiceStartIsForwardedAsCode9) {

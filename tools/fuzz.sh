@@ -13,12 +13,8 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(control_receive video_stream voice_datagram settings_file command_request)
 
-tools/setup.sh
-generator=()
-[ -f build-fuzz/CMakeCache.txt ] || generator=(-G Ninja)
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz "${generator[@]}" \
-  -DKOVANY_SANITIZE=address,undefined -DKOVANY_FUZZ=ON >/dev/null
-cmake --build build-fuzz --target "${targets[@]}"
+CC=clang-14 CXX=clang++-14 tools/build.sh build-fuzz -DKOVANY_SANITIZE=address,undefined -DKOVANY_FUZZ=ON \
+  -- "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -30,8 +26,8 @@ for t in "${targets[@]}"; do
   rm -rf "$work/$t" && mkdir -p "$work/$t/corpus" "$work/$t/crashes"
   # Each target in a network namespace of its own: the targets bind
   # loopback sockets and must not meet each other or anything else.
-  unshare -n sh -c 'ip link set lo up && exec "$@"' fuzz \
-    "build-fuzz/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+  tools/in_namespace.sh "build-fuzz/tests/fuzz/$t" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
     -artifact_prefix="$work/$t/crashes/" "$work/$t/corpus" "tests/fuzz/corpus/$t" >"$work/$t/log" 2>&1 &
   pids+=($!)
 done

@@ -9,4 +9,4 @@ cd "$(dirname "$0")/.."
 tools/build.sh
 export KOVANY_SOAK_CALLS=${1:-200}
 # In a network namespace of its own: the copies use the call's fixed ports.
-exec unshare -n sh -c 'ip link set lo up && exec build/tests/e2e/e2e_soak_test'
+exec tools/in_namespace.sh build/tests/e2e/e2e_soak_test

@@ -1,8 +1,6 @@
 // The audio channel over real datagram sockets on loopback addresses of its
 // own, with the fake sound driver, so what is played can be counted exactly.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,47 +9,24 @@
 
 #include "VoiceSide.h"
 #include "tests/fakes/FakeSoundDriver.h"
+#include "tests/fakes/WirePeer.h"
 #include "wire/PacketHeader.h"
 
 namespace {
 
+using testing_support::DatagramPeer;
+using testing_support::Framed;
 using testing_support::PumpUntil;
 
 constexpr std::size_t kDeliverySamples = 960;  // one 195-byte delivery played
 
-// A plain UDP socket standing in for a peer's voice sender (or a stranger),
-// sending from localPort (0: any).
-class RawPeer {
-  public:
-    RawPeer(const std::string& address, int localPort, const std::string& target, int port) {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_port = htons(static_cast<std::uint16_t>(localPort));
-        ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(static_cast<std::uint16_t>(port));
-        ::inet_pton(AF_INET, target.c_str(), &remote.sin_addr);
-        ::connect(fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
-    }
-    ~RawPeer() { ::close(fd_); }
-    void SendBytes(const std::vector<unsigned char>& bytes) { ::send(fd_, bytes.data(), bytes.size(), 0); }
-    // A message: header announcing `announced` payload bytes, then `actual` bytes.
-    void SendMessage(std::uint32_t type, std::uint32_t stamp, std::uint32_t announced, std::uint32_t actual) {
-        std::vector<unsigned char> bytes(kPacketHeaderSize + actual, 0x55);
-        PacketHeader header;
-        header.length = announced;
-        header.type = type;
-        header.stamp = stamp;
-        header.Encode(bytes.data());
-        SendBytes(bytes);
-    }
-
-  private:
-    int fd_ = -1;
-};
+// A datagram whose header announces `announced` payload bytes, followed by
+// `actual` bytes.
+std::string Datagram(std::uint32_t type, std::uint32_t stamp, std::uint32_t announced, std::uint32_t actual) {
+    std::string bytes = Framed(type, std::string(announced, '\x55'), stamp);
+    bytes.resize(kPacketHeaderSize + actual, '\x55');
+    return bytes;
+}
 
 std::size_t VoiceStarts(const VoiceSide& side) {
     std::vector<WParam> notices = side.Notices();
@@ -98,23 +73,24 @@ TEST_F(AudioChannelTest, PlaysTimelyVoiceFromThePeerAndDropsEverythingElse) {
     };
     VoiceSide side("127.0.6.1", "fake:in", "fake:out");
     ASSERT_EQ(side.OpenReceiver(1, VoiceSide("127.0.6.2", "", "")), 1);
-    RawPeer peer("127.0.6.2", 6120, "127.0.6.1", 6121);
-    RawPeer stranger("127.0.6.3", 6120, "127.0.6.1", 6121);
-    RawPeer peersNeighbour("127.0.6.2", 0, "127.0.6.1", 6121);
+    DatagramPeer peer("127.0.6.2", 6120, "127.0.6.1", 6121);
+    DatagramPeer stranger("127.0.6.3", 6120, "127.0.6.1", 6121);
+    DatagramPeer peersNeighbour("127.0.6.2", 0, "127.0.6.1", 6121);
+    ASSERT_TRUE(peer.Ready() && stranger.Ready() && peersNeighbour.Ready());
 
     std::size_t expected = 0;
     std::size_t read = 0;
     for (const Arrival& row : rows) {
-        RawPeer& from = row.from == From::Peer ? peer : row.from == From::Stranger ? stranger : peersNeighbour;
+        DatagramPeer& from = row.from == From::Peer ? peer : row.from == From::Stranger ? stranger : peersNeighbour;
         if (std::strcmp(row.what, "shorter than a header") == 0) {
-            from.SendBytes({1, 2, 3, 4, 5});
+            from.Send("\x01\x02\x03\x04\x05");
         } else {
-            from.SendMessage(row.type, row.stamp, row.announced, row.actual);
+            from.Send(Datagram(row.type, row.stamp, row.announced, row.actual));
         }
         if (row.played) expected += kDeliverySamples;
         // A VoiceStart behind it (it moves no stamp) is read after it: once
         // its code 9 is in, the row's datagram has been read and judged.
-        peer.SendMessage(msg::kVoiceStart, 1, 4, 4);
+        peer.Send(Datagram(msg::kVoiceStart, 1, 4, 4));
         ++read;
         ASSERT_TRUE(PumpUntil([&] { return VoiceStarts(side) == read; })) << row.what;
         // The player plays in order: what the row added is in once the
@@ -123,14 +99,27 @@ TEST_F(AudioChannelTest, PlaysTimelyVoiceFromThePeerAndDropsEverythingElse) {
             << row.what << ": " << FakeSoundDriver::Played("out").size() << " samples played, " << expected
             << " expected";
     }
+    // A last timely delivery behind every row: once its samples are in,
+    // everything the rows handed to the player has been played (it plays in
+    // order), and once the player is closed nothing more can come, so a row
+    // played wrongly after its own check shows here.
+    peer.Send(Datagram(V, 701200, 195, 195));
+    expected += kDeliverySamples;
+    peer.Send(Datagram(msg::kVoiceStart, 1, 4, 4));
+    ++read;
+    ASSERT_TRUE(PumpUntil([&] { return VoiceStarts(side) == read; })) << "the last delivery";
+    ASSERT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() >= expected; }))
+        << "the last delivery was not played";
     side.channel.CloseReceiver();
+    EXPECT_EQ(FakeSoundDriver::Played("out").size(), expected) << "samples played beyond the rows' deliveries";
 }
 
 TEST_F(AudioChannelTest, VoiceStartIsForwardedAsCode9) {
     VoiceSide side("127.0.6.4", "fake:in", "fake:out");
     ASSERT_EQ(side.OpenReceiver(0, VoiceSide("127.0.6.5", "", "")), 1);
-    RawPeer peer("127.0.6.5", 6121, "127.0.6.4", 6120);
-    peer.SendMessage(msg::kVoiceStart, 1, 4, 4);
+    DatagramPeer peer("127.0.6.5", 6121, "127.0.6.4", 6120);
+    ASSERT_TRUE(peer.Ready());
+    peer.Send(Datagram(msg::kVoiceStart, 1, 4, 4));
     ASSERT_TRUE(PumpUntil([&] {
         auto notices = side.Notices();
         return std::find(notices.begin(), notices.end(), 9u) != notices.end();
@@ -208,10 +197,7 @@ TEST_F(AudioChannelTest, VoiceOnFailsWhenTheNamedRecorderCannotOpen) {
 TEST_F(AudioChannelTest, EachDeliveryLeavesAsOneVoiceFrameDatagram) {
     // A listening plain socket plays the peer's receiver.
     int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(6121);
-    ::inet_pton(AF_INET, "127.0.6.14", &local.sin_addr);
+    sockaddr_in local = testing_support::SocketAddress("127.0.6.14", 6121);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
     VoiceSide a("127.0.6.13", "", "");  // no sound card here: silence, recorded at real-time pace
     ASSERT_EQ(a.VoiceOn(), 1);

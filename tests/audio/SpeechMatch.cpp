@@ -1,15 +1,14 @@
 #include "SpeechMatch.h"
 
-#include <stdlib.h>
-
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "audio/gsm/Gsm610Codec.h"
 #include "audio/wavfile/WavFileReader.h"
 
 namespace speech {
@@ -33,25 +32,8 @@ Samples ReadWav(const std::string& path) {
 
 namespace {
 
-constexpr std::size_t kGsmBlockSamples = 320;
-
-// A private folder for sox's files, removed with everything in it.
-class SoxFolder {
-  public:
-    SoxFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kovany-sox-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~SoxFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    bool IsValid() const { return !path_.empty(); }
-    std::string File(const char* name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+// A file in a sox working folder.
+std::string File(const QTemporaryDir& folder, const char* name) { return folder.filePath(name).toStdString(); }
 
 bool WriteRaw(const std::string& path, const Samples& signal) {
     std::ofstream out(path, std::ios::binary);
@@ -80,31 +62,31 @@ std::vector<unsigned char> DataChunk(const std::vector<unsigned char>& file) {
 }
 
 // Codes the signal into folder/gsm.wav with sox; whether that worked.
-bool SoxEncode(const SoxFolder& folder, const Samples& signal) {
-    if (!folder.IsValid() || !WriteRaw(folder.File("in.raw"), signal)) return false;
-    std::string command = "sox -t s16 -r 8000 -c 1 '" + folder.File("in.raw") + "' -t wav -e gsm-full-rate '" +
-                          folder.File("gsm.wav") + "' >/dev/null 2>&1";
+bool SoxEncode(const QTemporaryDir& folder, const Samples& signal) {
+    if (!folder.isValid() || !WriteRaw(File(folder, "in.raw"), signal)) return false;
+    std::string command = "sox -t s16 -r 8000 -c 1 '" + File(folder, "in.raw") + "' -t wav -e gsm-full-rate '" +
+                          File(folder, "gsm.wav") + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
 }  // namespace
 
 std::vector<unsigned char> SoxGsmBlocks(const Samples& signal) {
-    SoxFolder folder;
+    QTemporaryDir folder;
     if (!SoxEncode(folder, signal)) return {};
-    return DataChunk(ReadAll(folder.File("gsm.wav")));
+    return DataChunk(ReadAll(File(folder, "gsm.wav")));
 }
 
 Samples GsmRoundTrip(const Samples& signal) {
-    SoxFolder folder;
+    QTemporaryDir folder;
     if (!SoxEncode(folder, signal)) return {};
     std::string command =
-        "sox '" + folder.File("gsm.wav") + "' -t s16 -r 8000 -c 1 '" + folder.File("out.raw") + "' >/dev/null 2>&1";
+        "sox '" + File(folder, "gsm.wav") + "' -t s16 -r 8000 -c 1 '" + File(folder, "out.raw") + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return {};
-    std::vector<unsigned char> bytes = ReadAll(folder.File("out.raw"));
+    std::vector<unsigned char> bytes = ReadAll(File(folder, "out.raw"));
     Samples decoded(bytes.size() / sizeof(std::int16_t));
     std::memcpy(decoded.data(), bytes.data(), decoded.size() * sizeof(std::int16_t));
-    decoded.resize(std::min(decoded.size(), signal.size() / kGsmBlockSamples * kGsmBlockSamples));
+    decoded.resize(std::min(decoded.size(), signal.size() / Gsm610Codec::kBlockSamples * Gsm610Codec::kBlockSamples));
     return decoded;
 }
 

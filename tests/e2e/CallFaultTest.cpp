@@ -16,6 +16,7 @@
 namespace {
 
 using e2e::CallPair;
+using e2e::kQuestion;
 using e2e::PhoneProcess;
 
 #ifdef KOVANY_SANITIZED
@@ -23,8 +24,6 @@ constexpr int kNoticeMs = 5000;  // the sanitizers slow every step
 #else
 constexpr int kNoticeMs = 1000;
 #endif
-
-const char* const kQuestion = "[통화 요청] 바보님으로부터 통화 요청이 왔습니다.";
 
 // A copy killed outright (SIGKILL: no hang-up, no close of its own) in each
 // display state: the kernel closes its connections, and the other copy,

@@ -9,6 +9,7 @@
 
 namespace {
 
+using e2e::kQuestion;
 using e2e::PhoneProcess;
 
 PhoneProcess::Options SideAt(const std::string& address, const std::string& commandLine = {}) {
@@ -65,7 +66,6 @@ struct ManualPair {
     }
 };
 
-const char* const kQuestion = "[통화 요청] 바보님으로부터 통화 요청이 왔습니다.";
 const char* const kPeerHungUpNotice = "[알림] 상대방이 연결을 끊었읍니다.";
 
 TEST(CallFlow, ACallAnsweredByHandIsHungUpAndASecondCallFollowsBetweenTheSameCopies) {

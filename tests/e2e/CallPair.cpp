@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -14,25 +14,29 @@ namespace e2e {
 
 namespace {
 
-const char* const kQuestion = "[통화 요청] 바보님으로부터 통화 요청이 왔습니다.";
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return done();
-        QThread::msleep(20);
-    }
-    return true;
+// The folder holding the two steady tones the pairs record, tone-a.wav
+// (440 Hz) and tone-b.wav (660 Hz), made once per test process and removed
+// at its end; empty if sox failed. Long enough for the longest soak: the
+// copies record them in real time.
+const std::string& ToneFolder() {
+    static const QTemporaryDir dir;
+    static const std::string folder = [] {
+        for (auto [name, hz] : {std::pair{"/tone-a.wav", 440}, std::pair{"/tone-b.wav", 660}}) {
+            std::string sox = "sox -q -n -r 8000 -c 1 -b 16 '" + dir.path().toStdString() + name +
+                              "' synth 1200 sine " + std::to_string(hz) + " vol 0.5";
+            if (std::system(sox.c_str()) != 0) return std::string();
+        }
+        return dir.path().toStdString();
+    }();
+    return folder;
 }
 
-long StatusField(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-    }
-    return -1;
+// A name of the pair's own for a shared tone (a hard link, else a copy), so
+// that a test may delete its input without taking it from the next pair.
+bool PlaceTone(const std::string& tone, const std::string& input) {
+    std::error_code error;
+    std::filesystem::create_hard_link(tone, input, error);
+    return !error || std::filesystem::copy_file(tone, input, error);
 }
 
 }  // namespace
@@ -108,11 +112,10 @@ bool CallPair::Start() {
         !QDir().mkpath(QString::fromStdString(folder_ + "/b"))) {
         return false;
     }
-    // Long enough for the longest soak; the copies record it in real time.
-    for (auto [file, hz] : {std::pair{InputOf(caller), 440}, std::pair{InputOf(callee), 660}}) {
-        std::string sox =
-            "sox -q -n -r 8000 -c 1 -b 16 '" + file + "' synth 1200 sine " + std::to_string(hz) + " vol 0.5";
-        if (std::system(sox.c_str()) != 0) return false;
+    const std::string& tones = ToneFolder();
+    if (tones.empty() || !PlaceTone(tones + "/tone-a.wav", InputOf(caller)) ||
+        !PlaceTone(tones + "/tone-b.wav", InputOf(callee))) {
+        return false;
     }
     for (PhoneProcess* side : {&caller, &callee}) {
         PhoneProcess::Options options = PhoneProcess::At(side == &caller ? callerAddress : calleeAddress);

@@ -7,7 +7,6 @@
 // own (in a folder of its own). Calls are placed with command 1003 and answered with "answer yes".
 
 #include <QTemporaryDir>
-#include <functional>
 #include <string>
 
 #include "tests/e2e/PhoneProcess.h"

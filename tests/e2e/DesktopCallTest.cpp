@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QRegularExpression>
@@ -20,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/PhoneProcess.h"
 #include "ui/DialogUnits.h"
@@ -105,15 +103,15 @@ class DesktopCall : public ::testing::Test {
 
     // The first mapped window of the copy with that title (within 10 s).
     std::string WindowOf(const PhoneProcess& phone, const std::string& title) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 10000) {
-            std::string ids = Run("xdotool search --all --onlyvisible --pid " + std::to_string(phone.Pid()) +
-                                  " --name '^" + title + "$'");
-            if (!ids.empty()) return ids.substr(0, ids.find('\n'));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
+        std::string ids;
+        e2e::WaitUntil(
+            [&] {
+                ids = Run("xdotool search --all --onlyvisible --pid " + std::to_string(phone.Pid()) + " --name '^" +
+                          title + "$'");
+                return !ids.empty();
+            },
+            10000, 50);
+        return ids.substr(0, ids.find('\n'));
     }
 
     // How many windows of the copy are mapped.
@@ -122,13 +120,7 @@ class DesktopCall : public ::testing::Test {
         return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
     }
     bool WaitForMappedWindows(const PhoneProcess& phone, int count) {
-        QElapsedTimer timer;
-        timer.start();
-        while (MappedWindows(phone) < count) {
-            if (timer.elapsed() > 10000) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
+        return e2e::WaitUntil([&] { return MappedWindows(phone) >= count; }, 10000, 50);
     }
 
     // Without a window manager the keyboard follows the pointer.
@@ -186,12 +178,8 @@ TEST_F(DesktopCall, AUserConnectsFromTheMenuSeesThePeerAndHangsUpWithTheBar) {
 
     ASSERT_TRUE(caller.WaitForTrace("display state 3")) << caller.Trace();
     ASSERT_TRUE(caller.WaitForTrace("video first peer frame decoded", 15000)) << caller.Trace();
-    QElapsedTimer shown;
-    shown.start();
     int yellow = 0;
-    while ((yellow = YellowPixelsOfThePeerPicture(main)) < 200 && shown.elapsed() < 10000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    e2e::WaitUntil([&] { return (yellow = YellowPixelsOfThePeerPicture(main)) >= 200; }, 10000, 100);
     EXPECT_GE(yellow, 200) << "the peer's test pattern is not on the screen";
 
     // The second caption on C, "상대방 화면 저장(&C)", saves the peer's
@@ -201,12 +189,8 @@ TEST_F(DesktopCall, AUserConnectsFromTheMenuSeesThePeerAndHangsUpWithTheBar) {
     ASSERT_TRUE(WaitForMappedWindows(caller, windows + 1)) << "no menu";
     Keys("c c Return");
     QDir home(QString::fromStdString(caller.ConfigHome()));
-    QElapsedTimer saved;
-    saved.start();
     QStringList snapshots;
-    while ((snapshots = home.entryList({"*.bmp"}, QDir::Files)).isEmpty() && saved.elapsed() < 10000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    e2e::WaitUntil([&] { return !(snapshots = home.entryList({"*.bmp"}, QDir::Files)).isEmpty(); }, 10000, 50);
     ASSERT_EQ(snapshots.size(), 1) << caller.Trace();
     EXPECT_TRUE(QRegularExpression("^[0-9]{4}-[0-9]{6}\\.bmp$").match(snapshots[0]).hasMatch())
         << snapshots[0].toStdString();

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 #include "audio/gsm/Gsm610Codec.h"
@@ -30,6 +29,8 @@
 namespace {
 
 using e2e::PhoneProcess;
+using testing_support::DatagramPeer;
+using testing_support::Framed;
 using testing_support::SocketAddress;
 using testing_support::WireMessage;
 using testing_support::WirePeer;
@@ -132,34 +133,18 @@ class MediaTrap {
     std::vector<std::string> streams_;  // bytes of each connection not yet counted
 };
 
-// The peak resident memory of a process in kilobytes (VmHWM), 0 if unknown.
-long PeakMemoryKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
-
-std::string Message(std::uint32_t type, const std::string& payload = {}) {
-    unsigned char header[kPacketHeaderSize];
-    PacketHeader{static_cast<std::uint32_t>(payload.size()), type, 0}.Encode(header);
-    return std::string(reinterpret_cast<char*>(header), sizeof header) + payload;
-}
 
 // Connects to the phone's port (the control port unless told) as `from`,
 // retrying while the phone does not listen, until timeoutMs passes.
 bool Dial(WirePeer& peer, const std::string& from, int timeoutMs, std::uint16_t port = port::kControl) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (peer.Connect(from, kPhone, port)) return true;
-        peer.Close();
-        Sleep(50);
-    }
-    return false;
+    return e2e::WaitUntil(
+        [&] {
+            if (peer.Connect(from, kPhone, port)) return true;
+            peer.Close();
+            return false;
+        },
+        timeoutMs, 50);
 }
 
 // A real caller at 127.0.0.4 asks for a call; true once it is accepted or,
@@ -185,14 +170,14 @@ struct ConsentCase {
 TEST(HostilePeer, NoFrameOrVoiceReachesACallerNobodyAccepted) {
     const std::string bandwidth(44, '\x7f');
     const ConsentCase cases[] = {
-        {"ready messages only", {Message(msg::kVideoReady), Message(msg::kVoiceReady)}, "yes", ""},
+        {"ready messages only", {Framed(msg::kVideoReady), Framed(msg::kVoiceReady)}, "yes", ""},
         {"an accept without a request",
-         {Message(msg::kCallAccept, kName), Message(msg::kBandwidth, bandwidth), Message(msg::kVideoReady),
-          Message(msg::kVoiceReady), Message(msg::kPeerVoiceOn)},
+         {Framed(msg::kCallAccept, kName), Framed(msg::kBandwidth, bandwidth), Framed(msg::kVideoReady),
+          Framed(msg::kVoiceReady), Framed(msg::kPeerVoiceOn)},
          "yes",
          ""},
         {"while the question is open, unanswered",
-         {Message(msg::kCallRequest, "0" + kName), Message(msg::kVideoReady), Message(msg::kVoiceReady)},
+         {Framed(msg::kCallRequest, "0" + kName), Framed(msg::kVideoReady), Framed(msg::kVoiceReady)},
          "",
          "message box [통화 요청]"},
     };
@@ -261,7 +246,7 @@ TEST(HostilePeer, FloodsOfControlMessagesLeaveTheCopyAliveSmallAndListening) {
             ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
             ASSERT_TRUE(phone.WaitForTrace("display state 3")) << phone.Trace();
         }
-        std::string one = Message(c.type, c.payload), burst;
+        std::string one = Framed(c.type, c.payload), burst;
         burst.reserve(one.size() * kBurst);
         for (int i = 0; i < kBurst; ++i) burst += one;
         peer.SendRaw(burst);  // a hang-up ends the call on its first message and the rest is refused
@@ -272,7 +257,7 @@ TEST(HostilePeer, FloodsOfControlMessagesLeaveTheCopyAliveSmallAndListening) {
             ASSERT_TRUE(phone.WaitForTrace("control received 0x2000 7", 60000)) << c.what;
         }
         ASSERT_TRUE(Alive(phone.Pid())) << c.what;
-        long peakKb = PeakMemoryKb(phone.Pid());
+        long peakKb = e2e::StatusField(phone.Pid(), "VmHWM");  // the peak resident memory
         int boxes = phone.CountInTrace("message box [");
         std::printf("%s: peak memory %ld kB, %d message boxes\n", c.what, peakKb, boxes);
         EXPECT_LT(peakKb, kMemoryBoundKb) << c.what;
@@ -302,7 +287,7 @@ TEST(HostilePeer, ASilentConnectionIsClosedAndARealCallerGetsThrough) {
         // the script that asked is told so.
         EXPECT_FALSE(phone.Command("1003 127.0.0.4")) << c.what;
         EXPECT_EQ(phone.CountInTrace("display state 1"), 0) << c.what;
-        std::string request = Message(msg::kCallRequest, "0" + kName);
+        std::string request = Framed(msg::kCallRequest, "0" + kName);
         std::thread dribbler([&] {
             for (std::size_t i = 0; c.dribble && i < request.size() && held.elapsed() < 20000; ++i) {
                 if (!stranger.SendRaw(request.substr(i, 1))) break;
@@ -317,27 +302,6 @@ TEST(HostilePeer, ASilentConnectionIsClosedAndARealCallerGetsThrough) {
         EXPECT_TRUE(stranger.WaitClosed(1000)) << c.what;
     }
 }
-
-// A datagram socket at address:port sending to the phone's port.
-class DatagramSender {
-  public:
-    DatagramSender(const std::string& address, std::uint16_t port, std::uint16_t phonePort) {
-        fd_ = BoundSocket(SOCK_DGRAM, address, port);
-        sockaddr_in phone = SocketAddress(kPhone, phonePort);
-        if (fd_ >= 0) ::connect(fd_, reinterpret_cast<sockaddr*>(&phone), sizeof phone);
-    }
-    ~DatagramSender() { ::close(fd_); }
-    bool Ready() const { return fd_ >= 0; }
-    void Send(std::uint32_t type, std::uint32_t stamp, const unsigned char* payload, std::uint32_t length) {
-        unsigned char datagram[kPacketHeaderSize + 256];
-        PacketHeader{length, type, stamp}.Encode(datagram);
-        std::memcpy(datagram + kPacketHeaderSize, payload, length);
-        ::send(fd_, datagram, kPacketHeaderSize + length, MSG_DONTWAIT);
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 // 120 ms of a 440 Hz tone as the three GSM 06.10 blocks of one voice delivery.
 std::vector<unsigned char> ToneDelivery(Gsm610Codec& coder, long& phase) {
@@ -394,7 +358,7 @@ TEST(HostilePeer, ThePeersVoiceKeepsPlayingUnderAStrangersFlood) {
     WireMessage m;
     ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << phone.Trace();  // the phone's receiver is bound
 
-    DatagramSender voice(kStranger, 6120, 6121);  // the caller's voice port to the callee's
+    DatagramPeer voice(kStranger, 6120, kPhone, 6121);  // the caller's voice port to the callee's
     ASSERT_TRUE(voice.Ready());
     std::atomic<bool> done{false};
     std::thread talker([&] {
@@ -405,11 +369,11 @@ TEST(HostilePeer, ThePeersVoiceKeepsPlayingUnderAStrangersFlood) {
         for (long n = 0; !done.load(); ++n) {
             while (clock.elapsed() < n * 120) Sleep(1);
             auto delivery = ToneDelivery(coder, phase);
-            voice.Send(msg::kVoiceFrame, std::uint32_t(1000 + clock.elapsed()), delivery.data(),
-                       std::uint32_t(delivery.size()));
+            voice.Send(Framed(msg::kVoiceFrame, std::string(delivery.begin(), delivery.end()),
+                              std::uint32_t(1000 + clock.elapsed())));
         }
     });
-    const unsigned char junk[195] = {};
+    const std::string junk(195, '\0');
     for (const Phase& p : phases) {
         QElapsedTimer clock;
         clock.start();
@@ -417,11 +381,11 @@ TEST(HostilePeer, ThePeersVoiceKeepsPlayingUnderAStrangersFlood) {
             Sleep(int(kPhaseSeconds * 1000));
             continue;
         }
-        DatagramSender flood(p.from, p.port, 6121);
+        DatagramPeer flood(p.from, p.port, kPhone, 6121);
         ASSERT_TRUE(flood.Ready()) << p.what;
         for (long sent = 0; clock.elapsed() < kPhaseSeconds * 1000;) {
             for (long due = clock.elapsed() * p.perSecond / 1000; sent < due; ++sent) {
-                flood.Send(msg::kVoiceFrame, std::uint32_t(sent), junk, sizeof junk);
+                flood.Send(Framed(msg::kVoiceFrame, junk, std::uint32_t(sent)));
             }
             std::this_thread::yield();
         }

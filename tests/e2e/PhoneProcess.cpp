@@ -48,6 +48,25 @@ void WriteSettings(const std::string& home, const std::map<std::string, std::str
 
 }  // namespace
 
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int stepMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return done();
+        Sleep(stepMs);
+    }
+    return true;
+}
+
+long StatusField(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+    }
+    return -1;
+}
+
 PhoneProcess::Options PhoneProcess::At(const std::string& localAddress, const std::string& commandLine) {
     Options options;
     options.commandLine = commandLine;
@@ -169,13 +188,7 @@ bool PhoneProcess::WaitUntilRunning(int timeoutMs) {
 }
 
 bool PhoneProcess::WaitForTraceCount(const std::string& text, int count, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (CountInTrace(text) < count) {
-        if (timer.elapsed() > timeoutMs) return false;
-        Sleep(20);
-    }
-    return true;
+    return WaitUntil([&] { return CountInTrace(text) >= count; }, timeoutMs);
 }
 
 void PhoneProcess::DrainLauncher() {
@@ -193,13 +206,7 @@ std::vector<std::string> PhoneProcess::LauncherLines() {
 }
 
 bool PhoneProcess::WaitForLauncherLines(std::size_t count, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (LauncherLines().size() < count) {
-        if (timer.elapsed() > timeoutMs) return false;
-        Sleep(20);
-    }
-    return true;
+    return WaitUntil([&] { return LauncherLines().size() >= count; }, timeoutMs);
 }
 
 int PhoneProcess::RunClient(const std::vector<std::string>& arguments) {

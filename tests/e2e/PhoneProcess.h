@@ -8,11 +8,21 @@
 #include <sys/types.h>
 
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace e2e {
+
+// The trace line of the call-request question a copy asks its user.
+inline const char* const kQuestion = "[통화 요청] 바보님으로부터 통화 요청이 왔습니다.";
+
+// Asks done every stepMs until it holds or timeoutMs has passed; its last answer.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int stepMs = 20);
+
+// A number from /proc/PID/status ("Threads", "VmRSS", "VmHWM"), or -1.
+long StatusField(pid_t pid, const std::string& field);
 
 class PhoneProcess {
   public:

@@ -6,12 +6,13 @@
 #include <cmath>
 
 #include "audio/EchoPath.h"
+#include "audio/gsm/Gsm610Codec.h"
 
 namespace room_run {
 
 namespace {
 
-constexpr int kBlock = 320;  // one GSM block, as the ports hand them over
+constexpr int kBlock = Gsm610Codec::kBlockSamples;  // the ports hand samples over by GSM block
 
 double ThreadCpuSeconds() {
     timespec t{};

@@ -1,6 +1,5 @@
 #include "tests/fakes/RoomSoundDriver.h"
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/EchoPath.h"
 #include "audio/PcmFormat.h"
 #include "audio/SoundBackend.h"
 #include "audio/paced/RealTimeSink.h"
@@ -18,18 +18,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A room and the moment its timeline starts.
+// A room and the moment its timeline starts, on the echo path's clock.
 struct PlacedRoom {
     PlacedRoom(Room::Acoustics acoustics, std::vector<std::int16_t> nearSpeech)
         : room(acoustics, std::move(nearSpeech)) {}
-    std::int64_t Now() const {
-        auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - epoch).count();
-        return us * pcm::kSampleRate / 1000000;
-    }
+    std::int64_t Now() const { return EchoPath::SteadyClock() - epoch; }
     Room room;
-    const Clock::time_point epoch = Clock::now();
+    const std::int64_t epoch = EchoPath::SteadyClock();
 };
 
 struct RoomName {

@@ -21,6 +21,12 @@ sockaddr_in SocketAddress(const std::string& text, std::uint16_t port) {
     return address;
 }
 
+std::string Framed(std::uint32_t type, const std::string& payload, std::uint32_t stamp) {
+    unsigned char header[kPacketHeaderSize];
+    PacketHeader{static_cast<std::uint32_t>(payload.size()), type, stamp}.Encode(header);
+    return std::string(reinterpret_cast<char*>(header), sizeof header) + payload;
+}
+
 namespace {
 
 // Waits for fd to become readable while the UI thread keeps running.
@@ -68,11 +74,7 @@ bool WirePeer::SendRaw(const std::string& bytes) {
     return ::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
 
-bool WirePeer::Send(std::uint32_t type, const std::string& payload) {
-    unsigned char header[kPacketHeaderSize];
-    PacketHeader{static_cast<std::uint32_t>(payload.size()), type, 0}.Encode(header);
-    return SendRaw(std::string(reinterpret_cast<char*>(header), sizeof header) + payload);
-}
+bool WirePeer::Send(std::uint32_t type, const std::string& payload) { return SendRaw(Framed(type, payload)); }
 
 bool WirePeer::ReadExactly(void* data, std::size_t count, int timeoutMs) {
     auto* bytes = static_cast<char*>(data);
@@ -117,6 +119,27 @@ bool WirePeer::WaitClosed(int timeoutMs) {
 void WirePeer::Close() {
     if (connection_ >= 0) ::close(connection_);
     connection_ = -1;
+}
+
+DatagramPeer::DatagramPeer(const std::string& address, std::uint16_t port, const std::string& target,
+                           std::uint16_t targetPort) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in local = SocketAddress(address, port);
+    sockaddr_in remote = SocketAddress(target, targetPort);
+    if (fd >= 0 && (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+                    ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)) {
+        ::close(fd);
+        fd = -1;
+    }
+    fd_ = fd;
+}
+
+DatagramPeer::~DatagramPeer() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool DatagramPeer::Send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT) == static_cast<ssize_t>(bytes.size());
 }
 
 }  // namespace testing_support

@@ -164,11 +164,12 @@ TEST(AlsaMixerLevels, LevelsReachEveryChannelAndReadBackAsWritten) {
     };
     for (Range r : {Range{0, 87, 2}, Range{-12, 31, 2}, Range{0, 255, 1}, Range{0, 10, 2}}) {
         std::vector<TestElement> elements{Element("Master", kVolumeAndSwitch, r.min, r.max, r.channels)};
+        for (int ch = 0; ch < r.channels; ++ch) elements[0].on[ch] = 0;  // muted before the phone starts
         TestMixer mixer(elements);
         MixerControl control;
         control.Open(nullptr, mixer.Adopt());
         const TestElement& e = elements[0];
-        EXPECT_EQ(e.on[0], 1) << "opening unmutes";
+        for (int ch = 0; ch < r.channels; ++ch) EXPECT_EQ(e.on[ch], 1) << "opening unmutes channel " << ch;
         for (int level = 0; level <= mixerlevel::kMaxLevel; ++level) {
             ASSERT_TRUE(control.SetVolume(level));
             for (int ch = 0; ch < r.channels; ++ch) {

@@ -41,7 +41,9 @@ TEST(FarTimeline, BlocksLandWhereTheyPlay) {
                       std::vector<std::int16_t>(c.secondLandsAt - 1100, 0))
                 << c.name << ": silence in the gap";
         }
-        if (c.secondLandsAt >= 1100) EXPECT_EQ(ReadBack(timeline, 1000, 100), first) << c.name;
+        if (c.secondLandsAt >= 1100) {
+            EXPECT_EQ(ReadBack(timeline, 1000, 100), first) << c.name;
+        }
         EXPECT_EQ(ReadBack(timeline, 990, 10), std::vector<std::int16_t>(10, 0)) << c.name << ": nothing before";
         EXPECT_EQ(ReadBack(timeline, c.secondLandsAt + 100, 10), std::vector<std::int16_t>(10, 0))
             << c.name << ": nothing after";

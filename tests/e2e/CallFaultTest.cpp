@@ -121,7 +121,9 @@ TEST(CallFaults, AWavDeviceGoneDuringACallLeavesTheNextCallWithoutThatMedium) {
         // The other direction still carries voice; the lacking one only
         // silence.
         EXPECT_TRUE(pair.Hears(pair.caller)) << c.what << "\n" << pair.Traces();
-        if (c.input) EXPECT_FALSE(e2e::WavEndsInSound(pair.OutputOf(pair.callee))) << c.what;
+        if (c.input) {
+            EXPECT_FALSE(e2e::WavEndsInSound(pair.OutputOf(pair.callee))) << c.what;
+        }
         ASSERT_TRUE(pair.HangUp(2, pair.callee)) << c.what << "\n" << pair.Traces();
         EXPECT_EQ(lacking.CountInTrace(line), 1) << c.what << "\n" << lacking.Trace();
         for (PhoneProcess* side : {&pair.caller, &pair.callee}) EXPECT_TRUE(side->Command("1002")) << c.what;

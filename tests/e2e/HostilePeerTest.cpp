@@ -192,7 +192,9 @@ TEST(HostilePeer, NoFrameOrVoiceReachesACallerNobodyAccepted) {
         ASSERT_TRUE(phone.WaitForTrace("display state 2")) << phone.Trace();
         for (std::size_t i = 0; i < c.messages.size(); ++i) {
             ASSERT_TRUE(stranger.SendRaw(c.messages[i])) << c.what;
-            if (i == 0 && !c.waitFor.empty()) ASSERT_TRUE(phone.WaitForTrace(c.waitFor)) << phone.Trace();
+            if (i == 0 && !c.waitFor.empty()) {
+                ASSERT_TRUE(phone.WaitForTrace(c.waitFor)) << phone.Trace();
+            }
         }
         ASSERT_TRUE(phone.WaitForTraceCount("control received", static_cast<int>(c.messages.size()))) << phone.Trace();
         trap.Watch(2500);

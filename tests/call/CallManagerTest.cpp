@@ -41,6 +41,9 @@ std::string RecordWithVideoBudget(std::int32_t videoBudget, std::size_t size = B
 
 class CallManagerTest : public ::testing::Test {
   protected:
+    // An address of the tests' own: a manager listening on every address
+    // would take the control port from the other copies on this machine.
+    CallManagerTest() { SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", "127.0.7.1"); }
     TempConfigHome home;
     RecordingTarget window;
 };
@@ -78,7 +81,6 @@ TEST_F(CallManagerTest, APeersBandwidthOnlyEverLowersTheBudgetOfTheCallItCameIn)
         {"no budget at all stops the video", 3, true, 0, 44, 0},
         {"before any call it is ignored", 3, false, 2095, 44, 29895},
     };
-    SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", "127.0.7.1");
     for (const Case& c : cases) {
         SettingsStore::WriteNumber(settings::kNetworkInfo, "InternetSpeed", c.ownIndex);
         CallManager manager;
@@ -102,7 +104,6 @@ TEST_F(CallManagerTest, APeersBandwidthOnlyEverLowersTheBudgetOfTheCallItCameIn)
 // thread: whichever comes last, the budget ends as the smaller of the two
 // records, never above what the peer announced.
 TEST_F(CallManagerTest, NewSettingsNeverLiftTheBudgetOverABandwidthArrivingMeanwhile) {
-    SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", "127.0.7.1");
     SettingsStore::WriteNumber(settings::kNetworkInfo, "InternetSpeed", 4);
     CallManager manager;
     manager.StartCall({}, 1, 0, 0);

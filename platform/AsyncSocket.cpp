@@ -10,12 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
 #include <thread>
 
+#include "platform/QueuedCalls.h"
 #include "platform/SettingsStore.h"
 
 namespace {
@@ -48,12 +48,9 @@ std::uint32_t LocalBindAddress() {
 template <typename Fn>
 void QueueOnUiThread(const std::shared_ptr<AsyncSocket*>& alive, Fn fn) {
     std::weak_ptr<AsyncSocket*> weak = alive;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [weak, fn] {
-            if (auto socket = weak.lock()) fn(*socket);
-        },
-        Qt::QueuedConnection);
+    QueuedCalls::Application().Queue([weak, fn] {
+        if (auto socket = weak.lock()) fn(*socket);
+    });
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
-#include <atomic>
 #include <mutex>
 
 #include "platform/Event.h"
+#include "platform/HandedOverEvent.h"
 
 namespace {
 
@@ -24,22 +24,13 @@ struct SendState {
     Event done;
 };
 
-struct MessageEvent : QEvent {
-    MessageEvent(QEvent::Type type, unsigned m, WParam w, LParam l, std::shared_ptr<SendState> s)
-        : QEvent(type), message(m), wParam(w), lParam(l), state(std::move(s)) {
-        // Qt's posted-event queue already orders everything the poster did
-        // before the handler runs, but under locks a thread checker cannot
-        // see; this release (acquired by Take) states the same order in a
-        // form it sees, so data handed over with a message is never reported.
-        posted.store(1, std::memory_order_release);
-    }
-    void Take() const { (void)posted.load(std::memory_order_acquire); }
+struct Message {
     unsigned message;
     WParam wParam;
     LParam lParam;
-    std::shared_ptr<SendState> state;
-    std::atomic<int> posted{0};  // written by the poster, read by the UI thread
+    std::shared_ptr<SendState> state;  // Send only
 };
+using MessageEvent = HandedOverEvent<Message>;
 
 }  // namespace
 
@@ -50,21 +41,19 @@ class MessageTarget::Receiver : public QObject {
   protected:
     bool event(QEvent* e) override {
         if (e->type() == kPostedMessage) {
-            auto* m = static_cast<MessageEvent*>(e);
-            m->Take();
-            target_->OnMessage(m->message, m->wParam, m->lParam);
+            const Message& m = static_cast<MessageEvent*>(e)->Take();
+            target_->OnMessage(m.message, m.wParam, m.lParam);
             return true;
         }
         if (e->type() == kSentMessage) {
-            auto* m = static_cast<MessageEvent*>(e);
-            m->Take();
+            const Message& m = static_cast<MessageEvent*>(e)->Take();
             {
-                std::lock_guard<std::mutex> guard(m->state->lock);
-                if (m->state->abandoned) return true;
-                m->state->started = true;
+                std::lock_guard<std::mutex> guard(m.state->lock);
+                if (m.state->abandoned) return true;
+                m.state->started = true;
             }
-            m->state->result = target_->OnMessage(m->message, m->wParam, m->lParam);
-            m->state->done.Set();
+            m.state->result = target_->OnMessage(m.message, m.wParam, m.lParam);
+            m.state->done.Set();
             return true;
         }
         return QObject::event(e);
@@ -81,13 +70,13 @@ MessageTarget::~MessageTarget() = default;
 bool MessageTarget::OnOwnThread() const { return QThread::currentThread() == receiver_->thread(); }
 
 void MessageTarget::Post(unsigned message, WParam wParam, LParam lParam) {
-    QCoreApplication::postEvent(receiver_.get(), new MessageEvent(kPostedMessage, message, wParam, lParam, nullptr));
+    QCoreApplication::postEvent(receiver_.get(), new MessageEvent(kPostedMessage, {message, wParam, lParam, nullptr}));
 }
 
 long MessageTarget::Send(unsigned message, WParam wParam, LParam lParam, const Event* giveUp) {
     if (OnOwnThread()) return OnMessage(message, wParam, lParam);
     auto state = std::make_shared<SendState>();
-    QCoreApplication::postEvent(receiver_.get(), new MessageEvent(kSentMessage, message, wParam, lParam, state));
+    QCoreApplication::postEvent(receiver_.get(), new MessageEvent(kSentMessage, {message, wParam, lParam, state}));
     if (!giveUp) {
         state->done.Wait();
         return state->result;

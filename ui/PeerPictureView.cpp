@@ -1,8 +1,6 @@
 #include "ui/PeerPictureView.h"
 
-#include <QMetaObject>
 #include <QPainter>
-#include <QThread>
 
 int PeerPictureView::Create(QWidget* parent, int id) {
     setParent(parent);
@@ -20,12 +18,7 @@ void PeerPictureView::ShowFrame(BlockHandle frame) {
         std::lock_guard<std::mutex> lock(*frameLock_);
         current_.Attach(frame);
     }
-    if (QThread::currentThread() == thread()) {
-        update();
-    } else {
-        QMetaObject::invokeMethod(
-            this, [this] { update(); }, Qt::QueuedConnection);
-    }
+    repaints_.Run([this] { update(); });
 }
 
 bool PeerPictureView::HoldsFrame() {

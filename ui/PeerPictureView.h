@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <mutex>
 
+#include "platform/QueuedCalls.h"
 #include "ui/RoundedRegion.h"
 #include "video/DibBuffer.h"
 #include "video/PictureView.h"
@@ -47,5 +48,6 @@ class PeerPictureView : public QWidget, public RoundedRegion, public PictureView
     DibBuffer placeholder_;
     std::mutex ownLock_;
     std::mutex* frameLock_ = &ownLock_;
-    DibBuffer current_;  // guarded by *frameLock_
+    DibBuffer current_;     // guarded by *frameLock_
+    QueuedCalls repaints_;  // the receive thread asks for its repaint here
 };

@@ -1,8 +1,6 @@
 #include "video/capture/CapturePreview.h"
 
-#include <QMetaObject>
 #include <QPainter>
-#include <QThread>
 #include <cstdlib>
 
 #include "video/BitmapInfo.h"
@@ -20,12 +18,7 @@ void CapturePreview::StopPreview() { timer_.stop(); }
 
 void CapturePreview::FrameChanged() {
     framesChanged_.fetch_add(1);
-    if (QThread::currentThread() == thread()) {
-        update();
-    } else {
-        QMetaObject::invokeMethod(
-            this, [this] { update(); }, Qt::QueuedConnection);
-    }
+    repaints_.Run([this] { update(); });
 }
 
 void CapturePreview::paintEvent(QPaintEvent*) {

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/BlockStore.h"
+#include "platform/QueuedCalls.h"
 
 class CapturePreview : public QWidget {
   public:
@@ -36,4 +37,5 @@ class CapturePreview : public QWidget {
     BlockHandle frame_ = 0;
     QTimer timer_;
     std::atomic<int> framesChanged_{0};  // written by any grabbing thread, read by tests
+    QueuedCalls repaints_;               // a grab on another thread asks for its repaint here
 };

@@ -165,6 +165,13 @@ TEST_F(AudioChannelTest, EachCallOfARunCarriesVoiceWhileTheSwitchIsOn) {
             // The recorder of the second call is reopened when the sender connects.
             EXPECT_TRUE(PumpUntil([&] { return a.channel.IsSending(); })) << "call " << call;
         });
+        // The start's 7 is posted, the hang-up's 10 sent at once: the 7 is
+        // taken first, as a user's hang-up comes long after the start.
+        auto started = [&] {
+            auto notices = a.Notices();
+            return std::count(notices.begin(), notices.end(), WParam(wm::kOwnMediaStarted)) == call;
+        };
+        EXPECT_TRUE(PumpUntil(started)) << "call " << call;
         a.channel.CloseSender();  // hang-up closes the recorder
         b.channel.CloseReceiver();
     }

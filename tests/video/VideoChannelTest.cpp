@@ -203,7 +203,10 @@ std::pair<int, int> KeyFrameSize(const std::string& frame) {
 // the new size still reaches the peer, ahead of every frame of that size.
 TEST_F(VideoChannelTest, TheNewSizeIsAnnouncedAheadOfItsFramesEvenWhenTheQueueIsFull) {
     ConnectToReader(2095);  // three format messages leave per tick
-    for (int cycle = 0; cycle < 400 && channel.QueuedChunks() < FrameQueue::kCapacity; ++cycle) {
+    // Each cycle queues one; a slowed machine (a sanitizer, a busy CI) needs
+    // many more cycles than the queue's capacity to outrun the line.
+    int cycles = 0;
+    for (; cycles < 4000 && channel.QueuedChunks() < FrameQueue::kCapacity; ++cycles) {
         channel.PauseVideo();
         channel.ResumeVideo();
     }
@@ -216,7 +219,9 @@ TEST_F(VideoChannelTest, TheNewSizeIsAnnouncedAheadOfItsFramesEvenWhenTheQueueIs
     std::pair<int, int> announced{176, 144};
     int framesOfTheNewSize = 0;
     WireMessage message;
-    for (int read = 0; read < 400 && framesOfTheNewSize < 3 && reader.Read(message, 10000); ++read) {
+    // What the cycles sent (one message each, more if a frame slipped in)
+    // comes first.
+    for (int read = 0; read < 2 * cycles + 400 && framesOfTheNewSize < 3 && reader.Read(message, 10000); ++read) {
         if (message.type == msg::kVideoFormat) {
             announced = {int(GetLe32(reinterpret_cast<const unsigned char*>(message.payload.data()) + 4)),
                          int(GetLe32(reinterpret_cast<const unsigned char*>(message.payload.data()) + 8))};

@@ -44,6 +44,23 @@ std::uint32_t LocalBindAddress() {
     return address;
 }
 
+// Ends a connection about to be closed in order. A connection closed while
+// bytes from the peer wait unread is reset instead, and the reset throws
+// away whatever this side sent that has not left yet: a small last message
+// (a hang-up) that Nagle's rule holds behind an unacknowledged one. Sending
+// the end first pushes that out; taking what waits (up to a bound, for a
+// peer that never stops sending) lets the close itself be an orderly one.
+void EndStream(int fd) {
+    constexpr long kMaxUnreadBytes = 1 << 20;
+    ::shutdown(fd, SHUT_WR);
+    char scrap[16384];
+    for (long taken = 0; taken < kMaxUnreadBytes;) {
+        long got = ::recv(fd, scrap, sizeof scrap, MSG_DONTWAIT);
+        if (got <= 0) break;
+        taken += got;
+    }
+}
+
 // Runs fn on the UI thread later, unless the socket has been destroyed by then.
 template <typename Fn>
 void QueueOnUiThread(const std::shared_ptr<AsyncSocket*>& alive, Fn fn) {
@@ -191,7 +208,8 @@ void AsyncSocket::TakeOver(AsyncSocket& from) {
 
 bool AsyncSocket::ShareHandleOf(const AsyncSocket& other) {
     ReleaseHandle();
-    if (other.fd_ < 0) return false;
+    // A stream's end is the connection's, not one handle's (see EndStream).
+    if (other.fd_ < 0 || other.kind_ != Kind::Datagram) return false;
     int fd = ::fcntl(other.fd_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return false;
     fd_ = fd;
@@ -206,6 +224,7 @@ void AsyncSocket::ReleaseHandle() {
     notifiers_->read.reset();
     notifiers_->write.reset();
     if (fd_ >= 0) {
+        if (kind_ == Kind::Stream) EndStream(fd_);
         ::close(fd_);
         fd_ = -1;
         ++generation_;

@@ -40,10 +40,12 @@ class AsyncSocket {
     // Takes over the connection of another socket; this socket's own handle
     // is closed first.
     void TakeOver(AsyncSocket& from);
-    // Makes this socket a second handle of another's (its own handle is
-    // closed first): both then send from and receive on the same port.
-    // Closing one leaves the other open.
+    // Makes this socket a second handle of another datagram socket's (its
+    // own handle is closed first): both then send from and receive on the
+    // same port. Closing one leaves the other open. false for a stream.
     bool ShareHandleOf(const AsyncSocket& other);
+    // Closes the handle. A connection ends in order: what was sent still
+    // leaves, ahead of the end; what the peer sent and nobody read is dropped.
     virtual void Close();
 
     // Plain I/O for workers; results as recv/send (-1 with errno on error).

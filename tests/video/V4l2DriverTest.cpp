@@ -8,12 +8,14 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/fakes/CameraTestCard.h"
 #include "tests/fakes/FakeV4l2Device.h"
 #include "video/DibBuffer.h"
 #include "video/capture/CaptureDriverCatalog.h"
 #include "video/capture/CaptureWindow.h"
 #include "video/v4l2/V4l2Driver.h"
 #include "video/v4l2/V4l2FrameLayout.h"
+#include "video/v4l2/V4l2FrameScaler.h"
 #include "video/v4l2/V4l2FrameSizes.h"
 #include "video/v4l2/V4l2Provider.h"
 
@@ -201,10 +203,92 @@ TEST_F(V4l2DriverTest, OpensStreamingInTheDevicesSizeAndTakesTheSizeAskedFor) {
     EXPECT_EQ(driver->Format().biBitCount, 24);
     EXPECT_TRUE(camera->Streaming());
 
-    // A size the camera lacks: it takes the nearest, and the driver reports that.
+    // A size the camera lacks and whose sizes it does not list: it films
+    // in its nearest, and the driver makes the size asked for of that.
     ASSERT_EQ(driver->SetFormat(Bgr24Header(300, 250)), 1);
-    EXPECT_EQ(driver->Format().biWidth, 352);
+    EXPECT_EQ(camera->current, (FrameSize{352, 288}));
+    EXPECT_EQ(driver->Format().biWidth, 300);
+    EXPECT_EQ(driver->Format().biHeight, 250);
     EXPECT_EQ(driver->Details()[2], (DriverDetail{"드라이버", "fake"}));
+}
+
+TEST(V4l2FrameScaler, CutsTheCamerasFrameToThePicturesShapeAroundItsCentre) {
+    struct Case {
+        FrameSize camera, picture;
+        V4l2FrameScaler::Crop crop;
+    };
+    const Case cases[] = {
+        {{640, 480}, {176, 144}, {27, 0, 586, 480}},
+        {{1280, 720}, {352, 288}, {200, 0, 880, 720}},
+        {{1920, 1080}, {176, 144}, {300, 0, 1320, 1080}},
+        {{352, 576}, {352, 288}, {0, 144, 352, 288}},  // taller than the picture: rows go
+        {{352, 288}, {176, 144}, {0, 0, 352, 288}},    // the same shape: nothing goes
+    };
+    for (const Case& c : cases) {
+        V4l2FrameLayout layout;
+        ASSERT_TRUE(V4l2FrameLayout::FromFormat(Pix(c.camera.width, c.camera.height, 0), &layout));
+        V4l2FrameScaler::Crop crop = V4l2FrameScaler(layout, c.picture).Cropped();
+        EXPECT_EQ((std::vector<int>{crop.x, crop.y, crop.width, crop.height}),
+                  (std::vector<int>{c.crop.x, c.crop.y, c.crop.width, c.crop.height}))
+            << c.camera.width << " x " << c.camera.height;
+    }
+}
+
+TEST(V4l2FrameSizes, FilmsInTheSmallestOfferedSizeThatCoversThePicture) {
+    const std::vector<FrameSize> usb{{1920, 1080}, {640, 480}, {1280, 720}};
+    struct Case {
+        const char* what;
+        std::vector<FrameSize> offered;
+        FrameSize picture, filmed;
+    };
+    const Case cases[] = {
+        {"small picture from a USB camera", usb, {176, 144}, {640, 480}},
+        {"large picture from a USB camera", usb, {352, 288}, {640, 480}},
+        {"wider than 640", usb, {800, 450}, {1280, 720}},
+        {"larger than all: the largest", usb, {4000, 3000}, {1920, 1080}},
+        {"the picture's own size", {{176, 144}, {640, 480}}, {176, 144}, {176, 144}},
+        {"only smaller sizes: the largest", {{160, 120}, {320, 240}}, {352, 288}, {320, 240}},
+        {"covering needs both sides", {{400, 200}, {360, 300}, {1000, 280}}, {352, 288}, {360, 300}},
+        {"nothing listed: the picture", {}, {352, 288}, {352, 288}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(v4l2sizes::CameraSizeFor(c.offered, c.picture), c.filmed) << c.what;
+    EXPECT_EQ(v4l2sizes::Offered(usb),
+              (std::vector<FrameSize>{{176, 144}, {352, 288}, {640, 480}, {1280, 720}, {1920, 1080}}));
+}
+
+TEST_F(V4l2DriverTest, ACameraOfferingOnlyLargeSizesGivesEveryPictureSizeCutAndScaled) {
+    // Most USB cameras start at 640 x 480.
+    camera->sizes = {{640, 480}, {1280, 720}, {1920, 1080}};
+    for (const FrameSize& size : camera->sizes) camera->sizeAnswers.push_back(Discrete(size.width, size.height));
+    camera->current = {1280, 720};
+    camera->rowPadding = 16;
+    std::unique_ptr<V4l2Driver> driver = Open();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->FrameSizes(),
+              (std::vector<FrameSize>{{176, 144}, {352, 288}, {640, 480}, {1280, 720}, {1920, 1080}}));
+    struct Case {
+        FrameSize picture, filmed;
+    };
+    const Case cases[] = {
+        {{176, 144}, {640, 480}}, {{352, 288}, {640, 480}}, {{640, 480}, {640, 480}}, {{800, 600}, {1280, 720}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width << " x " << c.picture.height);
+        ASSERT_EQ(driver->SetFormat(Bgr24Header(c.picture.width, c.picture.height)), 1);
+        EXPECT_EQ(camera->current, c.filmed);
+        BitmapInfoHeader format = driver->Format();
+        ASSERT_EQ(format.biWidth, c.picture.width);
+        ASSERT_EQ(format.biHeight, c.picture.height);
+        ASSERT_EQ(format.biSizeImage, std::uint32_t(DibStride(c.picture.width, 24) * c.picture.height));
+        ASSERT_TRUE(camera->Film(cameracard::BgrFrame(c.filmed.width, c.filmed.height, camera->rowPadding)));
+        ASSERT_TRUE(WaitTaken());
+        std::vector<unsigned char> pixels(format.biSizeImage, 0);
+        ASSERT_EQ(driver->Capture(pixels.data()), 1);
+        cameracard::Comparison shown =
+            cameracard::ComparePicture(pixels.data(), DibStride(c.picture.width, 24), c.picture.width,
+                                       c.picture.height, c.filmed.width, c.filmed.height, 2);
+        EXPECT_GT(shown.compared, c.picture.width * c.picture.height / 3);
+        EXPECT_EQ(shown.differing, 0);
+    }
 }
 
 TEST_F(V4l2DriverTest, ACameraThatCannotDeliverBlueGreenRedIsNotOpened) {

@@ -1,6 +1,9 @@
 #pragma once
 // One V4L2 camera, asked for 24-bit blue-green-red frames (libv4l2 converts
-// whatever the camera delivers). Frames stream through four memory-mapped
+// whatever the camera delivers). A picture size the camera does not offer
+// is made from the smallest size it offers that covers it, cut around the
+// centre to the picture's shape and scaled, so the phone gets the size it
+// asked for from any camera. Frames stream through four memory-mapped
 // buffers. While it streams, a reader thread takes every buffer the camera
 // fills, keeps the newest whole frame (bottom-up) and hands the buffer
 // straight back, so the camera never runs out of buffers and the newest
@@ -19,6 +22,7 @@
 #include "video/capture/CaptureDriver.h"
 #include "video/v4l2/V4l2Device.h"
 #include "video/v4l2/V4l2FrameLayout.h"
+#include "video/v4l2/V4l2FrameScaler.h"
 
 class V4l2Driver : public CaptureDriver {
   public:
@@ -49,7 +53,9 @@ class V4l2Driver : public CaptureDriver {
     };
 
     V4l2Driver(std::unique_ptr<V4l2Device> device, std::string path, std::string description);
+    // Films in the camera size that best makes a width x height picture.
     int Configure(int width, int height);
+    std::vector<v4l2_frmsizeenum> SizeAnswers() const;
     int StartStreaming();
     void StopStreaming();
     static int ReadProcedure(WorkerThread* thread);
@@ -68,7 +74,8 @@ class V4l2Driver : public CaptureDriver {
     std::string description_;
     std::string driverName_;
     std::string busInfo_;
-    V4l2FrameLayout layout_;
+    V4l2FrameLayout layout_;   // the camera's frames
+    V4l2FrameScaler scaler_;   // from them to the picture handed out
     int streaming_ = 0;
     std::vector<Buffer> buffers_;
 

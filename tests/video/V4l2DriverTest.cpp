@@ -377,6 +377,36 @@ TEST_F(V4l2DriverTest, AGrabNeverWaitsAndOnlyTheReaderWaitsForTheCamera) {
     EXPECT_GT(interrupts->load(), beforeClosing);
 }
 
+TEST_F(V4l2DriverTest, AnUnpluggedCameraEndsTheReaderAndIsReportedOnce) {
+    std::unique_ptr<V4l2Driver> driver = Open();
+    ASSERT_NE(driver, nullptr);
+    std::atomic<int> reported{0};
+    driver->OnLost([&] { ++reported; });
+    std::vector<unsigned char> pixels(driver->Format().biSizeImage, 0);
+    ASSERT_TRUE(camera->Film(Frame(1)));
+    ASSERT_TRUE(WaitTaken());
+    ASSERT_EQ(driver->Capture(pixels.data()), 1);
+
+    // A gone camera answers every wait at once, with an error.
+    camera->Unplug();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reported.load() == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(reported.load(), 1);
+    const std::size_t waitsThen = camera->Waits().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(camera->Waits().size(), waitsThen) << "the reader goes on asking a gone camera";
+    EXPECT_EQ(reported.load(), 1);
+    EXPECT_EQ(driver->WaitForFrame(10), 0);
+    EXPECT_EQ(driver->Capture(pixels.data()), 0);
+
+    int late = 0;
+    driver->OnLost([&] { ++late; });
+    EXPECT_EQ(late, 1) << "a handler set after the loss hears of it at once";
+    driver.reset();  // closing a gone camera ends
+}
+
 TEST_F(V4l2DriverTest, OnlyARunningReaderIsWoken) {
     // A wake-up sent while no reader runs would stay pending and cut the
     // next reader's first wait short.

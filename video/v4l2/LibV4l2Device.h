@@ -20,9 +20,11 @@ class LibV4l2Device : public V4l2Device {
     void Unmap(void* start, std::size_t length) override;
     bool WaitForFrame(int timeoutMs) override;
     void Interrupt() override;
+    bool Lost() const override { return lost_; }
 
   private:
     LibV4l2Device(int fd, int wake) : fd_(fd), wake_(wake) {}
     const int fd_;
     const int wake_;  // an eventfd that Interrupt makes readable
+    bool lost_ = false;  // reader thread (Ioctl of the UI thread sets it only while no reader runs)
 };

@@ -153,8 +153,34 @@ int V4l2Driver::ReadProcedure(WorkerThread* thread) {
     auto* self = static_cast<V4l2Driver*>(thread->Context());
     while (thread->Running() && !self->stopReading_.load()) {
         if (self->device_->WaitForFrame(kReadWaitMs)) self->TakeFilledBuffers();
+        // A gone device answers every wait at once: retrying would spin.
+        if (self->device_->Lost()) {
+            self->ReportLost();
+            break;
+        }
     }
     return 0;
+}
+
+void V4l2Driver::ReportLost() {
+    std::function<void()> lost;
+    {
+        std::lock_guard<std::mutex> guard(lostLock_);
+        if (lost_) return;
+        lost_ = true;
+        lost = onLost_;
+    }
+    if (lost) lost();
+}
+
+void V4l2Driver::OnLost(std::function<void()> lost) {
+    bool already = false;
+    {
+        std::lock_guard<std::mutex> guard(lostLock_);
+        onLost_ = lost;
+        already = lost_;
+    }
+    if (already && lost) lost();
 }
 
 void V4l2Driver::Requeue(v4l2_buffer& buffer) { device_->Ioctl(VIDIOC_QBUF, &buffer); }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +46,7 @@ class V4l2Driver : public CaptureDriver {
     std::vector<DriverDetail> Details() const override;
     int WaitForFrame(int timeoutMs) override;
     int Capture(unsigned char* pixels) override;
+    void OnLost(std::function<void()> lost) override;
 
   private:
     struct Buffer {
@@ -59,6 +61,8 @@ class V4l2Driver : public CaptureDriver {
     int StartStreaming();
     void StopStreaming();
     static int ReadProcedure(WorkerThread* thread);
+    // Reader thread: the camera has gone; the reader ends after it.
+    void ReportLost();
     // Reader thread: dequeues what the camera filled, keeps the newest
     // whole frame, requeues every buffer.
     void TakeFilledBuffers();
@@ -86,4 +90,7 @@ class V4l2Driver : public CaptureDriver {
     std::vector<unsigned char> latest_;   // bottom-up rows of the newest frame
     std::uint64_t framesTaken_ = 0;       // frames the reader kept since streaming began
     std::uint64_t framesHandedOut_ = 0;   // framesTaken_ at the last Capture
+    std::mutex lostLock_;                 // the two below
+    bool lost_ = false;                   // set by the reader when the device has gone
+    std::function<void()> onLost_;        // set on the UI thread, run once by the reader
 };

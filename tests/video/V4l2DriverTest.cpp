@@ -4,7 +4,11 @@
 // camera where the machine has one.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QWidget>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <chrono>
 #include <thread>
 
@@ -447,6 +451,50 @@ TEST_F(V4l2DriverTest, TheCaptureWindowsGrabsGetTheCamerasFrames) {
     for (const FakeV4l2Device::Wait& wait : camera->Waits()) {
         EXPECT_NE(wait.thread, std::this_thread::get_id()) << "the UI thread waited for the camera";
     }
+}
+
+// An ordinary USB camera (640 x 480 and up, YUYV) through the real libv4l2,
+// which converts its frames: run with the fake USB camera preloaded
+// (the UsbCameraThroughLibV4l2 test of the suite), skipped otherwise.
+TEST(UsbCameraThroughLibV4l2, EachPictureSizeComesCutAndScaledAndAnUnplugIsReported) {
+    if (!std::getenv("KOVANY_USB_CAMERA_PRELOADED")) GTEST_SKIP() << "the fake USB camera is not preloaded";
+    // libv4l2's YUYV conversion is off by up to 15 per channel; the card's
+    // colours lie 88 apart.
+    constexpr int kConversionError = 24;
+    QTemporaryDir dir;
+    const std::string gone = dir.path().toStdString() + "/unplugged";
+    setenv("KOVANY_USB_CAMERA_GONE", gone.c_str(), 1);
+    V4l2Provider provider;
+    ASSERT_EQ(provider.Descriptions(), std::vector<std::string>{"USB Camera"});
+    std::unique_ptr<CaptureDriver> driver = provider.Open("USB Camera");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->FrameSizes(),
+              (std::vector<FrameSize>{{176, 144}, {352, 288}, {640, 480}, {1280, 720}, {1920, 1080}}));
+    for (FrameSize picture : {FrameSize{176, 144}, FrameSize{352, 288}}) {
+        SCOPED_TRACE(testing::Message() << picture.width << " x " << picture.height);
+        ASSERT_EQ(driver->SetFormat(Bgr24Header(picture.width, picture.height)), 1);
+        ASSERT_EQ(driver->Format().biWidth, picture.width);
+        ASSERT_EQ(driver->Format().biHeight, picture.height);
+        std::vector<unsigned char> pixels(driver->Format().biSizeImage, 0);
+        int captured = 0;
+        for (int tries = 0; tries < 60 && !captured; ++tries) {
+            driver->WaitForFrame(50);
+            captured = driver->Capture(pixels.data());
+        }
+        ASSERT_EQ(captured, 1);
+        cameracard::Comparison shown = cameracard::ComparePicture(
+            pixels.data(), DibStride(picture.width, 24), picture.width, picture.height, 640, 480, kConversionError);
+        EXPECT_GT(shown.compared, picture.width * picture.height / 3);
+        EXPECT_EQ(shown.differing, 0);
+    }
+    std::atomic<int> lost{0};
+    driver->OnLost([&] { ++lost; });
+    { std::ofstream(gone.c_str()) << "unplugged"; }
+    for (int tries = 0; tries < 100 && !lost.load(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(lost.load(), 1);
+    EXPECT_TRUE(provider.Descriptions().empty()) << "an unplugged camera is still listed";
+    driver.reset();
+    unsetenv("KOVANY_USB_CAMERA_GONE");
 }
 
 TEST(V4l2Camera, ARealCameraDeliversFramesWhereOneExists) {

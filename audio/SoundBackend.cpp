@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "audio/GainSink.h"
+#include "audio/PlaybackGain.h"
 #include "audio/alsa/AlsaSink.h"
 #include "audio/alsa/AlsaSource.h"
 #include "audio/paced/DiscardSink.h"
@@ -109,9 +111,11 @@ std::unique_ptr<PcmSource> SoundBackend::OpenInput(std::string* error) {
 }
 
 std::unique_ptr<PcmSink> SoundBackend::OpenOutput(std::string* error) {
-    return OpenConfigured<PcmSink>(
+    std::unique_ptr<PcmSink> sink = OpenConfigured<PcmSink>(
         Direction::Output, [](const std::string& d, std::string* e) { return OpenSink(d, e); },
         []() -> std::unique_ptr<PcmSink> { return std::make_unique<DiscardSink>(); }, error);
+    if (!sink) return nullptr;
+    return std::make_unique<GainSink>(std::move(sink), PlaybackGain::Phone());
 }
 
 void SoundBackend::RegisterDriver(const std::string& prefix, SourceFactory source, SinkFactory sink) {

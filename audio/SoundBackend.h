@@ -29,6 +29,8 @@ class SoundBackend {
 
     // Open the configured device. Null on failure, with the reason (device
     // name and the driver's text) in *error, which is also written to stderr.
+    // The output is the phone's playback: it plays through the phone's own
+    // volume (PlaybackGain::Phone).
     static std::unique_ptr<PcmSource> OpenInput(std::string* error);
     static std::unique_ptr<PcmSink> OpenOutput(std::string* error);
 

@@ -6,6 +6,8 @@
 
 #include "audio/GainSink.h"
 #include "audio/PlaybackGain.h"
+#include "audio/SoundServerDevices.h"
+#include "audio/alsa/AlsaDeviceHints.h"
 #include "audio/alsa/AlsaSink.h"
 #include "audio/alsa/AlsaSource.h"
 #include "audio/paced/DiscardSink.h"
@@ -90,6 +92,14 @@ std::string SoundBackend::ConfiguredDevice(Direction direction) {
     SettingsStore::ReadText(settings::kAudioInfo, direction == Direction::Input ? "InputDevice" : "OutputDevice",
                             device);
     return device;
+}
+
+std::vector<SoundDevice> SoundBackend::Devices(Direction direction) {
+    const bool capture = direction == Direction::Input;
+    std::vector<SoundDevice> devices = alsa::DeviceHints(capture);
+    std::vector<SoundDevice> server = soundserver::Devices(capture);
+    devices.insert(devices.end(), server.begin(), server.end());
+    return devices;
 }
 
 std::unique_ptr<PcmSource> SoundBackend::OpenSource(const std::string& device, std::string* error) {

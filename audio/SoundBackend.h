@@ -14,8 +14,11 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "audio/PcmSink.h"
 #include "audio/PcmSource.h"
+#include "audio/SoundDevice.h"
 
 class SoundBackend {
   public:
@@ -26,6 +29,9 @@ class SoundBackend {
 
     // The AUDIOINFO setting for the direction (may be empty).
     static std::string ConfiguredDevice(Direction direction);
+    // The devices to choose from: ALSA's default first, ALSA's other
+    // devices, then the sound server's where one runs. UI thread.
+    static std::vector<SoundDevice> Devices(Direction direction);
 
     // Open the configured device. Null on failure, with the reason (device
     // name and the driver's text) in *error, which is also written to stderr.

@@ -397,6 +397,13 @@ bool CloseCamera(int fd) {
     return true;
 }
 
+// The camera at its path, anything else through the C library's own next.
+int OpenOrPass(const char* next, const char* path, int flags, mode_t mode) {
+    int fd = OpenCamera(path);
+    if (fd != -2) return fd;
+    return Next<OpenFunction>(next)(path, flags, mode);
+}
+
 }  // namespace
 
 extern "C" {
@@ -428,10 +435,7 @@ __attribute__((visibility("default"))) int open(const char* path, int flags, ...
     va_start(list, flags);
     mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(list, mode_t) : 0;
     va_end(list);
-    int fd = OpenCamera(path);
-    if (fd != -2) return fd;
-    static OpenFunction next = Next<OpenFunction>("open");
-    return next(path, flags, mode);
+    return OpenOrPass("open", path, flags, mode);
 }
 
 __attribute__((visibility("default"))) int open64(const char* path, int flags, ...) {
@@ -439,10 +443,7 @@ __attribute__((visibility("default"))) int open64(const char* path, int flags, .
     va_start(list, flags);
     mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(list, mode_t) : 0;
     va_end(list);
-    int fd = OpenCamera(path);
-    if (fd != -2) return fd;
-    static OpenFunction next = Next<OpenFunction>("open64");
-    return next(path, flags, mode);
+    return OpenOrPass("open64", path, flags, mode);
 }
 
 __attribute__((visibility("default"))) int close(int fd) {

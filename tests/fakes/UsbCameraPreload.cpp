@@ -404,6 +404,10 @@ int OpenOrPass(const char* next, const char* path, int flags, mode_t mode) {
     return Next<OpenFunction>(next)(path, flags, mode);
 }
 
+// The camera belongs to this process only: the programs it starts (a
+// sanitizer's symbolizer among them) run without it.
+__attribute__((constructor)) void KeepTheCameraToThisProcess() { unsetenv("LD_PRELOAD"); }
+
 }  // namespace
 
 extern "C" {

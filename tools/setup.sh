@@ -8,6 +8,7 @@ packages=(
   fonts-nanum
   libgtest-dev libgmock-dev
   xvfb xauth xdotool sox espeak-ng ffmpeg imagemagick iproute2
+  pulseaudio pulseaudio-utils libasound2-plugins
   clang-14 libclang-rt-14-dev
 )
 missing=()

@@ -99,7 +99,8 @@ TEST(VoiceCall, EachCopyPlaysTheOtherCopysSpeech) {
     };
     for (const Direction& way :
          {Direction{"caller to callee", sentA, heardByB}, Direction{"callee to caller", sentB, heardByA}}) {
-        speech::Match match = speech::MatchSpeech(speech::GsmRoundTrip(way.sent), speech::ReadWav(way.heard));
+        speech::Match match =
+            speech::MatchSpeech(speech::GsmRoundTrip(way.sent), speech::ReadWav(way.heard), speech::kPlayerSlipMs);
         EXPECT_GE(match.correlation, 0.8) << way.name;
         std::printf("%s: speech match %.3f\n", way.name, match.correlation);
     }

@@ -118,6 +118,9 @@ void MainDialog::InterpretCommandLine() {
     launcher_ = LauncherLink::Find(line.launcher);
     if (launcher_) launcher_->Notify(wm::kLauncherOpened, static_cast<std::intptr_t>(winId()));
     if (line.address.empty()) {
+        // A launcher that starts a waiting copy has arranged its call with
+        // this side's user: that call is answered without asking.
+        callManager_.SetAutoMode(launcher_ ? 1 : 0);
         callManager_.Listen(this);
         return;
     }

@@ -207,6 +207,35 @@ TEST(HostilePeer, NoFrameOrVoiceReachesACallerNobodyAccepted) {
     }
 }
 
+// A stranger's request with the digit "1" answers nothing for a copy its
+// user started plainly: the question is asked, no media flows, and the
+// stranger's hang-up ends its connection and nothing else.
+TEST(HostilePeer, AStrangersAutoRequestIsAskedAndItsHangUpEndsOnlyItsConnection) {
+    PhoneProcess phone;
+    ASSERT_TRUE(phone.Start(Phone("")));  // real boxes, which nobody answers
+    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+    MediaTrap trap(kStranger);
+    ASSERT_TRUE(trap.Ready());
+    WirePeer stranger;
+    ASSERT_TRUE(Dial(stranger, kStranger, 5000));
+    ASSERT_TRUE(stranger.Send(msg::kCallRequest, "1" + kName));
+    ASSERT_TRUE(phone.WaitForTrace(e2e::kQuestion)) << phone.Trace();
+    trap.Watch(3000);
+    std::printf("a \"1\" request: %d video connections, %d video frames, %d voice datagrams reached the stranger\n",
+                trap.VideoConnections(), trap.videoFrames, trap.datagrams);
+    EXPECT_EQ(trap.VideoConnections(), 0);
+    EXPECT_EQ(trap.datagrams, 0);
+    EXPECT_EQ(phone.CountInTrace("display state 3"), 0);
+    EXPECT_EQ(phone.CountInTrace("control sent 0x1004"), 0);  // no CallAccept
+
+    ASSERT_TRUE(stranger.Send(msg::kHangUp));
+    EXPECT_TRUE(stranger.WaitClosed(5000));
+    ASSERT_TRUE(phone.WaitForTraceCount("control listening", 2)) << phone.Trace();
+    Sleep(500);
+    EXPECT_TRUE(Alive(phone.Pid()));
+    EXPECT_TRUE(RealCallerGetsThrough(phone, 5000, false)) << phone.Trace();
+}
+
 struct FloodCase {
     const char* what;
     std::uint32_t type;

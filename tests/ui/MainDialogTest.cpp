@@ -184,19 +184,6 @@ TEST_F(MainDialogTest, CallerLeavingWhileTheQuestionIsOpenClosesItAndTheWindowLi
     PeerDials(next);
 }
 
-TEST_F(MainDialogTest, AutoModeRequestIsAcceptedWithoutAskingAndClosesAfterTheCall) {
-    MainDialog dialog;
-    WirePeer peer;
-    PeerDials(peer);
-    ASSERT_TRUE(peer.Send(msg::kCallRequest, "1" + kName));
-    WireMessage m;
-    ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m));
-    EXPECT_TRUE(boxes.shown.empty());
-    peer.Close();  // closed without HangUp: no notice
-    ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
-    EXPECT_TRUE(boxes.shown.empty());
-}
-
 TEST_F(MainDialogTest, OversizedControlMessageEndsTheCallAsAPeerClose) {
     MainDialog dialog;
     WirePeer peer;
@@ -239,7 +226,8 @@ TEST_F(MainDialogTest, ClosingDuringACallSendsHangUp) {
     MainDialog dialog;
     WirePeer peer;
     PeerDials(peer);
-    ASSERT_TRUE(peer.Send(msg::kCallRequest, "1" + kName));
+    boxes.answers = {MessageAnswer::Yes};
+    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
     ASSERT_TRUE(WaitState(display::kConnected));
     dialog.Post(wm::kClose, 0, 0);
     WireMessage m;
@@ -269,6 +257,38 @@ class LauncherPipe {
     int fds[2];
     std::string text;
 };
+
+// The caller's digit answers nothing here: a plain copy asks about a "1"
+// request and stays; a copy its own launcher started to wait answers a "0"
+// request without asking and ends after that call.
+TEST_F(MainDialogTest, OnlyThisSidesOwnStartAnswersWithoutAsking) {
+    struct Case {
+        const char* what;
+        bool byLauncher;
+        const char* digit;
+    } cases[] = {{"a plain copy, a \"1\" request", false, "1"}, {"started by a launcher, a \"0\" request", true, "0"}};
+    for (const Case& c : cases) {
+        ScriptedBoxes scripted;
+        LauncherPipe launcher;
+        MainDialog dialog(c.byLauncher ? launcher.Number() : std::string());
+        WirePeer peer;
+        PeerDials(peer);
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, c.digit + kName));
+        WireMessage m;
+        if (c.byLauncher) {
+            ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << c.what;
+            EXPECT_TRUE(scripted.shown.empty()) << c.what;
+            peer.Close();  // closed without HangUp: no notice
+            EXPECT_TRUE(PumpUntil([&] { return dialog.isHidden(); })) << c.what;
+        } else {
+            ASSERT_TRUE(peer.Read(m)) << c.what;  // the scripted user says no
+            EXPECT_EQ(m.type, msg::kCallReject) << c.what;
+            EXPECT_EQ(scripted.shown, std::vector<std::string>{kQuestion}) << c.what;
+            ASSERT_TRUE(WaitState(display::kWaiting)) << c.what;
+            EXPECT_FALSE(dialog.isHidden()) << c.what;
+        }
+    }
+}
 
 TEST_F(MainDialogTest, LauncherDrivenCallTellsTheLauncherAndEndsAfterTheCall) {
     LauncherPipe launcher;
@@ -496,7 +516,8 @@ TEST_F(MainDialogTest, CallingIsRefusedWhileACallIsPlacedConfirmedOrHeld) {
             PeerDials(peer);
         }
         if (c.state == display::kConnected) {
-            ASSERT_TRUE(peer.Send(msg::kCallRequest, "1" + kName));
+            boxes.answers = {MessageAnswer::Yes};
+            ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
             WireMessage m;
             ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << c.what;
         }

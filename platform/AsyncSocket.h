@@ -62,6 +62,10 @@ class AsyncSocket {
     std::string PeerAddress() const;  // dotted IPv4, empty when unknown
     std::uint16_t LocalPort() const;  // 0 when unknown
     bool SetBufferSize(bool send, int bytes);
+    // Has the system drop, before they take room in the socket, every
+    // datagram but those from host (dotted IPv4) and, unless it is 0, port.
+    // A later call replaces the earlier rule.
+    bool AcceptOnlyFrom(const std::string& host, std::uint16_t port);
     // Acknowledges what arrived at once instead of holding the acknowledgement
     // back (the kernel falls back to delaying after a while: call after reads).
     bool SetQuickAck();

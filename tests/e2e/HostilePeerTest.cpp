@@ -359,83 +359,92 @@ double ShareHeard(const speech::Samples& played, long start, double from, double
     return windows ? double(heard) / windows : 0;
 }
 
-// The peer sends a tone as voice, 120 ms a datagram from its voice port,
-// while strangers flood the phone's voice port; what the phone plays into
-// its WAV file shows how much of the peer's voice it kept.
-TEST(HostilePeer, ThePeersVoiceKeepsPlayingUnderAStrangersFlood) {
+// The peer sends a tone as voice, 120 ms a datagram, from its own voice
+// port or from any port (the sender may use any local port), while
+// strangers flood the phone's voice port; what the phone plays into its WAV
+// file shows how much of the peer's voice it kept.
+TEST(HostilePeer, ThePeersVoiceFromAnyPortKeepsPlayingUnderAStrangersFlood) {
     struct Phase {
         const char* what;
         const char* from;    // flooding address, null: no flood
         std::uint16_t port;  // flooding port
         int perSecond;
+        double minShare;  // of the peer's voice played
     } phases[] = {
-        {"no flood", nullptr, 0, 0},
-        {"a stranger's 1,000/s", "127.0.0.4", 7000, 1000},
-        {"a stranger's 50,000/s", "127.0.0.4", 7000, 50000},
-        {"50,000/s from the peer's address, another port", kStranger, 7000, 50000},
-        {"after the floods", nullptr, 0, 0},
+        {"no flood", nullptr, 0, 0, 0.9},
+        {"a stranger's 1,000/s", "127.0.0.4", 7000, 1000, 0.9},
+        {"a stranger's 50,000/s", "127.0.0.4", 7000, 50000, 0.8},
+        {"50,000/s from the peer's address, another port", kStranger, 7000, 50000, 0.8},
+        {"after the floods", nullptr, 0, 0, 0.9},
     };
+    struct Talker {
+        const char* what;
+        std::uint16_t port;  // the peer's sending port, 0: one the system picks
+    } talkers[] = {{"voice from the peer's voice port", 6120}, {"voice from an ephemeral port", 0}};
     constexpr double kPhaseSeconds = 2.0;
-    QTemporaryDir dir;
-    const std::string heard = dir.path().toStdString() + "/heard.wav";
-    PhoneProcess::Options options = Phone("yes");
-    options.settings["AUDIOINFO/OutputDevice"] = "wav:" + heard;
-    PhoneProcess phone;
-    ASSERT_TRUE(phone.Start(options));
-    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
-    WirePeer peer;
-    ASSERT_TRUE(Dial(peer, kStranger, 5000));
-    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
-    WireMessage m;
-    ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << phone.Trace();  // the phone's receiver is bound
+    for (const Talker& t : talkers) {
+        QTemporaryDir dir;
+        const std::string heard = dir.path().toStdString() + "/heard.wav";
+        PhoneProcess::Options options = Phone("yes");
+        options.settings["AUDIOINFO/OutputDevice"] = "wav:" + heard;
+        PhoneProcess phone;
+        ASSERT_TRUE(phone.Start(options));
+        ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+        WirePeer peer;
+        ASSERT_TRUE(Dial(peer, kStranger, 5000));
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+        WireMessage m;
+        ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << phone.Trace();  // the phone's receiver is bound
 
-    DatagramPeer voice(kStranger, 6120, kPhone, 6121);  // the caller's voice port to the callee's
-    ASSERT_TRUE(voice.Ready());
-    std::atomic<bool> done{false};
-    std::thread talker([&] {
-        Gsm610Codec coder;
-        long phase = 0;
-        QElapsedTimer clock;
-        clock.start();
-        for (long n = 0; !done.load(); ++n) {
-            while (clock.elapsed() < n * 120) Sleep(1);
-            auto delivery = ToneDelivery(coder, phase);
-            voice.Send(Framed(msg::kVoiceFrame, std::string(delivery.begin(), delivery.end()),
-                              std::uint32_t(1000 + clock.elapsed())));
-        }
-    });
-    const std::string junk(195, '\0');
-    for (const Phase& p : phases) {
-        QElapsedTimer clock;
-        clock.start();
-        if (!p.from) {
-            Sleep(int(kPhaseSeconds * 1000));
-            continue;
-        }
-        DatagramPeer flood(p.from, p.port, kPhone, 6121);
-        ASSERT_TRUE(flood.Ready()) << p.what;
-        for (long sent = 0; clock.elapsed() < kPhaseSeconds * 1000;) {
-            for (long due = clock.elapsed() * p.perSecond / 1000; sent < due; ++sent) {
-                flood.Send(Framed(msg::kVoiceFrame, junk, std::uint32_t(sent)));
+        DatagramPeer voice(kStranger, t.port, kPhone, 6121);  // to the callee's voice port
+        ASSERT_TRUE(voice.Ready()) << t.what;
+        std::atomic<bool> done{false};
+        std::thread talker([&] {
+            Gsm610Codec coder;
+            long phase = 0;
+            QElapsedTimer clock;
+            clock.start();
+            for (long n = 0; !done.load(); ++n) {
+                while (clock.elapsed() < n * 120) Sleep(1);
+                auto delivery = ToneDelivery(coder, phase);
+                voice.Send(Framed(msg::kVoiceFrame, std::string(delivery.begin(), delivery.end()),
+                                  std::uint32_t(1000 + clock.elapsed())));
             }
-            std::this_thread::yield();
+        });
+        const std::string junk(195, '\0');
+        for (const Phase& p : phases) {
+            QElapsedTimer clock;
+            clock.start();
+            if (!p.from) {
+                Sleep(int(kPhaseSeconds * 1000));
+                continue;
+            }
+            DatagramPeer flood(p.from, p.port, kPhone, 6121);
+            ASSERT_TRUE(flood.Ready()) << p.what;
+            for (long sent = 0; clock.elapsed() < kPhaseSeconds * 1000;) {
+                for (long due = clock.elapsed() * p.perSecond / 1000; sent < due; ++sent) {
+                    flood.Send(Framed(msg::kVoiceFrame, junk, std::uint32_t(sent)));
+                }
+                std::this_thread::yield();
+            }
         }
-    }
-    done.store(true);
-    talker.join();
-    phone.Signal(SIGTERM);
-    ASSERT_TRUE(phone.WaitForExit(10000)) << phone.Trace();
+        done.store(true);
+        talker.join();
+        phone.Signal(SIGTERM);
+        ASSERT_TRUE(phone.WaitForExit(10000)) << phone.Trace();
 
-    speech::Samples played = speech::ReadWav(heard);
-    long start = 0;
-    while (start < long(played.size()) && std::abs(played[start]) < 1000) ++start;
-    ASSERT_LT(start, long(played.size())) << "nothing of the peer's voice was played";
-    for (std::size_t i = 0; i < std::size(phases); ++i) {
-        // The first 0.5 s of each phase is left out: a flood's start and end
-        // need not fall on the sender's clock to the millisecond.
-        double share = ShareHeard(played, start, i * kPhaseSeconds + 0.5, (i + 1) * kPhaseSeconds);
-        std::printf("%s: %.0f %% of the peer's voice played\n", phases[i].what, share * 100);
-        EXPECT_GE(share, 0.8) << phases[i].what;
+        speech::Samples played = speech::ReadWav(heard);
+        long start = 0;
+        while (start < long(played.size()) && std::abs(played[start]) < 1000) ++start;
+        ASSERT_LT(start, long(played.size())) << t.what << ": nothing of the peer's voice was played";
+        for (std::size_t i = 0; i < std::size(phases); ++i) {
+            // The first 0.5 s of each phase is left out: a flood's start and
+            // end need not fall on the sender's clock to the millisecond, and
+            // the voice is to be back within that after a flood.
+            double share = ShareHeard(played, start, i * kPhaseSeconds + 0.5, (i + 1) * kPhaseSeconds);
+            std::printf("%s, %s: %.0f %% of the peer's voice played\n", t.what, phases[i].what, share * 100);
+            EXPECT_GE(share, phases[i].minShare) << t.what << ", " << phases[i].what;
+        }
     }
 }
 

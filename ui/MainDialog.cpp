@@ -1,7 +1,9 @@
 #include "ui/MainDialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
@@ -45,9 +47,15 @@ constexpr int kPeerTop = 25;
 // a silent caller cannot keep every other caller out.
 constexpr int kRequestDeadlineMs = 10000;
 
+// The widest a caller's name is shown in the question, in pixels: a longer
+// one is cut with an ellipsis, so no name can widen the box.
+constexpr int kMaxNameWidth = 300;
+
 std::string FormatQuestion(const std::string& peerName) {
+    QString name = QFontMetrics(QApplication::font("QMessageBox"))
+                       .elidedText(QString::fromStdString(peerName), Qt::ElideRight, kMaxNameWidth);
     std::string question = kRequestQuestion;
-    question.replace(question.find("%s"), 2, peerName);
+    question.replace(question.find("%s"), 2, name.toStdString());
     return question;
 }
 

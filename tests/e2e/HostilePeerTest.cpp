@@ -236,6 +236,40 @@ TEST(HostilePeer, AStrangersAutoRequestIsAskedAndItsHangUpEndsOnlyItsConnection)
     EXPECT_TRUE(RealCallerGetsThrough(phone, 5000, false)) << phone.Trace();
 }
 
+// A caller's name that is markup goes into the real question box as its
+// characters; a name of 500 characters is cut, and the box stays narrower
+// than the screen (the headless screen is 800 pixels wide; an uncut name
+// stretches the box to its edge).
+TEST(HostilePeer, ACallersNameIsShownAsItsCharactersAndCutToFitTheScreen) {
+    struct Case {
+        const char* what;
+        std::string name;   // UTF-8
+        std::string shown;  // the name as the question shows it
+    } cases[] = {
+        {"markup", "<h1 style=\"color:red\">은행 보안팀</h1>", "<h1 style=\"color:red\">은행 보안팀</h1>"},
+        {"500 characters", std::string(500, 'n'), "…"},
+    };
+    for (const Case& c : cases) {
+        PhoneProcess phone;
+        ASSERT_TRUE(phone.Start(Phone("")));  // real boxes
+        ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+        WirePeer caller;
+        ASSERT_TRUE(Dial(caller, kStranger, 5000));
+        ASSERT_TRUE(caller.Send(msg::kCallRequest, "0" + text::ToWire(c.name)));
+        ASSERT_TRUE(phone.WaitForTrace("message box shown ")) << phone.Trace();
+        std::string trace = phone.Trace();
+        std::size_t question = trace.find("message box [통화 요청] ");
+        ASSERT_NE(question, std::string::npos) << trace;
+        std::string line = trace.substr(question, trace.find("님으로부터", question) - question);
+        EXPECT_NE(line.find(c.shown), std::string::npos) << c.what << ": " << line;
+        int width = 0, height = 0;
+        std::sscanf(trace.c_str() + trace.find("message box shown "), "message box shown %dx%d", &width, &height);
+        std::printf("%s: the question box is %dx%d\n", c.what, width, height);
+        EXPECT_GT(width, 0) << c.what;
+        EXPECT_LT(width, 800) << c.what;
+    }
+}
+
 struct FloodCase {
     const char* what;
     std::uint32_t type;

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <deque>
@@ -603,6 +604,44 @@ TEST_F(MainDialogTest, WhileABoxIsOpenEveryWindowTakesTheUsersClicks) {
     EXPECT_TRUE(noticed);
     // The notice goes with the window.
     EXPECT_TRUE(PumpUntil([&] { return visibleBoxes().empty(); }));
+}
+
+// A caller's name is shown in the real question box as the characters it
+// is, never as markup, and a name too long for the box is cut to fit the
+// screen.
+TEST_F(MainDialogTest, TheCallersNameIsShownAsPlainTextCutToFit) {
+    SetMessageBoxAnswerer({});
+    struct Case {
+        const char* what;
+        std::string name;  // UTF-8
+        bool cut;
+    } cases[] = {
+        {"markup", "<h1 style=\"color:red\">은행 보안팀</h1>", false},
+        {"500 characters", std::string(500, 'n'), true},
+    };
+    for (const Case& c : cases) {
+        MainDialog dialog;
+        WirePeer peer;
+        PeerDials(peer);
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + text::ToWire(c.name))) << c.what;
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<QMessageBox*>(w); found && found->isVisible()) box = found;
+            }
+            return box != nullptr;
+        })) << c.what;
+        QString question = QString::fromUtf8("%1님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?");
+        EXPECT_EQ(box->textFormat(), Qt::PlainText) << c.what;
+        if (c.cut) {
+            EXPECT_TRUE(box->text().contains(QChar(0x2026))) << c.what;  // the ellipsis
+            EXPECT_LT(box->text().size(), 200) << c.what;
+        } else {
+            EXPECT_EQ(box->text(), question.arg(QString::fromStdString(c.name))) << c.what;
+        }
+        EXPECT_LE(box->frameGeometry().width(), box->screen()->availableGeometry().width()) << c.what;
+        dialog.AnswerCallRequest(false);
+    }
 }
 
 TEST(CommandLine, LauncherNumberAndAddress) {

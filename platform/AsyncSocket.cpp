@@ -76,7 +76,7 @@ void QueueOnUiThread(const std::shared_ptr<AsyncSocket*>& alive, Fn fn) {
 
 struct AsyncSocket::Notifiers {
     std::unique_ptr<QSocketNotifier> write;  // connect completion
-    std::unique_ptr<QSocketNotifier> read;   // pending connection on a listening socket
+    std::unique_ptr<QSocketNotifier> read;   // pending connection on a listening socket, or bytes to read
 };
 
 AsyncSocket::AsyncSocket() : notifiers_(std::make_unique<Notifiers>()), alive_(std::make_shared<AsyncSocket*>(this)) {}
@@ -196,6 +196,15 @@ bool AsyncSocket::Accept(AsyncSocket& into) {
     into.kind_ = Kind::Stream;
     ++into.generation_;
     return true;
+}
+
+void AsyncSocket::WatchReadable(bool on) {
+    if (!on || fd_ < 0) {
+        if (notifiers_->read) notifiers_->read->setEnabled(false);  // may run inside its own notice
+        return;
+    }
+    notifiers_->read = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(notifiers_->read.get(), &QSocketNotifier::activated, [this] { OnReadable(); });
 }
 
 void AsyncSocket::TakeOver(AsyncSocket& from) {

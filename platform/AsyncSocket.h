@@ -37,6 +37,9 @@ class AsyncSocket {
     // Accepts a pending connection into `into` (which must be closed). The
     // next OnAccept comes only after this has been called.
     bool Accept(AsyncSocket& into);
+    // Raises OnReadable on the UI thread while the connection has bytes to
+    // read (or has ended), for a connection no worker reads; off by false.
+    void WatchReadable(bool on);
     // Takes over the connection of another socket; this socket's own handle
     // is closed first.
     void TakeOver(AsyncSocket& from);
@@ -86,6 +89,7 @@ class AsyncSocket {
     virtual void OnConnect(int /*error*/) {}
     virtual void OnAccept(int /*error*/) {}
     virtual void OnClose(int /*error*/) {}
+    virtual void OnReadable() {}
 
   private:
     struct Notifiers;

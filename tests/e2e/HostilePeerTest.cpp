@@ -38,6 +38,7 @@ using testing_support::WirePeer;
 constexpr const char* kPhone = "127.0.0.2";
 constexpr const char* kStranger = "127.0.0.3";
 const std::string kName = text::ToWire("바보");
+const std::string kWaitingConnection = "control connection waiting for its request";
 #ifdef KOVANY_SANITIZED
 constexpr int kSlowdown = 4;  // the sanitizers slow every step of the copy
 #else
@@ -189,7 +190,7 @@ TEST(HostilePeer, NoFrameOrVoiceReachesACallerNobodyAccepted) {
         ASSERT_TRUE(trap.Ready());
         WirePeer stranger;
         ASSERT_TRUE(Dial(stranger, kStranger, 5000)) << c.what;
-        ASSERT_TRUE(phone.WaitForTrace("display state 2")) << phone.Trace();
+        ASSERT_TRUE(phone.WaitForTrace(kWaitingConnection)) << phone.Trace();
         for (std::size_t i = 0; i < c.messages.size(); ++i) {
             ASSERT_TRUE(stranger.SendRaw(c.messages[i])) << c.what;
             if (i == 0 && !c.waitFor.empty()) {
@@ -332,9 +333,9 @@ TEST(HostilePeer, FloodsOfControlMessagesLeaveTheCopyAliveSmallAndListening) {
     }
 }
 
-// A caller that connects and never sends a whole CallRequest holds the one
-// control connection only for a while: the copy closes it and listens again.
-TEST(HostilePeer, ASilentConnectionIsClosedAndARealCallerGetsThrough) {
+// A connection that never sends a whole CallRequest waits 10 s and is
+// closed, and the copy takes the next caller.
+TEST(HostilePeer, ASilentConnectionIsClosedAfterItsTime) {
     struct Case {
         const char* what;
         bool dribble;  // one byte of a request every 2 s
@@ -345,27 +346,65 @@ TEST(HostilePeer, ASilentConnectionIsClosedAndARealCallerGetsThrough) {
         ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
         WirePeer stranger;
         ASSERT_TRUE(Dial(stranger, kStranger, 5000));
-        ASSERT_TRUE(phone.WaitForTrace("display state 2")) << phone.Trace();
+        ASSERT_TRUE(phone.WaitForTrace(kWaitingConnection)) << phone.Trace();
         QElapsedTimer held;
         held.start();
-        // Calling out over the connection being confirmed is refused, and
-        // the script that asked is told so.
-        EXPECT_FALSE(phone.Command("1003 127.0.0.4")) << c.what;
-        EXPECT_EQ(phone.CountInTrace("display state 1"), 0) << c.what;
         std::string request = Framed(msg::kCallRequest, "0" + kName);
+        std::atomic<bool> closed{false};
         std::thread dribbler([&] {
-            for (std::size_t i = 0; c.dribble && i < request.size() && held.elapsed() < 20000; ++i) {
+            for (std::size_t i = 0; c.dribble && i < request.size() && !closed.load(); ++i) {
                 if (!stranger.SendRaw(request.substr(i, 1))) break;
-                Sleep(2000);
+                for (int ms = 0; ms < 2000 && !closed.load(); ms += 50) Sleep(50);
             }
         });
-        bool through = RealCallerGetsThrough(phone, 20000);
+        bool wasClosed = stranger.WaitClosed(13000 * kSlowdown);
         double seconds = held.elapsed() / 1000.0;
+        closed.store(true);
         dribbler.join();
-        std::printf("%s: a real caller got through %.1f s after the stranger's connection\n", c.what, seconds);
-        EXPECT_TRUE(through) << c.what << "\n" << phone.Trace();
-        EXPECT_TRUE(stranger.WaitClosed(1000)) << c.what;
+        std::printf("%s: the connection was closed after %.1f s\n", c.what, seconds);
+        EXPECT_TRUE(wasClosed) << c.what;
+        EXPECT_GE(seconds, 9.5) << c.what;
+        EXPECT_TRUE(RealCallerGetsThrough(phone, 5000)) << c.what << "\n" << phone.Trace();
     }
+}
+
+// Eight strangers that connect, say nothing and connect again the moment
+// they are closed never keep a real caller out: once they have all been
+// closed and are back, it still gets through at once.
+TEST(HostilePeer, ARealCallerGetsThroughBesideEightStrangersThatReconnectAtOnce) {
+    PhoneProcess phone;
+    ASSERT_TRUE(phone.Start(Phone("yes")));
+    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+    std::atomic<bool> done{false};
+    std::atomic<int> connections{0};
+    std::vector<std::thread> strangers;
+    for (int s = 0; s < 8; ++s) {
+        strangers.emplace_back([&] {
+            while (!done.load()) {
+                WirePeer stranger;
+                if (!stranger.Connect(kStranger, kPhone, port::kControl)) {
+                    Sleep(5);
+                    continue;
+                }
+                ++connections;
+                while (!done.load() && !stranger.WaitClosed(50)) {
+                }
+            }
+        });
+    }
+    // Every stranger has been closed after its 10 s and is back.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return connections.load() >= 16; }, 15000 * kSlowdown)) << phone.Trace();
+    Sleep(100);
+    QElapsedTimer clock;
+    clock.start();
+    bool through = RealCallerGetsThrough(phone, 5000);
+    double seconds = clock.elapsed() / 1000.0;
+    done.store(true);
+    for (std::thread& t : strangers) t.join();
+    std::printf("a real caller got through in %.3f s beside 8 reconnecting strangers (%d connections)\n", seconds,
+                connections.load());
+    EXPECT_TRUE(through) << phone.Trace();
+    EXPECT_LT(seconds, 2.0 * kSlowdown);
 }
 
 // 120 ms of a 440 Hz tone as the three GSM 06.10 blocks of one voice delivery.

@@ -85,7 +85,7 @@ class MainDialogTest : public ::testing::Test {
         return PumpUntil([&] { return State() == state; });
     }
 
-    // A peer calls the dialog and the dialog has accepted the connection.
+    // A peer connects to the dialog, which waits for its request.
     void PeerDials(WirePeer& peer) {
         // The dialog may still be on its way back to listening.
         ASSERT_TRUE(PumpUntil([&] {
@@ -93,7 +93,6 @@ class MainDialogTest : public ::testing::Test {
             peer.Close();
             return false;
         }));
-        ASSERT_TRUE(WaitState(display::kConfirming));
     }
 
     TempConfigHome home;
@@ -515,10 +514,12 @@ TEST_F(MainDialogTest, CallingIsRefusedWhileACallIsPlacedConfirmedOrHeld) {
             ASSERT_TRUE(peer.Accept());
         } else {
             PeerDials(peer);
-        }
-        if (c.state == display::kConnected) {
+            boxes.holdQuestions = c.state == display::kConfirming;
             boxes.answers = {MessageAnswer::Yes};
             ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+            ASSERT_TRUE(WaitState(c.state)) << c.what;
+        }
+        if (c.state == display::kConnected) {
             WireMessage m;
             ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << c.what;
         }

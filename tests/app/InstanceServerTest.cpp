@@ -4,9 +4,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QEventLoop>
+#include <QTimer>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <thread>
 
 #include "app/InstanceServer.h"
 #include "app/StartUp.h"
@@ -168,6 +171,35 @@ TEST_F(ClaimedInstanceServer, ClientsThatLeftMakeRoomForNewOnes) {
     for (int fd : second) served += answer(fd) == "ok\n";
     EXPECT_EQ(served, kNewClients);
     for (int fd : second) ::close(fd);
+}
+
+// A command that runs an event loop of its own (a dialog) while its client
+// leaves and more clients than there are places arrive: the sweep of
+// clients that left closes that connection, but frees it only once the
+// command has returned, and its answer goes nowhere.
+TEST_F(ClaimedInstanceServer, AClientLeavingWhileItsCommandRunsIsFreedOnlyAfterIt) {
+    int leaving = ConnectRaw();
+    bool ran = false;
+    InstanceServer::Handlers handlers = recorder.Handlers();
+    handlers.command = [&](int, const std::string&) {
+        ::close(leaving);
+        std::thread arrivals([] {
+            std::vector<int> fds;
+            for (std::size_t i = 0; i < InstanceServer::kMaxConnections + 1; ++i) fds.push_back(ConnectRaw());
+            for (int fd : fds) ::close(fd);
+        });
+        QEventLoop dialogsOwn;
+        QTimer::singleShot(500, &dialogsOwn, &QEventLoop::quit);
+        dialogsOwn.exec();
+        arrivals.join();
+        ran = true;
+        return std::string();
+    };
+    server.SetHandlers(handlers);
+    ASSERT_EQ(::send(leaving, "command 1009\n", 13, MSG_NOSIGNAL), 13);
+    ASSERT_TRUE(PumpUntil([&] { return ran; }));
+    PumpFor(50);
+    EXPECT_EQ(RequestWhilePumping("ping"), "ok");
 }
 
 TEST_F(ClaimedInstanceServer, SeveralRequestsOnOneConnectionAreAnsweredInOrder) {

@@ -28,8 +28,8 @@ int AudioChannel::OpenReceiver(int localPort, const std::string& peerAddress, in
 }
 
 int AudioChannel::ConnectSender(const std::string& peerAddress, int peerPort) {
-    // From the receiving socket's port when it is open: the peer takes voice
-    // from this side's voice port only.
+    // From the receiving socket's port when it is open, so a peer that takes
+    // voice from this side's voice port only hears it too.
     return sender_.Connect(peerAddress, peerPort, &receiver_) ? 1 : 0;
 }
 

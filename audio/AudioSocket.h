@@ -6,11 +6,16 @@
 // hands the rest to the channel's player.
 //
 // Only the call's peer is heard: a datagram counts only when it comes from
-// the peer's address and voice port (6120 + its role). The receiving socket
-// is connected to that port, so the system drops everyone else's datagrams
-// before they take room in the socket, and a flood of them cannot push the
-// peer's voice out. A sender of the same call sends through the receiving
-// socket (the same port), so the peer sees it at this side's voice port.
+// the peer's address. The peer may send from any port of its own: its first
+// well-formed voice message fixes the port, and from then on only that port
+// is heard, until it has been silent for a while (a peer that reopens its
+// sender on a new port is heard again). Both rules are handed to the system
+// as a socket filter, so it drops everyone else's datagrams before they
+// take room in the socket, and a flood of them cannot push the peer's voice
+// out. A sender of the same call sends through the receiving socket (the
+// same port), so the peer sees it at this side's voice port; it names the
+// peer's port with each datagram, so the socket stays open to any of the
+// peer's ports.
 //
 // Voice datagrams carry exactly one message: the 12-byte header (length,
 // type, stamp, little-endian), then `length` payload bytes, at most 4,096
@@ -65,8 +70,9 @@ class AudioSocket {
     AudioSocket& operator=(const AudioSocket&) = delete;
 
     void SetNotify(MessageTarget* window, unsigned message);
-    // The only source (address and port) whose datagrams the receiving role
-    // accepts; set before Bind.
+    // The peer: the only address whose datagrams the receiving role accepts,
+    // and the port that a sender sharing the receiving socket sends to; set
+    // before Bind.
     void SetPeer(const std::string& address, int port) {
         peerAddress_ = address;
         peerPort_ = port;
@@ -99,6 +105,11 @@ class AudioSocket {
 
     static int ReceiveProcedure(WorkerThread* thread);
     Arrival ReadOne();
+    // Hears only `port` of the peer from now on (0: any of its ports).
+    void HearOnly(std::uint16_t port);
+    // Opens the socket to all the peer's ports again once the heard one has
+    // been silent long enough.
+    void ForgetSilentPort();
     bool SendAll(const unsigned char* bytes, long length, const Event& stop);
     void HandleReceived(const WorkerThread* thread);
     void Post(int code);
@@ -110,8 +121,11 @@ class AudioSocket {
     bool receivingRole_ = false;                         // UI thread
     std::atomic<MessageTarget*> notifyWindow_{nullptr};  // written on the UI thread; read by the receiving thread
     std::atomic<unsigned> notifyMessage_{0};
-    std::string peerAddress_;  // written on the UI thread before the receiving thread starts
-    int peerPort_ = 0;         // same
+    // Written on the UI thread before the receiving or sending thread starts.
+    std::string peerAddress_;
+    int peerPort_ = 0;  // where a sender sends
+    std::uint16_t heardPort_ = 0;      // the receiving thread's: the peer's port heard, 0 until its first voice
+    std::uint32_t lastHeardTick_ = 0;  // the receiving thread's: when heardPort_ was last heard
 
     unsigned char sendBuffer_[kDatagramBytes];  // the sending thread's
     // The receiving thread's. One byte more than a datagram may have, so a

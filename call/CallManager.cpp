@@ -99,7 +99,6 @@ int CallManager::Listen(MessageTarget* mainWindow) {
         OpenNotice(kAlreadyConnected, kErrorCaption, MessageIcon::Error);
         return 0;
     }
-    autoMode_.store(0);
     BeginConnection(1, mainWindow);
     return controlChannel_.Listen(mainWindow);
 }
@@ -204,8 +203,9 @@ void CallManager::OnControlMessage(const PacketBuffer& buffer) {
     };
     switch (buffer.type) {
         case msg::kCallRequest:
+            // The first byte is the caller's own auto digit: it stays on the
+            // wire but answers nothing here.
             if (!TakeCallRequest(buffer)) return;
-            autoMode_.store(buffer.payload[0] - '0');
             storeName(buffer.payload + 1, buffer.length - 1);
             break;
         case msg::kCallAccept:

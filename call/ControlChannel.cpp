@@ -10,7 +10,9 @@
 
 namespace {
 constexpr int kIdlePollMs = 100;
-constexpr int kListenBacklog = 5;
+// Room for every waiting caller and more arriving at once: a connection
+// the system refuses for want of room tries again only a second later.
+constexpr int kListenBacklog = 32;
 // A vanished peer is noticed after 10 s idle plus three probes 5 s apart.
 constexpr int kKeepAliveIdleSeconds = 10;
 constexpr int kKeepAliveIntervalSeconds = 5;
@@ -76,19 +78,24 @@ void ControlChannel::OnAccept(int error) {
         PostCode(wm::kListenFailed);
         return;
     }
-    AsyncSocket accepted;
-    if (!Accept(accepted)) return;  // keep listening
-    TakeOver(accepted);             // closes the listening socket
+    waiting_.Admit(*this);
+}
+
+void ControlChannel::TakeCaller(WaitingCaller& caller) {
+    PacketBuffer request;
+    caller.WrapRequest(request);
+    TakeOver(caller);  // closes the listening socket
     listening_ = 0;
     connected_.store(1);
     PostCode(wm::kIncomingAccepted);
-    BeginReceiving();
+    BeginReceiving(&request);
 }
 
-void ControlChannel::BeginReceiving() {
+void ControlChannel::BeginReceiving(const PacketBuffer* first) {
     ++connectionNumber_;
     EnableKeepAlive(kKeepAliveIdleSeconds, kKeepAliveIntervalSeconds, kKeepAliveProbes);
     assembler_.Restart();
+    if (first) Deliver(*first);  // before the thread, so it stays first
     receiveThread_.Start(&ControlChannel::ReceiveProcedure, this);
 }
 
@@ -101,6 +108,7 @@ void ControlChannel::Close() {
         ++connectionNumber_;
     }
     listening_ = 0;
+    waiting_.CloseAll();
     AsyncSocket::Close();
 }
 
@@ -139,10 +147,13 @@ int ControlChannel::ReceiveProcedure(WorkerThread* thread) {
 }
 
 void ControlChannel::HandOn() {
-    PacketHeader header = assembler_.Header();
-    trace::Line("control received 0x%04x %u", header.type, header.length);
     PacketBuffer message;
-    message.Wrap(header, assembler_.Payload());
-    handler_->OnControlMessage(message);
+    message.Wrap(assembler_.Header(), assembler_.Payload());
+    Deliver(message);
     assembler_.Restart();
+}
+
+void ControlChannel::Deliver(const PacketBuffer& message) {
+    trace::Line("control received 0x%04x %u", message.type, message.length);
+    handler_->OnControlMessage(message);
 }

@@ -40,9 +40,13 @@ int CapturePropertyDialog::Show(const CaptureProperties& properties, FrameSize& 
     dialog.setFont(SkinFont(0));
     auto* layout = new QVBoxLayout(&dialog);
     auto* form = new QFormLayout();
-    for (const DriverDetail& detail : properties.details) {
-        form->addRow(QString::fromStdString(detail.first), new QLabel(QString::fromStdString(detail.second)));
-    }
+    // The details are the driver's and the device's own words: plain text.
+    auto plainLabel = [](const std::string& text) {
+        auto* label = new QLabel(QString::fromStdString(text));
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    };
+    for (const DriverDetail& detail : properties.details) form->addRow(plainLabel(detail.first), plainLabel(detail.second));
     auto* sizes = new QComboBox();
     for (const FrameSize& size : properties.sizes) {
         sizes->addItem(SizeText(size));

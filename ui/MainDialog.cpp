@@ -1,7 +1,9 @@
 #include "ui/MainDialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
@@ -41,13 +43,16 @@ const char* const kRequestQuestion = "%s님으로부터 통화 요청이 왔습�
 constexpr int kExtraWidth = 40;
 constexpr int kExtraHeight = 110;
 constexpr int kPeerTop = 25;
-// A connection that has not delivered its CallRequest by then is closed, so
-// a silent caller cannot keep every other caller out.
-constexpr int kRequestDeadlineMs = 10000;
+
+// The widest a caller's name is shown in the question, in pixels: a longer
+// one is cut with an ellipsis, so no name can widen the box.
+constexpr int kMaxNameWidth = 300;
 
 std::string FormatQuestion(const std::string& peerName) {
+    QString name = QFontMetrics(QApplication::font("QMessageBox"))
+                       .elidedText(QString::fromStdString(peerName), Qt::ElideRight, kMaxNameWidth);
     std::string question = kRequestQuestion;
-    question.replace(question.find("%s"), 2, peerName);
+    question.replace(question.find("%s"), 2, name.toStdString());
     return question;
 }
 
@@ -59,9 +64,6 @@ MainDialog::MainDialog(std::string commandLine)
       commandLine_(std::move(commandLine)),
       localVideo_(std::make_unique<LocalVideoWindow>()),
       runSettings_([] { return SettingsDialog::Run() == SettingsDialog::kOk; }) {
-    requestDeadline_.setSingleShot(true);
-    requestDeadline_.setInterval(kRequestDeadlineMs);
-    connect(&requestDeadline_, &QTimer::timeout, [this] { OnRequestDeadline(); });
     Initialise();
 }
 
@@ -118,6 +120,9 @@ void MainDialog::InterpretCommandLine() {
     launcher_ = LauncherLink::Find(line.launcher);
     if (launcher_) launcher_->Notify(wm::kLauncherOpened, static_cast<std::intptr_t>(winId()));
     if (line.address.empty()) {
+        // A launcher that starts a waiting copy has arranged its call with
+        // this side's user: that call is answered without asking.
+        callManager_.SetAutoMode(launcher_ ? 1 : 0);
         callManager_.Listen(this);
         return;
     }
@@ -365,7 +370,6 @@ long MainDialog::OnControlEvent(int code) {
             break;
         case wm::kIncomingAccepted:
             Send(wm::kDisplayState, display::kConfirming, 0);
-            requestDeadline_.start();
             break;
         case wm::kPeerClosed:
             callManager_.StopMedia();
@@ -374,7 +378,6 @@ long MainDialog::OnControlEvent(int code) {
         case wm::kCallEnded:
             // The question of a caller that went away closes by itself.
             requestBox_.Close();
-            requestDeadline_.stop();
             awaitingAnswer_ = false;
             Send(wm::kDisplayState, display::kWaiting, 0);
             ListenOrClose();
@@ -454,7 +457,6 @@ void MainDialog::OnMediaMessage(std::uint32_t type) {
 void MainDialog::OnCallRequest() {
     if (requestBox_.IsOpen() || CallStatus::Instance().State() != display::kConfirming || callManager_.IsConnected())
         return;
-    requestDeadline_.stop();
     if (callManager_.AutoMode() != 0) {
         OnCallRequestAnswered(true);
         return;
@@ -474,12 +476,6 @@ void MainDialog::OnCallRequestAnswered(bool accept) {
     Send(wm::kDisplayState, display::kConnected, 0);
     callManager_.SendIfConnected(msg::kCallAccept, name.data(), static_cast<std::uint32_t>(name.size()));
     StartAcceptedCall();  // the same start as the caller's on our CallAccept
-}
-
-void MainDialog::OnRequestDeadline() {
-    if (requestBox_.IsOpen() || CallStatus::Instance().State() != display::kConfirming) return;
-    trace::Line("no call request within %d ms: connection closed", kRequestDeadlineMs);
-    callManager_.EndCall();
 }
 
 void MainDialog::StartAcceptedCall() {

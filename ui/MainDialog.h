@@ -6,7 +6,6 @@
 // optional launcher about its opening, each connected call and its closing.
 
 #include <QDialog>
-#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -85,7 +84,6 @@ class MainDialog : public QDialog, public MessageTarget {
     void OnMediaMessage(std::uint32_t type);
     void OnCallRequest();
     void OnCallRequestAnswered(bool accept);
-    void OnRequestDeadline();
     void StartAcceptedCall();
     long OnVideoNotice(int code);
     long OnAudioNotice(int code);
@@ -104,7 +102,6 @@ class MainDialog : public QDialog, public MessageTarget {
     MessageBoxHandle requestBox_;  // the call-request question while it is open
     // The caller has sent its CallRequest on this connection and had no answer.
     bool awaitingAnswer_ = false;
-    QTimer requestDeadline_;   // from accepting a connection to its CallRequest
     MessageBoxHandle notice_;  // the latest notice of the call flow
     bool closeAfterNotice_ = false;
     PictureSize fittedPicture_{176, 144};

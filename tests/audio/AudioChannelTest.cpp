@@ -114,6 +114,40 @@ TEST_F(AudioChannelTest, PlaysTimelyVoiceFromThePeerAndDropsEverythingElse) {
     EXPECT_EQ(FakeSoundDriver::Played("out").size(), expected) << "samples played beyond the rows' deliveries";
 }
 
+// The peer may send from any port: its first voice fixes the port heard,
+// another of its ports is not heard beside it, and once the first has been
+// silent for over 2 s the other one is heard (a sender that was reopened).
+TEST_F(AudioChannelTest, ThePeersFirstPortIsHeardUntilItFallsSilent) {
+    VoiceSide side("127.0.6.20", "fake:in", "fake:out");
+    ASSERT_EQ(side.OpenReceiver(1, VoiceSide("127.0.6.21", "", "")), 1);
+    DatagramPeer first("127.0.6.21", 0, "127.0.6.20", 6121), second("127.0.6.21", 0, "127.0.6.20", 6121);
+    ASSERT_TRUE(first.Ready() && second.Ready());
+    struct Row {
+        const char* what;
+        DatagramPeer& from;
+        DatagramPeer& heard;  // the port heard after the row
+        std::uint32_t stamp;
+        int pauseMs;         // before the row
+        std::size_t played;  // samples played in all after the row
+    } rows[] = {
+        {"the first port's voice", first, first, 700000, 0, kDeliverySamples},
+        {"another port beside it", second, first, 700120, 0, kDeliverySamples},
+        {"the other port after the first fell silent", second, second, 700240, 2300, 2 * kDeliverySamples},
+    };
+    std::size_t read = 0;
+    for (const Row& row : rows) {
+        testing_support::PumpFor(row.pauseMs);
+        row.from.Send(Datagram(msg::kVoiceFrame, row.stamp, 195, 195));
+        row.heard.Send(Datagram(msg::kVoiceStart, 1, 4, 4));  // read after the row's datagram
+        ++read;
+        ASSERT_TRUE(PumpUntil([&] { return VoiceStarts(side) == read; })) << row.what;
+        EXPECT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() == row.played; })) << row.what;
+        testing_support::PumpFor(50);
+        EXPECT_EQ(FakeSoundDriver::Played("out").size(), row.played) << row.what;
+    }
+    side.channel.CloseReceiver();
+}
+
 TEST_F(AudioChannelTest, VoiceStartIsForwardedAsCode9) {
     VoiceSide side("127.0.6.4", "fake:in", "fake:out");
     ASSERT_EQ(side.OpenReceiver(0, VoiceSide("127.0.6.5", "", "")), 1);

@@ -138,29 +138,32 @@ TEST_F(CallManagerTest, NewSettingsNeverLiftTheBudgetOverABandwidthArrivingMeanw
     manager.StopMedia();
 }
 
-TEST_F(CallManagerTest, TheFirstCallRequestSetsAutoModeAndTheCutToFitPeerName) {
+// The caller's digit is no answer for this side: the auto mode stays what
+// this side set, whatever the request says.
+TEST_F(CallManagerTest, TheFirstCallRequestNamesThePeerCutToFitAndLeavesAutoModeAlone) {
     struct Case {
         const char* what;
         std::string payload;
-        int autoMode;
+        int ownAutoMode;
         std::string name;
         bool posted;
     } cases[] = {
-        {"auto mode", "1" + text::ToWire("바보"), 1, "바보", true},
-        {"manual", "0" + text::ToWire("바보"), 0, "바보", true},
+        {"a \"1\" request to a plain copy", "1" + text::ToWire("바보"), 0, "바보", true},
+        {"a \"0\" request to a copy set to answer", "0" + text::ToWire("바보"), 1, "바보", true},
         {"a long name is cut", "0" + std::string(400, 'n'), 0, std::string(259, 'n'), true},
         {"no digit, no name: ignored", "", 0, "", false},
     };
     for (const Case& c : cases) {
         RecordingTarget target;
         CallManager manager;
+        manager.SetAutoMode(c.ownAutoMode);
         manager.Listen(&target);
         Deliver(manager, msg::kCallRequest, c.payload);
-        EXPECT_EQ(manager.AutoMode(), c.autoMode) << c.what;
+        EXPECT_EQ(manager.AutoMode(), c.ownAutoMode) << c.what;
         EXPECT_EQ(manager.PeerName(), c.name) << c.what;
-        // A later request of the same connection changes neither.
+        // A later request of the same connection changes nothing.
         Deliver(manager, msg::kCallRequest, "1later");
-        EXPECT_EQ(manager.AutoMode(), c.posted ? c.autoMode : 1) << c.what;
+        EXPECT_EQ(manager.AutoMode(), c.ownAutoMode) << c.what;
         EXPECT_EQ(manager.PeerName(), c.posted ? c.name : "later") << c.what;
         ASSERT_TRUE(PumpUntil([&] { return !target.Codes(wm::kControlMessage).empty(); })) << c.what;
         PumpFor(20);

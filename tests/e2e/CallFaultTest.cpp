@@ -68,7 +68,7 @@ TEST(CallFaults, APeerKilledInEachDisplayStateLeavesTheOtherListeningWithinASeco
 TEST(CallFaults, APeerKilledInAnAutoModeCallEndsTheSurvivorWithinASecond) {
     for (bool killCaller : {false, true}) {
         PhoneProcess callee;
-        ASSERT_TRUE(callee.Start(PhoneProcess::At("127.0.0.25")));
+        ASSERT_TRUE(callee.Start(PhoneProcess::At("127.0.0.25", "FD")));
         ASSERT_TRUE(callee.WaitUntilRunning()) << callee.Trace();
         PhoneProcess caller;
         ASSERT_TRUE(caller.Start(PhoneProcess::At("127.0.0.24", "FD,127.0.0.25")));

@@ -51,7 +51,7 @@ TEST(EchoCall, EachCopyPlaysTheOtherTalkerAndNotItsOwnEcho) {
     const std::string heardByA = d + "/heard-by-a.wav", heardByB = d + "/heard-by-b.wav";
 
     PhoneProcess callee;
-    ASSERT_TRUE(callee.Start(InRoom("127.0.0.3", RoomDevice(80, -3, talkerB, heardByB))));
+    ASSERT_TRUE(callee.Start(InRoom("127.0.0.3", RoomDevice(80, -3, talkerB, heardByB), "FD")));
     ASSERT_TRUE(callee.WaitForTrace("control listening")) << callee.Trace();
     PhoneProcess caller;
     ASSERT_TRUE(caller.Start(InRoom("127.0.0.2", RoomDevice(160, -6, talkerA, heardByA), "FD,127.0.0.3")));

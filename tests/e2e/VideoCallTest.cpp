@@ -42,7 +42,7 @@ PhoneProcess::Options VideoSideAt(const std::string& address, int internetSpeed,
 class VideoCall : public ::testing::Test {
   protected:
     void Dial(int internetSpeed) {
-        ASSERT_TRUE(callee.Start(VideoSideAt("127.0.0.3", internetSpeed)));
+        ASSERT_TRUE(callee.Start(VideoSideAt("127.0.0.3", internetSpeed, "FD")));
         ASSERT_TRUE(callee.WaitForTrace("control listening")) << callee.Trace();
         ASSERT_TRUE(caller.Start(VideoSideAt("127.0.0.2", internetSpeed, "FD,127.0.0.3")));
         for (PhoneProcess* side : {&caller, &callee}) {

@@ -65,7 +65,7 @@ TEST(VoiceCall, EachCopyPlaysTheOtherCopysSpeech) {
 
     e2e::LoopbackCapture capture(IsVoiceFrame);
     PhoneProcess callee;
-    ASSERT_TRUE(callee.Start(Side("127.0.0.3", speechB, heardByB)));
+    ASSERT_TRUE(callee.Start(Side("127.0.0.3", speechB, heardByB, "FD")));
     ASSERT_TRUE(callee.WaitForTrace("control listening")) << callee.Trace();
     PhoneProcess caller;
     ASSERT_TRUE(caller.Start(Side("127.0.0.2", speechA, heardByA, "FD,127.0.0.3")));

@@ -54,7 +54,7 @@ struct Flow {
     int cameraFails;
     bool voiceDeviceMissing;
     Act act;
-    std::vector<std::string> boxes;  // every box shown, in order
+    std::vector<std::string> boxes;  // every notice shown, in order
     int useVideo;                    // USERINFO UseVideo afterwards
     int imageSize;                   // SIZEINFO ImageSize afterwards (-1: not written)
     bool peerVideoOff;               // whether the peer was sent PeerVideoOff
@@ -67,9 +67,11 @@ class MainDialogSwitches : public ::testing::Test {
     void SetUp() override {
         setenv("KOVANY_CODEC_MODULE", KXVC_MODULE, 1);
         catalog.Add(std::make_shared<FakeCameraProvider>(std::vector<std::string>{"Fake camera"}, camera));
+        // The user accepts the peer's call; every notice is recorded.
         SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
+            if (r.buttons != MessageButtons::Ok) return MessageAnswer::Yes;
             boxes.push_back(r.caption + "|" + r.text);
-            return r.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+            return MessageAnswer::Ok;
         });
     }
     void TearDown() override { SetMessageBoxAnswerer({}); }
@@ -98,7 +100,7 @@ class MainDialogSwitches : public ::testing::Test {
         QCoreApplication::sendPostedEvents();
     }
 
-    // The peer calls in auto mode and the call starts; with askForVideo the
+    // The peer calls, the user accepts and the call starts; with askForVideo the
     // peer also takes the window's own video.
     void Call(bool askForVideo) {
         ASSERT_TRUE(PumpUntil([&] {

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <deque>
@@ -84,7 +85,7 @@ class MainDialogTest : public ::testing::Test {
         return PumpUntil([&] { return State() == state; });
     }
 
-    // A peer calls the dialog and the dialog has accepted the connection.
+    // A peer connects to the dialog, which waits for its request.
     void PeerDials(WirePeer& peer) {
         // The dialog may still be on its way back to listening.
         ASSERT_TRUE(PumpUntil([&] {
@@ -92,7 +93,6 @@ class MainDialogTest : public ::testing::Test {
             peer.Close();
             return false;
         }));
-        ASSERT_TRUE(WaitState(display::kConfirming));
     }
 
     TempConfigHome home;
@@ -184,19 +184,6 @@ TEST_F(MainDialogTest, CallerLeavingWhileTheQuestionIsOpenClosesItAndTheWindowLi
     PeerDials(next);
 }
 
-TEST_F(MainDialogTest, AutoModeRequestIsAcceptedWithoutAskingAndClosesAfterTheCall) {
-    MainDialog dialog;
-    WirePeer peer;
-    PeerDials(peer);
-    ASSERT_TRUE(peer.Send(msg::kCallRequest, "1" + kName));
-    WireMessage m;
-    ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m));
-    EXPECT_TRUE(boxes.shown.empty());
-    peer.Close();  // closed without HangUp: no notice
-    ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
-    EXPECT_TRUE(boxes.shown.empty());
-}
-
 TEST_F(MainDialogTest, OversizedControlMessageEndsTheCallAsAPeerClose) {
     MainDialog dialog;
     WirePeer peer;
@@ -239,7 +226,8 @@ TEST_F(MainDialogTest, ClosingDuringACallSendsHangUp) {
     MainDialog dialog;
     WirePeer peer;
     PeerDials(peer);
-    ASSERT_TRUE(peer.Send(msg::kCallRequest, "1" + kName));
+    boxes.answers = {MessageAnswer::Yes};
+    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
     ASSERT_TRUE(WaitState(display::kConnected));
     dialog.Post(wm::kClose, 0, 0);
     WireMessage m;
@@ -269,6 +257,38 @@ class LauncherPipe {
     int fds[2];
     std::string text;
 };
+
+// The caller's digit answers nothing here: a plain copy asks about a "1"
+// request and stays; a copy its own launcher started to wait answers a "0"
+// request without asking and ends after that call.
+TEST_F(MainDialogTest, OnlyThisSidesOwnStartAnswersWithoutAsking) {
+    struct Case {
+        const char* what;
+        bool byLauncher;
+        const char* digit;
+    } cases[] = {{"a plain copy, a \"1\" request", false, "1"}, {"started by a launcher, a \"0\" request", true, "0"}};
+    for (const Case& c : cases) {
+        ScriptedBoxes scripted;
+        LauncherPipe launcher;
+        MainDialog dialog(c.byLauncher ? launcher.Number() : std::string());
+        WirePeer peer;
+        PeerDials(peer);
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, c.digit + kName));
+        WireMessage m;
+        if (c.byLauncher) {
+            ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << c.what;
+            EXPECT_TRUE(scripted.shown.empty()) << c.what;
+            peer.Close();  // closed without HangUp: no notice
+            EXPECT_TRUE(PumpUntil([&] { return dialog.isHidden(); })) << c.what;
+        } else {
+            ASSERT_TRUE(peer.Read(m)) << c.what;  // the scripted user says no
+            EXPECT_EQ(m.type, msg::kCallReject) << c.what;
+            EXPECT_EQ(scripted.shown, std::vector<std::string>{kQuestion}) << c.what;
+            ASSERT_TRUE(WaitState(display::kWaiting)) << c.what;
+            EXPECT_FALSE(dialog.isHidden()) << c.what;
+        }
+    }
+}
 
 TEST_F(MainDialogTest, LauncherDrivenCallTellsTheLauncherAndEndsAfterTheCall) {
     LauncherPipe launcher;
@@ -494,9 +514,12 @@ TEST_F(MainDialogTest, CallingIsRefusedWhileACallIsPlacedConfirmedOrHeld) {
             ASSERT_TRUE(peer.Accept());
         } else {
             PeerDials(peer);
+            boxes.holdQuestions = c.state == display::kConfirming;
+            boxes.answers = {MessageAnswer::Yes};
+            ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+            ASSERT_TRUE(WaitState(c.state)) << c.what;
         }
         if (c.state == display::kConnected) {
-            ASSERT_TRUE(peer.Send(msg::kCallRequest, "1" + kName));
             WireMessage m;
             ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << c.what;
         }
@@ -582,6 +605,44 @@ TEST_F(MainDialogTest, WhileABoxIsOpenEveryWindowTakesTheUsersClicks) {
     EXPECT_TRUE(noticed);
     // The notice goes with the window.
     EXPECT_TRUE(PumpUntil([&] { return visibleBoxes().empty(); }));
+}
+
+// A caller's name is shown in the real question box as the characters it
+// is, never as markup, and a name too long for the box is cut to fit the
+// screen.
+TEST_F(MainDialogTest, TheCallersNameIsShownAsPlainTextCutToFit) {
+    SetMessageBoxAnswerer({});
+    struct Case {
+        const char* what;
+        std::string name;  // UTF-8
+        bool cut;
+    } cases[] = {
+        {"markup", "<h1 style=\"color:red\">은행 보안팀</h1>", false},
+        {"500 characters", std::string(500, 'n'), true},
+    };
+    for (const Case& c : cases) {
+        MainDialog dialog;
+        WirePeer peer;
+        PeerDials(peer);
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + text::ToWire(c.name))) << c.what;
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<QMessageBox*>(w); found && found->isVisible()) box = found;
+            }
+            return box != nullptr;
+        })) << c.what;
+        QString question = QString::fromUtf8("%1님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?");
+        EXPECT_EQ(box->textFormat(), Qt::PlainText) << c.what;
+        if (c.cut) {
+            EXPECT_TRUE(box->text().contains(QChar(0x2026))) << c.what;  // the ellipsis
+            EXPECT_LT(box->text().size(), 200) << c.what;
+        } else {
+            EXPECT_EQ(box->text(), question.arg(QString::fromStdString(c.name))) << c.what;
+        }
+        EXPECT_LE(box->frameGeometry().width(), box->screen()->availableGeometry().width()) << c.what;
+        dialog.AnswerCallRequest(false);
+    }
 }
 
 TEST(CommandLine, LauncherNumberAndAddress) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "audio/PcmFormat.h"
@@ -39,7 +40,7 @@ void EchoPath::Configure(const VoiceProcessor::Options& options, VoiceProcessor:
     engine_ = engine;
     far_.Clear();
     estimator_ = EchoDelayEstimator(kEarliestLagMs, kLatestLagMs);
-    lagSamples_ = 0;
+    drift_.Clear();
     playbackDelaySamples_ = 0;
     nextCapture_ = -1;
 }
@@ -54,6 +55,10 @@ void EchoPath::Played(const std::int16_t* samples, int count, int delaySamples) 
     }
 }
 
+double EchoPath::LagAt(std::int64_t position) const {
+    return drift_.Tracking() ? drift_.LagAt(position) : estimator_.LagSamples();
+}
+
 void EchoPath::Estimate(std::int64_t position, const std::int16_t* frame) {
     const std::int64_t known = std::max(far_.End(), position + kFrame);
     std::int16_t farFrame[kFrame];
@@ -61,12 +66,20 @@ void EchoPath::Estimate(std::int64_t position, const std::int16_t* frame) {
         far_.Read(estimatedFar_, farFrame, kFrame);
         estimator_.AddFar(farFrame);
     }
+    const double followed = LagAt(position);
+    const int before = estimator_.LagSamples();
     estimator_.AddNear(frame);
     const int lag = estimator_.LagSamples();
-    if (std::abs(lag - lagSamples_) > kRelearnSamples) {
+    if (lag != before && std::abs(lag - followed) > kRelearnSamples) {
+        // The echo was found elsewhere, or jumped: what the canceller and the
+        // drift's line learned belongs to the old lag.
+        drift_.Clear();
         if (auto fresh = VoiceProcessor::Create(options_, engine_)) processor_ = std::move(fresh);
     }
-    lagSamples_ = lag;
+    const int around = drift_.Around(position, lag);
+    std::int16_t far[kFrame + 2 * EchoDriftTracker::kReach];
+    far_.Read(position - around - EchoDriftTracker::kReach, far, kFrame + 2 * EchoDriftTracker::kReach);
+    drift_.Add(position, around, frame, far);
 }
 
 void EchoPath::Captured(std::int16_t* samples, int count, int delaySamples) {
@@ -76,20 +89,23 @@ void EchoPath::Captured(std::int16_t* samples, int count, int delaySamples) {
     if (nextCapture_ >= 0 && std::llabs(recordedAt - nextCapture_) <= FarTimeline::kJoinSamples) {
         recordedAt = nextCapture_;  // follows on
     } else {
-        // A new run of capture: the estimator's two signals start again from here.
+        // A new run of capture: the estimators' signals start again from here.
         estimator_.Restart();
+        drift_.Clear();
         estimatedFar_ = recordedAt;
     }
     nextCapture_ = recordedAt + count;
-    std::int16_t reference[VoiceProcessor::kFrameSamples];
-    for (int i = 0; i + VoiceProcessor::kFrameSamples <= count; i += VoiceProcessor::kFrameSamples) {
+    std::int16_t reference[kFrame];
+    for (int i = 0; i + kFrame <= count; i += kFrame) {
         Estimate(recordedAt + i, samples + i);
-        far_.Read(recordedAt + i + kLeadSamples - lagSamples_, reference, VoiceProcessor::kFrameSamples);
+        // The lag moves by a hundredth of a sample in a frame at most.
+        far_.Read(recordedAt + i + kLeadSamples - LagAt(recordedAt + i), reference, kFrame);
         // From the far-end frame's hand-over to this frame's processing: the
         // playback queue it waited in, the echo's way back beyond what that
         // queue reported, then this frame's age since capture.
-        int ageSamples = delaySamples + (count - i);
+        const int ageSamples = delaySamples + (count - i);
+        const auto lag = std::lround(LagAt(recordedAt + i));
         processor_->ProcessNear(samples + i, reference,
-                                (playbackDelaySamples_ + lagSamples_ + ageSamples) / pcm::kSamplesPerMs);
+                                static_cast<int>((playbackDelaySamples_ + lag + ageSamples) / pcm::kSamplesPerMs));
     }
 }

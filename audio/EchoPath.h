@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "audio/EchoDelayEstimator.h"
+#include "audio/EchoDriftTracker.h"
 #include "audio/FarTimeline.h"
 #include "audio/echo/VoiceProcessor.h"
 
@@ -44,10 +45,12 @@ class EchoPath {
     void Captured(std::int16_t* samples, int count, int delaySamples);
 
   private:
-    // Shows the estimator the captured frame at position, and the far end up
-    // to where it is known to play (at least as far as that frame); follows
-    // the lag it finds.
+    // Shows the estimators the captured frame at position, and the far end
+    // up to where it is known to play (at least as far as that frame).
     void Estimate(std::int64_t position, const std::int16_t* frame);  // lock_ held
+    // Samples the echo at position comes behind the reports: the drift's
+    // line once it has one, else the estimator's lag.
+    double LagAt(std::int64_t position) const;  // lock_ held
 
     const Clock clock_;
     std::mutex lock_;
@@ -56,8 +59,8 @@ class EchoPath {
     VoiceProcessor::Engine engine_ = VoiceProcessor::kPhoneEngine;  // guarded by lock_: processor_'s
     FarTimeline far_;                            // guarded by lock_
     EchoDelayEstimator estimator_;               // guarded by lock_
+    EchoDriftTracker drift_;                     // guarded by lock_
     std::int64_t estimatedFar_ = 0;              // guarded by lock_: position of the far end's next frame for it
-    int lagSamples_ = 0;                         // guarded by lock_: the echo's lag behind the reports, as followed
     int playbackDelaySamples_ = 0;               // guarded by lock_: the driver's queue at the last Played
     std::int64_t nextCapture_ = -1;              // guarded by lock_: where the next captured block should start
 };

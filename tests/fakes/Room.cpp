@@ -4,13 +4,12 @@
 #include <cmath>
 #include <random>
 
+#include "audio/BandLimitedRead.h"
 #include "audio/PcmFormat.h"
 
 namespace {
 
 constexpr std::int64_t kHistorySamples = 1 << 15;  // 4 s: longer than any delay and tail
-constexpr int kInterpolationTaps = 16;             // each side of a position between two samples
-constexpr double kPi = 3.14159265358979323846;
 
 // The direct sound and a tail of reflections falling by 52 dB over the
 // tail's length (8.7 dB every 5 ms in a 30 ms tail), their energy all
@@ -85,18 +84,8 @@ float Room::EchoAt(std::int64_t position) const {
     // The microphone's sample on the true time line, the echo's delay back,
     // and from there the loudspeaker's sample that was playing then.
     const double source = (position / microphoneRate_ - delaySamples_) * speakerRate_;
-    const double whole = std::floor(source);
-    const double fraction = source - whole;
-    const auto at = static_cast<std::int64_t>(whole);
-    if (fraction < 1e-9) return ReverberatedAt(at);
-    // Between two samples: a Hann-windowed sinc, as a resampler would take it.
-    double sum = 0;
-    for (int k = 1 - kInterpolationTaps; k <= kInterpolationTaps; ++k) {
-        double x = k - fraction;
-        double window = 0.5 + 0.5 * std::cos(kPi * x / kInterpolationTaps);
-        sum += ReverberatedAt(at + k) * window * std::sin(kPi * x) / (kPi * x);
-    }
-    return static_cast<float>(sum);
+    // Between two samples as a resampler would take it.
+    return static_cast<float>(band_limited::Read(source, [this](std::int64_t p) { return ReverberatedAt(p); }));
 }
 
 void Room::Echo(std::int64_t position, std::int16_t* samples, int count) {

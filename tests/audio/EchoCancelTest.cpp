@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 
 #include "audio/VoiceProcessingSettings.h"
 #include "platform/SettingsStore.h"
@@ -40,20 +41,22 @@ const Talkers& Speech() {
 double Db(double ratio) { return 10 * std::log10(ratio); }
 
 struct RoomCase {
-    int delayMs;
-    double attenuationDb;
+    const char* name;
+    Room::Acoustics acoustics;
 };
+
+void PrintTo(const RoomCase& room, std::ostream* out) { *out << room.name; }
 
 class EchoRoom : public ::testing::TestWithParam<RoomCase> {};
 
 TEST_P(EchoRoom, CancellerRemovesTheEchoAndOffChangesNothing) {
     const Talkers& talkers = Speech();
     ASSERT_FALSE(talkers.far.empty() || talkers.near.empty()) << "espeak-ng and sox are needed";
-    const Room::Acoustics acoustics{GetParam().delayMs, GetParam().attenuationDb};
+    const Room::Acoustics acoustics = GetParam().acoustics;
 
     room_run::Result on = room_run::Run(talkers.far, {}, 0, acoustics, {true, false});
     double reductionDb = Db(room_run::Energy(on.echo, kConverged) / room_run::Energy(on.sent, kConverged));
-    std::printf("delay %d ms, %.0f dB: echo down %.1f dB\n", acoustics.delayMs, acoustics.attenuationDb, reductionDb);
+    std::printf("%s: echo down %.1f dB\n", GetParam().name, reductionDb);
     EXPECT_GE(reductionDb, 20);
 
     room_run::Result off = room_run::Run(talkers.far, talkers.near, 8000, acoustics, {false, false});
@@ -62,12 +65,25 @@ TEST_P(EchoRoom, CancellerRemovesTheEchoAndOffChangesNothing) {
     EXPECT_GT(room_run::Energy(off.sent, 0), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(DelayAndAttenuation, EchoRoom,
-                         ::testing::Values(RoomCase{40, 0}, RoomCase{120, -6}, RoomCase{200, -12}, RoomCase{200, 0}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.delayMs) + "ms_" +
-                                    std::to_string(static_cast<int>(-info.param.attenuationDb)) + "dB";
-                         });
+Room::Acoustics Reported(int delayMs, double attenuationDb, int errorMs) {
+    Room::Acoustics acoustics{delayMs, attenuationDb};
+    acoustics.reportErrorMs = errorMs;
+    return acoustics;
+}
+
+// Rooms whose drivers report the delay exactly, and rooms whose drivers
+// report it as real ones do: short by what a sound server queues unseen,
+// long by what a driver counts twice.
+INSTANTIATE_TEST_SUITE_P(Rooms, EchoRoom,
+                         ::testing::Values(RoomCase{"40ms_0dB", {40, 0}}, RoomCase{"120ms_6dB", {120, -6}},
+                                           RoomCase{"200ms_12dB", {200, -12}}, RoomCase{"200ms_0dB", {200, 0}},
+                                           RoomCase{"ReportedShortBy60ms", Reported(120, -6, -60)},
+                                           RoomCase{"ReportedShortBy30ms", Reported(120, -6, -30)},
+                                           RoomCase{"ReportedLongBy10ms", Reported(40, 0, 10)},
+                                           RoomCase{"ReportedLongBy30ms", Reported(120, -6, 30)},
+                                           RoomCase{"ReportedLongBy100ms", Reported(120, -6, 100)},
+                                           RoomCase{"ReportedShortBy200ms", Reported(200, -12, -200)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EchoCancel, DoubleTalkKeepsTheNearEndSpeech) {
     const Talkers& talkers = Speech();

@@ -46,7 +46,10 @@ void AudioChannel::CloseReceiver() {
 int AudioChannel::VoiceOn() {
     if (!OpenRecorder()) return 0;
     voiceSwitch_ = true;
-    StartSending();
+    // Between calls the microphone stays closed (a desktop shows it in use,
+    // a headset may switch to its call mode): opening it only proved that
+    // it can be opened, and the call's sender opens it again.
+    if (!StartSending()) CloseRecorder();
     return 1;
 }
 

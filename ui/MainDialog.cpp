@@ -159,13 +159,7 @@ void MainDialog::ApplyVideoSwitch() {
             wanted = false;
         }
     }
-    if (!wanted && localVideo_->CaptureReady()) {
-        if (callManager_.Video().IsActive()) {
-            callManager_.SendIfConnected(msg::kPeerVideoOff);
-            CallStatus::Instance().SetVideoFlags(media::kOwnSent, false);
-        }
-        CloseLocalVideo();
-    }
+    if (!wanted && localVideo_->CaptureReady()) StopOwnVideo();
     panels_.ShowStatusText(kDeviceReadyText);
     if (wanted) callManager_.Video().UpdateQuality();
     panels_.ShowLocalVideoLook(localVideoShown_);
@@ -196,6 +190,32 @@ void MainDialog::CloseLocalVideo() {
     localVideo_->CloseCapture();
     localVideo_->hide();
     localVideoShown_ = 0;
+}
+
+void MainDialog::StopOwnVideo() {
+    if (callManager_.Video().IsActive()) {
+        callManager_.SendIfConnected(msg::kPeerVideoOff);
+        CallStatus::Instance().SetVideoFlags(media::kOwnSent, false);
+    }
+    CloseLocalVideo();
+}
+
+// An unplugged camera: the user is told once and the video switch stays as
+// the user set it, so the camera is looked for again at the next call.
+void MainDialog::OnCameraLost() {
+    if (!localVideo_->CaptureReady()) return;
+    trace::Line("the camera has gone: video not sent");
+    StopOwnVideo();
+    panels_.ShowLocalVideoLook(localVideoShown_);
+    cameraLost_ = true;
+    ShowNotice(LocalVideoWindow::kDeviceNotFound, LocalVideoWindow::kDeviceErrorCaption, MessageIcon::Error);
+}
+
+// Quietly while the camera is still away: the user has been told.
+void MainDialog::ReopenLostCamera() {
+    if (!cameraLost_ || localVideo_->CaptureReady() || !localVideo_->CameraListed()) return;
+    cameraLost_ = false;
+    ApplyVideoSwitch();
 }
 
 void MainDialog::BringToFront() {
@@ -232,6 +252,9 @@ long MainDialog::OnMessage(unsigned message, WParam wParam, LParam lParam) {
             return OnCommand(static_cast<int>(wParam));
         case wm::kClose:
             OnClose();
+            return 0;
+        case wm::kCaptureLost:
+            OnCameraLost();
             return 0;
         case wm::kDisplayState:
             return OnDisplayState(static_cast<int>(wParam));
@@ -356,6 +379,7 @@ long MainDialog::OnDisplayState(int state) {
 long MainDialog::OnControlEvent(int code) {
     switch (code) {
         case wm::kOutgoingConnected: {
+            ReopenLostCamera();
             Send(wm::kDisplayState, display::kTrying, 0);
             std::string request = std::to_string(callManager_.AutoMode()) + text::ToWire(userName_);
             callManager_.SendIfConnected(msg::kCallRequest, request.data(), static_cast<std::uint32_t>(request.size()));
@@ -369,6 +393,7 @@ long MainDialog::OnControlEvent(int code) {
             ListenOrClose();
             break;
         case wm::kIncomingAccepted:
+            ReopenLostCamera();
             Send(wm::kDisplayState, display::kConfirming, 0);
             break;
         case wm::kPeerClosed:

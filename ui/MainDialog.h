@@ -66,6 +66,10 @@ class MainDialog : public QDialog, public MessageTarget {
     void ApplyVideoSwitch();
     void OpenLocalVideo(const PictureSize& size);
     void CloseLocalVideo();
+    // The peer no longer gets our picture, and the status says so.
+    void StopOwnVideo();
+    void OnCameraLost();
+    void ReopenLostCamera();
     void BringToFront();
     void FitToPeerPicture(int width, int height);
     void SizeToPeerWindow();
@@ -93,6 +97,7 @@ class MainDialog : public QDialog, public MessageTarget {
     MainWindowPanels panels_;
     std::string commandLine_;
     int localVideoShown_ = 0;
+    bool cameraLost_ = false;  // the open camera went; looked for again at the next call
     int voiceOn_ = 0;
     LauncherLink* launcher_ = nullptr;
     CallManager callManager_;

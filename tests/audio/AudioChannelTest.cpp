@@ -164,7 +164,7 @@ TEST_F(AudioChannelTest, VoiceStartIsForwardedAsCode9) {
 TEST_F(AudioChannelTest, NoticesFollowACallFromVoiceOnToHangUp) {
     VoiceSide a("127.0.6.6", "fake:in", "fake:outA");
     VoiceSide b("127.0.6.7", "fake:in", "fake:outB");
-    EXPECT_EQ(a.VoiceOn(), 1);  // no call yet: the recorder opens, nothing is sent
+    EXPECT_EQ(a.VoiceOn(), 1);  // no call yet: the recorder opens and closes, nothing is sent
     ASSERT_TRUE(a.window.Drain());
     EXPECT_TRUE(a.Notices().empty());
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "audio/wavfile/WavFileWriter.h"
 #include "call/CallStatus.h"
@@ -46,6 +47,7 @@ enum class Act {
     VideoOffBeforeSending,  // in a call whose peer never asked for video, the same
     PeerPicture352,         // in a call, the peer's stream of 352 x 288 starts
     CallNobody,             // a call by hand to an address where nobody listens
+    CameraUnplugged,        // in a call, own video flowing, the camera is pulled out; plugged in, a new call
 };
 
 struct Flow {
@@ -158,6 +160,20 @@ class MainDialogSwitches : public ::testing::Test {
                     << dialog->width() << "x" << dialog->height();
                 break;
             }
+            case Act::CameraUnplugged: {
+                Call(true);
+                ASSERT_TRUE(camera->lost);
+                std::thread([&] { camera->lost(); }).join();  // the driver's own thread
+                ASSERT_TRUE(PumpUntil([&] { return dialog->LocalVideo().CaptureReady() == 0; }));
+                EXPECT_EQ(CallStatus::Instance().VideoFlags() & media::kOwnSent, 0) << "the status shows video sent";
+                dialog->OnMessage(wm::kCommand, cmd::kHangUp, 0);
+                WireMessage m;
+                while (control.Read(m) && m.type != msg::kHangUp) peerVideoOff |= m.type == msg::kPeerVideoOff;
+                // Plugged in again, before the next caller's connection is accepted.
+                dialog->OnMessage(wm::kControlEvent, wm::kIncomingAccepted, 0);
+                EXPECT_EQ(dialog->LocalVideo().CaptureReady(), 1) << "the camera back is not opened at the next call";
+                break;
+            }
             case Act::CallNobody:
                 dialog->SetAddressToCall("127.0.0.9");
                 dialog->OnMessage(wm::kCommand, cmd::kCallAddress, 0);
@@ -191,6 +207,7 @@ const Flow kFlows[] = {
     {"video off before it is sent", {176, 144}, 0, false, Act::VideoOffBeforeSending, {}, 1, 0, false},
     {"peer picture of 352 x 288", {176, 144}, 0, false, Act::PeerPicture352, {}, 0, 0, false},
     {"manual call nobody answers", {176, 144}, 0, false, Act::CallNobody, {kConnectFailed}, 0, 0, false},
+    {"camera unplugged in a call", {176, 144}, 0, false, Act::CameraUnplugged, {kCameraMissing}, 0, 0, true},
 };
 
 class MainDialogFlows : public MainDialogSwitches, public ::testing::WithParamInterface<Flow> {};

@@ -6,6 +6,7 @@
 #include "audio/AudioChannel.h"
 #include "audio/ThreadPriority.h"
 #include "audio/TickCount.h"
+#include "platform/MonotonicClock.h"
 
 namespace {
 constexpr int kPassMs = 20;   // the receiving thread's pause between passes
@@ -37,6 +38,7 @@ bool AudioSocket::Connect(const std::string& address, int port, const AudioSocke
     bool shared = through && through->open_.load() && through->receivingRole_ && through->peerAddress_ == address &&
                   through->peerPort_ == port && socket_.ShareHandleOf(through->socket_);
     if (!shared && !socket_.Create(AsyncSocket::Kind::Datagram, 0)) return false;
+    socket_.SetTrafficClass(kDscp);
     if (!socket_.Connect(address, static_cast<std::uint16_t>(port))) {
         socket_.Close();
         Post(kConnectFailed);
@@ -55,6 +57,7 @@ bool AudioSocket::Bind(int port) {
         Post(kBindFailed);
         return false;
     }
+    socket_.SetTrafficClass(kDscp);
     // Connected to the peer's voice port, the socket receives nothing else.
     if (!peerAddress_.empty()) socket_.Connect(peerAddress_, static_cast<std::uint16_t>(peerPort_));
     open_.store(true);
@@ -105,6 +108,7 @@ AudioSocket::Arrival AudioSocket::ReadOne() {
 }
 
 void AudioSocket::HandleReceived(const WorkerThread* thread) {
+    lastHeardMs_.store(MonotonicMs());  // any message of the peer shows the line carries
     if (received_.type == msg::kVoiceFrame && received_.length > 0) {
         if (stampFilter_.Accept(received_.stamp)) channel_->PlayReceived(received_.payload, received_.length);
     } else if (received_.type == msg::kVoiceStart) {

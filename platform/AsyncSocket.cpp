@@ -7,10 +7,12 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <linux/sockios.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -290,6 +292,24 @@ std::uint16_t AsyncSocket::LocalPort() const {
 
 bool AsyncSocket::SetBufferSize(bool send, int bytes) {
     return ::setsockopt(fd_, SOL_SOCKET, send ? SO_SNDBUF : SO_RCVBUF, &bytes, sizeof bytes) == 0;
+}
+
+bool AsyncSocket::SetTrafficClass(int dscp) {
+    int tos = dscp << 2;
+    return ::setsockopt(fd_, IPPROTO_IP, IP_TOS, &tos, sizeof tos) == 0;
+}
+
+long AsyncSocket::UnacknowledgedBytes() const {
+    int count = 0;
+    if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &count) != 0) return -1;
+    return count;
+}
+
+long AsyncSocket::MillisecondsSincePeerHeard() const {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (fd_ < 0 || ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return -1;
+    return long(std::min(info.tcpi_last_ack_recv, info.tcpi_last_data_recv));
 }
 
 bool AsyncSocket::SetQuickAck() {

@@ -267,6 +267,67 @@ TEST_F(VideoChannelTest, DisconnectStopsEverythingAndDiscardsTheQueue) {
     EXPECT_TRUE(reader.WaitClosed());
 }
 
+// The peer closes the video connection (or it breaks): the channel
+// connects again, the status shows own video not sent in between, and the
+// new connection carries the format and then a key frame first.
+TEST_F(VideoChannelTest, AConnectionThePeerClosedIsReplacedByOneThatStartsWithFormatAndKeyFrame) {
+    ConnectToReader(20000);
+    ASSERT_GE(ReadFrames(2).size(), 3u);
+    reader.Close();
+    ASSERT_TRUE(reader.Accept(8000)) << "no new connection";
+    WireMessage format;
+    ASSERT_TRUE(reader.Read(format));
+    EXPECT_EQ(format.type, msg::kVideoFormat);
+    EXPECT_EQ(format.payload, FormatPayload(176, 144));
+    std::vector<WireMessage> frames = ReadFrames(2);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[0].type, msg::kVideoFrame);
+    EXPECT_EQ(frames[0].stamp, 0u);
+    EXPECT_EQ(KeyFrameSize(frames[0].payload), std::make_pair(176, 144));
+    ASSERT_TRUE(PumpUntil([&] { return window.Notices().size() >= 3; }));
+    EXPECT_EQ(window.Notices(),
+              (std::vector<WParam>{wm::kOwnMediaStarted, wm::kOwnMediaStopped, wm::kOwnMediaStarted}));
+    EXPECT_EQ(channel.IsActive(), 1);
+}
+
+// A peer that announces a budget no frame can be sent at: nothing more is
+// grabbed or coded, the status shows own video not sent, and a budget that
+// allows frames again starts them with a key frame.
+TEST_F(VideoChannelTest, ABudgetNoFrameCanBeSentAtCodesNothingUntilItRises) {
+    struct Row {
+        const char* what;
+        std::int32_t budget;
+        int grabsAtMost;  // the grab of the start, and for a small budget its codings
+    };
+    const Row rows[] = {{"zero", 0, 1}, {"below zero", -1980, 1}, {"10 bytes/s", 10, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        channel.DisconnectVideo();
+        PumpFor(100);  // the last row's notice of its end
+        window.messages.clear();
+        camera.grabs.store(0);
+        WirePeer peer;
+        ASSERT_TRUE(peer.Listen(kPeerAddress, port::kVideo));
+        channel.SetBudget(row.budget);
+        channel.ConnectVideo(kPeerAddress, port::kVideo);
+        ASSERT_TRUE(peer.Accept());
+        ASSERT_TRUE(PumpUntil([&] { return window.Notices().size() >= 2; }));
+        PumpFor(1000);
+        EXPECT_LE(camera.grabs.load(), row.grabsAtMost);
+        EXPECT_EQ(window.Notices(), (std::vector<WParam>{wm::kOwnMediaStarted, wm::kOwnMediaStopped}));
+
+        channel.SetBudget(20000);
+        WireMessage message;
+        std::vector<WireMessage> frames;
+        while (frames.empty() && peer.Read(message, 5000)) {
+            if (message.type == msg::kVideoFrame) frames.push_back(message);
+        }
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(KeyFrameSize(frames[0].payload), std::make_pair(176, 144));
+        EXPECT_EQ(window.Notices().back(), WParam(wm::kOwnMediaStarted));
+    }
+}
+
 class VideoChannelPeerTest : public VideoChannelTest {
   protected:
     void ListenAndLetThePeerIn() {

@@ -191,6 +191,7 @@ void VideoChannel::BeginSending() {
         lineBudget_.store(line_.Budget());
         handed_ = 0;
         drainedBefore_ = 0;
+        ticksSaved_ = 0;
         senderRunning_ = senderThread_.Start(&VideoChannel::SendProcedure, this);
     }
     compressThread_.Start(&VideoChannel::CompressProcedure, this);
@@ -405,8 +406,12 @@ int VideoChannel::SendTick() {
     const bool maySend = line_.Tick(nowMs, handed_, backlog, hasBytes, budget_.load());
     lineBudget_.store(line_.Budget());
     if (line_.Stalled(nowMs)) return videosocket::kSendStalled;
-    if (!maySend) return 0;
-    const ChunkSender::TickResult result = chunkSender_.Tick(pacing::ChunkSize(FrameBudget()), sendFunction_);
+    const std::int32_t chunk = pacing::ChunkSize(FrameBudget());
+    const std::int32_t ticksPerWrite = pacing::TicksPerWrite(chunk);
+    ticksSaved_ = std::min(ticksSaved_ + 1, ticksPerWrite);
+    if (!maySend || ticksSaved_ < ticksPerWrite) return 0;
+    ticksSaved_ = 0;
+    const ChunkSender::TickResult result = chunkSender_.Tick(chunk * ticksPerWrite, sendFunction_);
     handed_ += result.bytesSent;
     if (result.wantsFrame && !CodingHeld()) captureRequest_.Set();
     return 0;

@@ -148,6 +148,7 @@ class VideoChannel : public VideoFrameHandler {
     std::atomic<std::int32_t> lineBudget_{0};
     std::int64_t handed_ = 0;        // sender thread: bytes given to the current connection
     std::int64_t drainedBefore_ = 0;  // sender thread: of those, acknowledged at the last tick
+    std::int32_t ticksSaved_ = 0;     // sender thread: ticks since the last write (see pacing::TicksPerWrite)
     ChunkSender::SendFunction sendFunction_;  // sender thread
     enum class Reconnect { None, Ended, Stalled };
     Reconnect reconnect_ = Reconnect::None;  // UI thread: why the outgoing connection is being made again

@@ -52,6 +52,8 @@ class AudioChannel {
     void PlayReceived(const unsigned char* data, std::uint32_t length);
 
     bool IsSending() const { return sending_.load(); }
+    // When the peer's voice was last heard (MonotonicMs; 0: not yet).
+    std::int64_t LastPeerSignMs() const { return receiver_.LastHeardMs(); }
 
   private:
     bool StartSending();

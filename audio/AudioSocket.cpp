@@ -7,6 +7,7 @@
 #include "audio/ThreadPriority.h"
 #include "audio/TickCount.h"
 #include "platform/Trace.h"
+#include "platform/MonotonicClock.h"
 
 namespace {
 constexpr int kPassMs = 20;   // the receiving thread's pause between passes
@@ -43,6 +44,7 @@ bool AudioSocket::Connect(const std::string& address, int port, const AudioSocke
     bool shared = through && through->open_.load() && through->receivingRole_ && through->peerAddress_ == address &&
                   through->peerPort_ == port && socket_.ShareHandleOf(through->socket_);
     if (!shared && !socket_.Create(AsyncSocket::Kind::Datagram, 0)) return false;
+    socket_.SetTrafficClass(kDscp);
     // A shared socket stays unconnected: connected, it would hear the peer's
     // receiving port only.
     if (!shared && !socket_.Connect(address, static_cast<std::uint16_t>(port))) {
@@ -63,6 +65,7 @@ bool AudioSocket::Bind(int port) {
         Post(kBindFailed);
         return false;
     }
+    socket_.SetTrafficClass(kDscp);
     heardPort_ = 0;
     HearOnly(0);
     open_.store(true);
@@ -133,6 +136,7 @@ void AudioSocket::ForgetSilentPort() {
 }
 
 void AudioSocket::HandleReceived(const WorkerThread* thread) {
+    lastHeardMs_.store(MonotonicMs());  // any message of the peer shows the line carries
     if (received_.type == msg::kVoiceFrame && received_.length > 0) {
         if (stampFilter_.Accept(received_.stamp)) channel_->PlayReceived(received_.payload, received_.length);
     } else if (received_.type == msg::kVoiceStart) {

@@ -63,6 +63,7 @@ class AudioSocket {
   public:
     static constexpr std::size_t kDatagramBytes = 4096;  // header included
     static constexpr std::uint32_t kMaxPayload = kDatagramBytes - kPacketHeaderSize;
+    static constexpr int kDscp = 46;  // EF: voice goes ahead of pictures where routers honour it
 
     explicit AudioSocket(AudioChannel* channel);
     ~AudioSocket();
@@ -90,6 +91,8 @@ class AudioSocket {
     // well-formed message from the peer, now in Received().
     bool ReadPacket();
     const PacketBuffer& Received() const { return received_; }
+    // When the last well-formed message from the peer arrived (MonotonicMs; 0: none yet).
+    std::int64_t LastHeardMs() const { return lastHeardMs_.load(); }
     // Sends one message with the current tick count as its stamp. A pause
     // while the socket is full ends, and the message is dropped, when `stop`
     // (the sending thread's stop event) is set.
@@ -131,7 +134,8 @@ class AudioSocket {
     // The receiving thread's. One byte more than a datagram may have, so a
     // longer one shows as such.
     unsigned char receiveBuffer_[kDatagramBytes + 1];
-    PacketBuffer received_;         // the receiving thread's while it runs
+    std::atomic<std::int64_t> lastHeardMs_{0};  // written by the receiving thread, read on the UI thread
+    PacketBuffer received_;                     // the receiving thread's while it runs
     VoiceStampFilter stampFilter_;  // the receiving thread's
     WorkerThread receiveThread_;
 };

@@ -6,8 +6,10 @@
 #include "call/CallStatus.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
+#include "platform/MonotonicClock.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextCodec.h"
+#include "platform/Trace.h"
 #include "platform/WindowMessages.h"
 #include "wire/PacketHeader.h"
 
@@ -15,9 +17,12 @@ namespace {
 const char* const kErrorCaption = "에러";
 const char* const kAlreadyTrying = "현재 연결 시도중입니다.";
 const char* const kAlreadyConnected = "현재 연결 중입니다.";
+constexpr int kSilenceCheckMs = 250;
 }  // namespace
 
 CallManager::CallManager() : controlChannel_(this) {
+    silenceCheck_.setInterval(kSilenceCheckMs);
+    QObject::connect(&silenceCheck_, &QTimer::timeout, [this] { CheckPeerSilence(); });
     SetLineSpeed(SettingsStore::LineSpeed());
     PictureSize size = SettingsStore::ReadPictureSize();
     SetPictureSize(size.width, size.height);
@@ -110,6 +115,7 @@ void CallManager::CancelConnect() {
 }
 
 void CallManager::EndCall() {
+    silenceCheck_.stop();
     connected_.store(0);
     connecting_ = 0;
     controlChannel_.Close();
@@ -127,6 +133,9 @@ void CallManager::StartCall(const CaptureFormat& format, std::int32_t extra4, st
     ownRecord_.word4 = extra4;
     ownRecord_.word5 = extra5;
     SendBandwidth();
+    silence_ = PeerSilence(PeerSilence::ConfiguredLimitMs());
+    silence_.Start(MonotonicMs());
+    silenceCheck_.start();
     withVideo_ = withVideo;
     if (withVideo_) OpenMediaReceiver(mediakind::kVideo);
     OpenMediaReceiver(mediakind::kVoice);
@@ -176,6 +185,18 @@ void CallManager::StopMedia() {
     }
     CloseMediaSender(mediakind::kVoice);
     CloseMediaReceiver(mediakind::kVoice);
+}
+
+void CallManager::CheckPeerSilence() {
+    const std::int64_t nowMs = MonotonicMs();
+    silence_.Heard(audioChannel_.LastPeerSignMs());
+    silence_.Heard(videoChannel_.LastPeerSignMs());
+    const long controlSilentMs = controlChannel_.MillisecondsSincePeerHeard();
+    if (controlSilentMs >= 0) silence_.Heard(nowMs - controlSilentMs);
+    if (!silence_.Lost(nowMs)) return;
+    trace::Line("peer silent for %lld ms: connection lost", static_cast<long long>(silence_.SilentFor(nowMs)));
+    silenceCheck_.stop();
+    PostMessageTo(mainWindow_, wm::kControlEvent, wm::kConnectionLost, 0);
 }
 
 void CallManager::SendIfConnected(std::uint32_t type, const void* data, std::uint32_t count) {

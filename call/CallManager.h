@@ -4,7 +4,12 @@
 // bandwidth records, and turns every control message that arrives into a
 // kControlMessage for the main window. Everything runs on the UI thread but
 // OnControlMessage, which runs on the control receive thread.
+//
+// In a call it watches for signs of the peer (PeerSilence): after the limit
+// without any, the main window gets kControlEvent with kConnectionLost and
+// ends the call; shorter outages are sat out.
 
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -13,6 +18,7 @@
 #include "audio/AudioChannel.h"
 #include "call/BandwidthRecord.h"
 #include "call/ControlChannel.h"
+#include "call/PeerSilence.h"
 #include "video/VideoChannel.h"
 #include "wire/PacketHeader.h"
 
@@ -86,6 +92,7 @@ class CallManager : public ControlMessageHandler {
     // never reaches the next call.
     void ForgetPeerRecord();
     bool TakeCallRequest(const PacketBuffer& buffer);
+    void CheckPeerSilence();
 
     // Written on the UI thread; read by the control receive thread, which
     // takes what the peer says only while it fits the call's state.
@@ -113,4 +120,6 @@ class CallManager : public ControlMessageHandler {
     bool peerRecordKnown_ = false;       // a Bandwidth of this call has arrived
     char peerName_[kPeerNameSize] = {};  // CP949, written by the receive thread
     ControlChannel controlChannel_;
+    PeerSilence silence_;   // UI thread
+    QTimer silenceCheck_;   // UI thread: runs while a call is up
 };

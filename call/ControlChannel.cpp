@@ -13,10 +13,13 @@ constexpr int kIdlePollMs = 100;
 // Room for every waiting caller and more arriving at once: a connection
 // the system refuses for want of room tries again only a second later.
 constexpr int kListenBacklog = 32;
-// A vanished peer is noticed after 10 s idle plus three probes 5 s apart.
-constexpr int kKeepAliveIdleSeconds = 10;
-constexpr int kKeepAliveIntervalSeconds = 5;
-constexpr int kKeepAliveProbes = 3;
+// Probes a second apart while the connection is idle: each answer is a
+// sign of the peer for the call manager, which ends a call after 30 s
+// without any. The kernel gives a connection up only after a minute, so it
+// never ends a call that sits out an outage.
+constexpr int kKeepAliveIdleSeconds = 1;
+constexpr int kKeepAliveIntervalSeconds = 1;
+constexpr int kKeepAliveProbes = 60;
 }  // namespace
 
 ControlChannel::ControlChannel(ControlMessageHandler* handler) : handler_(handler) { assembler_.Allocate(); }

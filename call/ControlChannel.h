@@ -12,7 +12,9 @@
 //
 // A message longer than the 1,024-byte storage is never read: the channel
 // shuts the connection down and reports it as closed by the peer. Keepalive
-// probes end a connection whose peer vanished without closing in about 25 s.
+// probes run every second while the connection is idle; their answers are
+// signs of the peer for the call manager's silence limit, and the kernel
+// ends a connection whose peer vanished without closing after a minute.
 
 #include <atomic>
 #include <cstdint>

@@ -8,10 +8,12 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <linux/sockios.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -324,6 +326,24 @@ bool AsyncSocket::AcceptOnlyFrom(const std::string& host, std::uint16_t port) {
     code.push_back(BPF_STMT(BPF_RET | BPF_K, kDrop));
     sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
     return ::setsockopt(fd_, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
+
+bool AsyncSocket::SetTrafficClass(int dscp) {
+    int tos = dscp << 2;
+    return ::setsockopt(fd_, IPPROTO_IP, IP_TOS, &tos, sizeof tos) == 0;
+}
+
+long AsyncSocket::UnacknowledgedBytes() const {
+    int count = 0;
+    if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &count) != 0) return -1;
+    return count;
+}
+
+long AsyncSocket::MillisecondsSincePeerHeard() const {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (fd_ < 0 || ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return -1;
+    return long(std::min(info.tcpi_last_ack_recv, info.tcpi_last_data_recv));
 }
 
 bool AsyncSocket::SetQuickAck() {

@@ -69,6 +69,16 @@ class AsyncSocket {
     // datagram but those from host (dotted IPv4) and, unless it is 0, port.
     // A later call replaces the earlier rule.
     bool AcceptOnlyFrom(const std::string& host, std::uint16_t port);
+    // Marks every packet this socket sends with a DSCP code point (46 EF for
+    // voice, 34 AF41 for video), so a router that knows them lets voice
+    // pass ahead of pictures on a slow line.
+    bool SetTrafficClass(int dscp);
+    // Bytes handed to a stream that the peer has not acknowledged yet (sent
+    // or still waiting to be sent); -1 on error.
+    long UnacknowledgedBytes() const;
+    // Milliseconds since the peer last acknowledged or sent anything on this
+    // stream (an answered keepalive probe counts); -1 when unknown.
+    long MillisecondsSincePeerHeard() const;
     // Acknowledges what arrived at once instead of holding the acknowledgement
     // back (the kernel falls back to delaying after a while: call after reads).
     bool SetQuickAck();

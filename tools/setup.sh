@@ -7,7 +7,7 @@ packages=(
   libasound2-dev libgsm1-dev libwebrtc-audio-processing-dev libspeexdsp-dev libv4l-dev libvpx-dev libyuv-dev
   fonts-nanum
   libgtest-dev libgmock-dev
-  xvfb xauth xdotool sox espeak-ng ffmpeg imagemagick iproute2
+  xvfb xauth xdotool sox espeak-ng ffmpeg imagemagick iproute2 nftables
   clang-14 libclang-rt-14-dev
 )
 missing=()

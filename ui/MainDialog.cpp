@@ -16,6 +16,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Trace.h"
 #include "platform/WindowMessages.h"
+#include "res/StringTable.h"
 #include "ui/CommandLine.h"
 #include "ui/ConnectDialog.h"
 #include "ui/LocalVideoWindow.h"
@@ -399,6 +400,13 @@ long MainDialog::OnControlEvent(int code) {
         case wm::kPeerClosed:
             callManager_.StopMedia();
             callManager_.EndCall();
+            break;
+        case wm::kConnectionLost:
+            // Only the call that went silent ends; a notice of one already over is stale.
+            if (!callManager_.IsConnected()) break;
+            callManager_.StopMedia();
+            callManager_.EndCall();
+            ShowNotice(LoadResourceString(strings::kConnectionLost).c_str(), kErrorCaption, MessageIcon::Error);
             break;
         case wm::kCallEnded:
             // The question of a caller that went away closes by itself.

@@ -83,13 +83,20 @@ TEST_F(ControlChannelTest, TwoChannelsConnectAcceptAndCarryMessagesBothWays) {
     WirePeer stranger;
     EXPECT_FALSE(stranger.Connect("127.0.0.4", kCallee, port::kControl));
 
-    // Both ends probe an idle connection, so a vanished peer ends the call.
+    // Both ends probe an idle connection every second: each answer shows
+    // the call manager the peer is there, and the kernel gives a vanished
+    // peer up only after a minute, beyond any outage a call sits out.
     int keepAlive = 0, idle = 0;
+    unsigned userTimeoutMs = 0;
     socklen_t size = sizeof keepAlive;
     ::getsockopt(callee.Handle(), SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &size);
     ::getsockopt(caller.Handle(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, &size);
+    size = sizeof userTimeoutMs;
+    ::getsockopt(caller.Handle(), IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, &size);
     EXPECT_EQ(keepAlive, 1);
-    EXPECT_EQ(idle, 10);
+    EXPECT_EQ(idle, 1);
+    EXPECT_GT(userTimeoutMs, 30000u);
+    EXPECT_GE(caller.MillisecondsSincePeerHeard(), 0);
 
     caller.Close();
     ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kPeerClosed); }));
@@ -222,7 +229,7 @@ TEST_F(CalleeWithWirePeer, APeerThatVanishesWithoutClosingIsNoticedByTheKeepaliv
         GTEST_SKIP() << "TCP repair mode needs CAP_NET_ADMIN";
     }
     peer.Close();
-    PumpFor(1000);
+    PumpFor(300);
     EXPECT_FALSE(HasCode(wm::kPeerClosed));  // nothing on the wire yet
     EXPECT_TRUE(PumpUntil([&] { return HasCode(wm::kPeerClosed); }, 45000));
 }

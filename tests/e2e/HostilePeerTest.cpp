@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -135,6 +136,19 @@ class MediaTrap {
 };
 
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// The status panel's video flags the copy traced last (1 own video sent,
+// 2 the peer's received), or -1 before any.
+int LastVideoFlags(PhoneProcess& phone) {
+    const std::string trace = phone.Trace(), key = "status video flags ";
+    const std::size_t at = trace.rfind(key);
+    return at == std::string::npos ? -1 : std::atoi(trace.c_str() + at + key.size());
+}
+
+// A VP8 frame that starts a picture afresh: bit 0 of its first byte clear.
+bool IsKeyFrame(const WireMessage& message) {
+    return message.type == msg::kVideoFrame && !message.payload.empty() && (message.payload[0] & 1) == 0;
+}
 
 // Connects to the phone's port (the control port unless told) as `from`,
 // retrying while the phone does not listen, until timeoutMs passes.
@@ -552,12 +566,56 @@ TEST(HostilePeer, ABandwidthWithoutVideoBudgetStopsTheVideoOfItsCallOnly) {
         EXPECT_EQ(trap.VideoConnections(), 1) << c.what;
         if (c.noBudget) {
             EXPECT_EQ(trap.videoFrames, 0) << c.what;
+            // Nothing is coded for nothing, and the status says own video is not sent.
+            EXPECT_EQ(phone.CountInTrace("coding held"), 1) << phone.Trace();
+            EXPECT_EQ(phone.CountInTrace("bytes dropped"), 0) << phone.Trace();
+            EXPECT_EQ(LastVideoFlags(phone) & 1, 0) << phone.Trace();
         } else {
             EXPECT_GT(trap.videoFrames, 5) << c.what;
         }
         ASSERT_TRUE(peer.Send(msg::kHangUp));
         ASSERT_TRUE(phone.WaitForTraceCount("control listening", call + 1)) << phone.Trace();
     }
+}
+
+// The peer closes the copy's video connection in a call: the copy connects
+// again and starts the new connection with the format, then a key frame
+// (stamp 0); the status shows own video not sent until it is up. When the
+// peer stops listening, three attempts fail and the status stays so.
+TEST(HostilePeer, AVideoConnectionThePeerClosedIsMadeAgainStartingWithFormatAndKeyFrame) {
+    PhoneProcess phone;
+    ASSERT_TRUE(phone.Start(Phone("yes")));
+    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+    WirePeer peer;
+    ASSERT_TRUE(Dial(peer, kStranger, 15000));
+    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+    WireMessage m;
+    ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << phone.Trace();
+    auto video = std::make_unique<WirePeer>();
+    ASSERT_TRUE(video->Listen(kStranger, port::kVideo));
+    ASSERT_TRUE(peer.Send(msg::kVideoReady));
+    for (int connection = 1; connection <= 2; ++connection) {
+        SCOPED_TRACE(connection);
+        ASSERT_TRUE(video->Accept(10000 * kSlowdown)) << phone.Trace();
+        WireMessage format, first, second;
+        ASSERT_TRUE(video->Read(format, 5000 * kSlowdown));
+        EXPECT_EQ(format.type, msg::kVideoFormat);
+        ASSERT_TRUE(video->Read(first, 5000 * kSlowdown));
+        EXPECT_TRUE(IsKeyFrame(first));
+        EXPECT_EQ(first.stamp, 0u);
+        ASSERT_TRUE(video->Read(second, 5000 * kSlowdown));
+        EXPECT_EQ(second.stamp, 1u);
+        EXPECT_TRUE(e2e::WaitUntil([&] { return LastVideoFlags(phone) == 1; }, 2000)) << phone.Trace();
+        video->Close();
+        EXPECT_TRUE(phone.WaitForTraceCount("video connection ended: connecting again", connection)) << phone.Trace();
+        // Not sent while the new connection is made (it comes up at once here).
+        EXPECT_TRUE(phone.WaitForTraceCount("status video flags 0", connection)) << phone.Trace();
+    }
+    video.reset();  // nobody listens any more
+    EXPECT_TRUE(phone.WaitForTrace("video connect to 127.0.0.3:6110 failed", 10000 * kSlowdown)) << phone.Trace();
+    EXPECT_EQ(LastVideoFlags(phone), 0) << phone.Trace();
+    EXPECT_TRUE(peer.Send(msg::kHangUp));
+    EXPECT_TRUE(phone.WaitForTraceCount("control listening", 2)) << phone.Trace();
 }
 
 // The call's peer may open a new video connection after its previous one

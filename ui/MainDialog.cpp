@@ -33,7 +33,6 @@ const char* const kConnectFailed = "연결에 실패했습니다.";
 const char* const kCallRefused = "상대방이 통화를 거부했습니다.";
 const char* const kAudioDeviceFailed = "Audio Device를 열수 없읍니다.";
 const char* const kDeviceStartingText = "장치 초기화중..";
-const char* const kDeviceReadyText = "대기중..";
 const char* const kRequestCaption = "통화 요청";
 const char* const kRequestQuestion = "%s님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?";
 
@@ -88,6 +87,7 @@ void MainDialog::Initialise() {
 
     peerVideo_->Create(this);
     panels_.CreatePanels(this);
+    SetLocalVideoShown(0);
     localVideo_->Create(this, this);
 
     move(300, 200);
@@ -161,9 +161,9 @@ void MainDialog::ApplyVideoSwitch() {
         }
         CloseLocalVideo();
     }
-    panels_.ShowStatusText(kDeviceReadyText);
+    // The device text gives way to the connection's: a call goes on.
+    panels_.ShowDisplayStateText();
     if (wanted) callManager_.Video().UpdateQuality();
-    panels_.ShowLocalVideoLook(localVideoShown_);
     BringToFront();
 }
 
@@ -172,7 +172,7 @@ void MainDialog::OpenLocalVideo(const PictureSize& size) {
     localVideo_->OpenCapture();
     if (!localVideo_->CaptureReady()) return;
     lastCapture_ = size;
-    localVideoShown_ = 1;
+    SetLocalVideoShown(1);
     QRect main = frameGeometry();
     localVideo_->Send(wm::kCaptureLayout, 0, 0);
     int localWidth = localVideo_->frameGeometry().width();
@@ -190,7 +190,14 @@ void MainDialog::CloseLocalVideo() {
     callManager_.Video().PauseVideo();
     localVideo_->CloseCapture();
     localVideo_->hide();
-    localVideoShown_ = 0;
+    SetLocalVideoShown(0);
+}
+
+// Button 1001 looks pressed-in exactly while the window is on the screen,
+// whatever showed or hid it.
+void MainDialog::SetLocalVideoShown(int shown) {
+    localVideoShown_ = shown;
+    panels_.ShowLocalVideoLook(shown);
 }
 
 void MainDialog::BringToFront() {
@@ -255,10 +262,10 @@ long MainDialog::OnCommand(int id) {
     switch (id) {
         case cmd::kToggleLocalVideo:
             if (localVideoShown_) {
-                localVideoShown_ = 0;
+                SetLocalVideoShown(0);
                 localVideo_->hide();
             } else if (localVideo_->CaptureReady()) {
-                localVideoShown_ = 1;
+                SetLocalVideoShown(1);
                 localVideo_->show();
             }
             break;

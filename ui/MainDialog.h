@@ -67,6 +67,7 @@ class MainDialog : public QDialog, public MessageTarget {
     void ApplyVideoSwitch();
     void OpenLocalVideo(const PictureSize& size);
     void CloseLocalVideo();
+    void SetLocalVideoShown(int shown);
     void BringToFront();
     void FitToPeerPicture(int width, int height);
     void SizeToPeerWindow();

@@ -27,7 +27,7 @@ long StatusPanel::OnMessage(unsigned message, WParam, LParam) {
     const CallStatus& status = CallStatus::Instance();
     switch (message) {
         case wm::kStateChanged:
-            display_.SetStatusText(StateText(status.State()));
+            ShowStateText();
             display_.SetConnectionIcon(status.State());
             break;
         case wm::kVideoFlagsChanged:
@@ -41,6 +41,8 @@ long StatusPanel::OnMessage(unsigned message, WParam, LParam) {
     }
     return 0;
 }
+
+void StatusPanel::ShowStateText() { display_.SetStatusText(StateText(CallStatus::Instance().State())); }
 
 void StatusPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);

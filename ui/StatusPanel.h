@@ -23,6 +23,9 @@ class StatusPanel : public QWidget, public MessageTarget {
     int Create(QWidget* parent);
 
     long OnMessage(unsigned message, WParam wParam, LParam lParam) override;
+    // The text of the current display state, over any other text shown
+    // meanwhile: the status never tells of a state that has passed.
+    void ShowStateText();
 
     StatusDisplay& Display() { return display_; }
 

@@ -416,7 +416,7 @@ TEST_F(MainDialogTest, ButtonLooksFollowTheDisplayStateAndTheCamera) {
     dialog.OnMessage(wm::kCommand, cmd::kApplyVideoSwitch, 0);
     EXPECT_EQ(dialog.LocalVideoShown(), 0);
     EXPECT_EQ(localVideo.CurrentImage(), SkinButton::kDisabledLook);
-    EXPECT_EQ(dialog.Panels().Status().Display().StatusText(), "대기중..");
+    EXPECT_EQ(dialog.Panels().Status().Display().StatusText(), "대기중...");  // the state's own text
 }
 
 // Keys go to the focused child, not the dialog: a focused push button

@@ -6,7 +6,8 @@
 // for whole messages and hands each to the handler. Socket events go to the
 // owner window as kControlEvent with these codes: 1 connected, 2 connect
 // failed, 3 accepted, 4 listen or accept failed, 5 peer closed, 11 socket
-// not created.
+// not created; for 4 and 11 lParam is the system's error number, so the
+// window can tell the user why.
 //
 // A message longer than the 1,024-byte storage is never read: the channel
 // shuts the connection down and reports it as closed by the peer. Keepalive
@@ -55,7 +56,7 @@ class ControlChannel : public AsyncSocket {
 
   private:
     static int ReceiveProcedure(WorkerThread* thread);
-    void PostCode(int code);
+    void PostCode(int code, int error = 0);
     void BeginReceiving();
     // Hands the whole message in the assembler to the handler (receive thread).
     void HandOn();

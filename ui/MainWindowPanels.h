@@ -8,6 +8,7 @@
 // window keeps the call flow and hands these jobs over. UI thread.
 
 #include <QRect>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,8 @@ class MainWindowPanels {
 
     // The right-click menu of the commands no control issues, with the
     // others beside them; the chosen command is posted to mainWindow.
-    void ShowCommandMenu(const QPoint& at, MessageTarget* mainWindow);
+    // Commands that available refuses now are greyed.
+    void ShowCommandMenu(const QPoint& at, MessageTarget* mainWindow, const std::function<bool(int)>& available);
     struct MenuEntry {
         int command;
         const char* caption;

@@ -7,8 +7,9 @@
 #include "ui/SkinPainter.h"
 
 const char* StatusPanel::StateText(int state) {
-    static const char* const kTexts[] = {"대기중...", "연결시도중...", "연결확인중...", "연결됨..."};
-    return state >= 0 && state < 4 ? kTexts[state] : "";
+    static const char* const kTexts[] = {"대기중...", "연결시도중...", "연결확인중...", "연결됨...", "대기 불가..."};
+    constexpr int kCount = sizeof kTexts / sizeof kTexts[0];
+    return state >= 0 && state < kCount ? kTexts[state] : "";
 }
 
 QRect StatusPanel::DisplayRect(int cx, int) { return QRect(20, 5, cx - 40, 40); }

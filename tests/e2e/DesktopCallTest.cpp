@@ -240,6 +240,35 @@ TEST_F(DesktopCall, AUserConnectsFromTheMenuSeesThePeerAndHangsUpWithTheBar) {
     e2e::WaitUntil([&] { return (yellow = YellowPixelsOfThePeerPicture(main)) >= 200; }, 10000, 100);
     EXPECT_GE(yellow, 200) << "the peer's test pattern is not on the screen";
 
+    // The second caption on C, "상대방 화면 저장(&C)", saves the peer's
+    // picture in the current folder: C moves between the two, Return picks.
+    windows = MappedWindows(caller);
+    Click(main, {10, 120}, 3);
+    ASSERT_TRUE(WaitForMappedWindows(caller, windows + 1)) << "no menu";
+    Keys("c c Return");
+    QDir home(QString::fromStdString(caller.ConfigHome()));
+    QStringList snapshots;
+    e2e::WaitUntil([&] { return !(snapshots = home.entryList({"*.bmp"}, QDir::Files)).isEmpty(); }, 10000, 50);
+    ASSERT_EQ(snapshots.size(), 1) << caller.Trace();
+    EXPECT_TRUE(QRegularExpression("^[0-9]{4}-[0-9]{6}\\.bmp$").match(snapshots[0]).hasMatch())
+        << snapshots[0].toStdString();
+    EXPECT_EQ(QFileInfo(home.filePath(snapshots[0])).size(), 76086);
+    EXPECT_EQ(caller.CountInTrace("display state 1"), 1);  // the connect dialog did not open again
+
+    // "연결(&C)" during the call opens no dialog: a notice says why, and
+    // Return closes it.
+    windows = MappedWindows(caller);
+    Click(main, {10, 120}, 3);
+    ASSERT_TRUE(WaitForMappedWindows(caller, windows + 1)) << "no menu";
+    Keys("c Return");
+    std::string busy = WindowOf(caller, "알림");
+    ASSERT_FALSE(busy.empty()) << caller.Trace();
+    EXPECT_TRUE(Run("xdotool search --all --onlyvisible --pid " + std::to_string(caller.Pid()) + " --name '^통신접속$'")
+                    .empty());
+    Run("xdotool windowfocus --sync " + busy);
+    Keys("Return");
+    EXPECT_TRUE(WaitUntilGone(caller, "알림"));
+
     // The bar's settings button, then Return for "확인": the status goes on
     // telling of the call, pixel for pixel.
     QSize size = SizeOf(main);
@@ -266,21 +295,6 @@ TEST_F(DesktopCall, AUserConnectsFromTheMenuSeesThePeerAndHangsUpWithTheBar) {
     Run("xdotool mousemove --window " + local + " 14 10 sleep 0.1 mousemove --window " + local + " 17 12");
     EXPECT_TRUE(WaitForMappedWindows(caller, 3)) << "no tip on the local video window";
     Run("xdotool mousemove --window " + main + " 10 120 sleep 0.5");
-
-    // The second caption on C, "상대방 화면 저장(&C)", saves the peer's
-    // picture in the current folder: C moves between the two, Return picks.
-    windows = MappedWindows(caller);
-    Click(main, {10, 120}, 3);
-    ASSERT_TRUE(WaitForMappedWindows(caller, windows + 1)) << "no menu";
-    Keys("c c Return");
-    QDir home(QString::fromStdString(caller.ConfigHome()));
-    QStringList snapshots;
-    e2e::WaitUntil([&] { return !(snapshots = home.entryList({"*.bmp"}, QDir::Files)).isEmpty(); }, 10000, 50);
-    ASSERT_EQ(snapshots.size(), 1) << caller.Trace();
-    EXPECT_TRUE(QRegularExpression("^[0-9]{4}-[0-9]{6}\\.bmp$").match(snapshots[0]).hasMatch())
-        << snapshots[0].toStdString();
-    EXPECT_EQ(QFileInfo(home.filePath(snapshots[0])).size(), 76086);
-    EXPECT_EQ(caller.CountInTrace("display state 1"), 1);  // the connect dialog did not open again
 
     // The disconnect button, the bar's first, at (10, 7) in the bar along
     // the bottom edge.

@@ -39,6 +39,7 @@ ConnectDialog::ConnectDialog(QWidget* parent) : QDialog(parent) {
     // field would turn a prefix of an address called before into that
     // address, and take the first Return for itself. The list stays to pick from.
     addressList_->setCompleter(nullptr);
+    FitListRowsToFont(*addressList_);
     addressList_->setMaxVisibleItems(kMaxLoaded);
     // Closed, the list is one edit line high; 120 units is its dropped height.
     addressList_->setGeometry(du.X(45), du.Y(8), du.X(108), addressList_->sizeHint().height());

@@ -66,7 +66,8 @@ MainDialog::MainDialog(std::string commandLine)
       panels_(*this),
       commandLine_(std::move(commandLine)),
       localVideo_(std::make_unique<LocalVideoWindow>()),
-      runSettings_([] { return SettingsDialog::Run() == SettingsDialog::kOk; }) {
+      // The dialogs open centred on this window, where the user looks.
+      runSettings_([this] { return SettingsDialog::Run(this) == SettingsDialog::kOk; }) {
     requestDeadline_.setSingleShot(true);
     requestDeadline_.setInterval(kRequestDeadlineMs);
     connect(&requestDeadline_, &QTimer::timeout, [this] { OnRequestDeadline(); });
@@ -355,7 +356,7 @@ bool MainDialog::CommandAvailable(int id) const {
 // socket) is called as if the dialog had returned it.
 bool MainDialog::RunConnectDialog() {
     if (std::exchange(addressGiven_, false)) return true;
-    ConnectDialog dialog;
+    ConnectDialog dialog(this);
     if (dialog.DoModal() == ConnectDialog::kCancel) return false;
     addressToCall_ = dialog.Address();
     return true;

@@ -421,6 +421,29 @@ TEST_F(MainDialogTest, ButtonLooksFollowTheDisplayStateAndTheCamera) {
     EXPECT_EQ(dialog.Panels().Status().Display().StatusText(), "대기중...");  // the state's own text
 }
 
+// The connect and settings dialogs open over the main window wherever it
+// is, not in the middle of the screen.
+TEST_F(MainDialogTest, TheDialogsOpenCentredOnTheMainWindow) {
+    MainDialog dialog;
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    dialog.move(250, 230);  // away from the screen's centre, with room around
+    PumpFor(20);
+    for (int command : {cmd::kConnectDialog, cmd::kSettings}) {
+        QRect opened;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            opened = modal->frameGeometry();
+            static_cast<QDialog*>(modal)->reject();
+        });
+        dialog.OnMessage(wm::kCommand, WParam(command), 0);
+        ASSERT_FALSE(opened.isNull()) << command;
+        QPoint offset = opened.center() - dialog.frameGeometry().center();
+        EXPECT_LE(std::abs(offset.x()), 2) << command;
+        EXPECT_LE(std::abs(offset.y()), 2) << command;
+    }
+}
+
 // Keys go to the focused child, not the dialog: a focused push button
 // clicks on Return and the dialog rejects itself on Escape. A push button
 // added here stands for any child that would act on the key.

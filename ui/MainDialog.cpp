@@ -449,6 +449,7 @@ void MainDialog::OnSocketFailure(int error) {
         return;
     }
     if (control.IsListening() || control.IsConnected()) return;  // a failed accept: still waiting
+    if (notWaitingNotice_.IsOpen()) return;                     // it tells this already
     notWaitingNotice_ = OpenMessageBox(socket_failure::ListenText(local, port::kControl, error), kErrorCaption,
                                        MessageIcon::Error, MessageButtons::Ok, {});
 }

@@ -26,13 +26,15 @@ ControlChannel::ControlChannel(ControlMessageHandler* handler) : handler_(handle
 
 ControlChannel::~ControlChannel() { Close(); }
 
-void ControlChannel::PostCode(int code) { PostMessageTo(owner_, wm::kControlEvent, code, 0); }
+void ControlChannel::PostCode(int code, int error) { PostMessageTo(owner_, wm::kControlEvent, code, error); }
 
 int ControlChannel::Connect(const std::string& address, MessageTarget* owner) {
     if (connected_.load() || listening_) return 0;
     owner_ = owner;
     if (!Create(Kind::Stream)) {
-        PostCode(wm::kSocketCreateFailed);
+        int error = errno;
+        trace::Line("control connect failed: socket (%s)", ErrorText(error).c_str());
+        PostCode(wm::kSocketCreateFailed, error);
         return 0;
     }
     if (AsyncSocket::Connect(address, port::kControl)) return 1;
@@ -51,14 +53,16 @@ int ControlChannel::Listen(MessageTarget* owner) {
     if (listening_) return 1;
     owner_ = owner;
     if (!Create(Kind::Stream, port::kControl)) {
-        trace::Line("control listen failed: socket (%s)", ErrorText(errno).c_str());
-        PostCode(wm::kSocketCreateFailed);
+        int error = errno;
+        trace::Line("control listen failed: socket (%s)", ErrorText(error).c_str());
+        PostCode(wm::kSocketCreateFailed, error);
         return 0;
     }
     if (!AsyncSocket::Listen(kListenBacklog)) {
-        trace::Line("control listen failed: listen (%s)", ErrorText(errno).c_str());
+        int error = errno;
+        trace::Line("control listen failed: listen (%s)", ErrorText(error).c_str());
         Close();
-        PostCode(wm::kListenFailed);
+        PostCode(wm::kListenFailed, error);
         return 0;
     }
     listening_ = 1;
@@ -78,7 +82,7 @@ void ControlChannel::OnConnect(int error) {
 
 void ControlChannel::OnAccept(int error) {
     if (error != 0) {
-        PostCode(wm::kListenFailed);
+        PostCode(wm::kListenFailed, error);
         return;
     }
     waiting_.Admit(*this);

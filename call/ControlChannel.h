@@ -8,7 +8,8 @@
 // messages and hands each to the handler. Socket events go to the owner
 // window as kControlEvent with these codes: 1 connected, 2 connect failed,
 // 3 accepted (a caller's request has come), 4 listen or accept failed, 5
-// peer closed, 11 socket not created.
+// peer closed, 11 socket not created; for 4 and 11 lParam is the
+// system's error number, so the window can tell the user why.
 //
 // A message longer than the 1,024-byte storage is never read: the channel
 // shuts the connection down and reports it as closed by the peer. Keepalive
@@ -60,7 +61,7 @@ class ControlChannel : public AsyncSocket {
 
   private:
     static int ReceiveProcedure(WorkerThread* thread);
-    void PostCode(int code);
+    void PostCode(int code, int error = 0);
     // first: a message read before the receive thread starts, handed on first.
     void BeginReceiving(const PacketBuffer* first = nullptr);
     // Makes the caller whose request won the connection of the call.

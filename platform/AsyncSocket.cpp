@@ -90,6 +90,15 @@ AsyncSocket::~AsyncSocket() {
 
 std::string AsyncSocket::ErrorText(int error) { return std::strerror(error); }
 
+std::string AsyncSocket::LocalAddressText() {
+    std::uint32_t address = LocalBindAddress();
+    if (address == htonl(INADDR_ANY)) return {};
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr parsed{};
+    parsed.s_addr = address;
+    return inet_ntop(AF_INET, &parsed, text, sizeof text) ? text : "";
+}
+
 bool AsyncSocket::Create(Kind kind, std::uint16_t port) {
     if (fd_ >= 0) ReleaseHandle();
     kind_ = kind;

@@ -94,6 +94,9 @@ class AsyncSocket {
     void ShutDownAndNotifyClosed();
 
     static std::string ErrorText(int error);
+    // The local address every socket binds to, dotted; empty for every
+    // local address.
+    static std::string LocalAddressText();
 
   protected:
     virtual void OnConnect(int /*error*/) {}

@@ -225,6 +225,39 @@ TEST_P(MainDialogFlows, EndAsTheUserExpects) {
     EXPECT_EQ(dialog->LocalVideoShown(), flow.cameraFails || flow.useVideo ? 0 : 1);
 }
 
+// In a call with own video flowing, the user hides the local window with
+// button 1001, confirms the settings, and shows the window again: the
+// button's look follows the window each time, and the status goes on
+// telling of the call.
+TEST_F(MainDialogSwitches, TheLocalVideoButtonFollowsTheWindowAndTheStatusTheCall) {
+    Arrange({"normal camera", {176, 144}, 0, false, Act::Open, {}, 0, 0, false});
+    Open();
+    Call(true);
+    dialog->SetSettingsDialog([] { return true; });
+    SkinButton& button = dialog->Panels().Bar().Button(ControlBar::kLocalVideoButton);
+    const StatusDisplay& status = dialog->Panels().Status().Display();
+    ASSERT_TRUE(PumpUntil([&] { return status.StatusText() == "연결됨..."; }));
+    struct Step {
+        const char* what;
+        int command;
+        bool windowShown;
+        int look;
+    } steps[] = {
+        {"hidden with 1001", cmd::kToggleLocalVideo, false, SkinButton::kDisabledLook},
+        {"settings confirmed", cmd::kSettings, false, SkinButton::kDisabledLook},
+        {"shown with 1001", cmd::kToggleLocalVideo, true, 0},
+        {"settings confirmed again", cmd::kSettings, true, 0},
+    };
+    for (const Step& step : steps) {
+        dialog->OnMessage(wm::kCommand, WParam(step.command), 0);
+        PumpFor(20);
+        EXPECT_EQ(dialog->LocalVideo().isVisible(), step.windowShown) << step.what;
+        EXPECT_EQ(button.CurrentImage(), step.look) << step.what;
+        EXPECT_EQ(status.StatusText(), "연결됨...") << step.what;
+        EXPECT_EQ(dialog->Calls().Video().IsActive(), 1) << step.what;  // own video goes on
+    }
+}
+
 std::string FlowName(const ::testing::TestParamInfo<Flow>& info) {
     std::string name;
     for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';

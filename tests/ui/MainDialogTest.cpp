@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -335,7 +336,8 @@ TEST_F(MainDialogTest, KeysAndSettingsDuringDiallingChangeNothing) {
     dialog.SetAddressToCall(kPeer);
     dialog.OnMessage(wm::kCommand, cmd::kCallAddress, 0);
     ASSERT_TRUE(peer.Accept());
-    dialog.OnMessage(wm::kCommand, cmd::kSettings, 0);  // dialling: ignored
+    EXPECT_FALSE(dialog.CommandAvailable(cmd::kSettings));  // greyed in the menu
+    dialog.OnMessage(wm::kCommand, cmd::kSettings, 0);    // dialling: ignored
     EXPECT_EQ(settingsRuns, 0);
 }
 
@@ -436,7 +438,30 @@ TEST_F(MainDialogTest, ButtonLooksFollowTheDisplayStateAndTheCamera) {
     dialog.OnMessage(wm::kCommand, cmd::kApplyVideoSwitch, 0);
     EXPECT_EQ(dialog.LocalVideoShown(), 0);
     EXPECT_EQ(localVideo.CurrentImage(), SkinButton::kDisabledLook);
-    EXPECT_EQ(dialog.Panels().Status().Display().StatusText(), "대기중..");
+    EXPECT_EQ(dialog.Panels().Status().Display().StatusText(), "대기중...");  // the state's own text
+}
+
+// The connect and settings dialogs open over the main window wherever it
+// is, not in the middle of the screen.
+TEST_F(MainDialogTest, TheDialogsOpenCentredOnTheMainWindow) {
+    MainDialog dialog;
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    dialog.move(250, 230);  // away from the screen's centre, with room around
+    PumpFor(20);
+    for (int command : {cmd::kConnectDialog, cmd::kSettings}) {
+        QRect opened;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            opened = modal->frameGeometry();
+            static_cast<QDialog*>(modal)->reject();
+        });
+        dialog.OnMessage(wm::kCommand, WParam(command), 0);
+        ASSERT_FALSE(opened.isNull()) << command;
+        QPoint offset = opened.center() - dialog.frameGeometry().center();
+        EXPECT_LE(std::abs(offset.x()), 2) << command;
+        EXPECT_LE(std::abs(offset.y()), 2) << command;
+    }
 }
 
 // Keys go to the focused child, not the dialog: a focused push button
@@ -525,12 +550,72 @@ TEST_F(MainDialogTest, CallingIsRefusedWhileACallIsPlacedConfirmedOrHeld) {
         }
         ASSERT_EQ(State(), c.state) << c.what;
         int callee = dialog.Calls().IsCallee();
+        // The connect command says why it does not run: no dialog opens
+        // and nothing is stored.
+        dialog.SetAddressToCall(kOther);
+        EXPECT_EQ(dialog.OnMessage(wm::kCommand, cmd::kConnectDialog, 0), 0) << c.what;
+        EXPECT_EQ(boxes.shown.back(), "알림|통화 중에는 연결할 수 없습니다.") << c.what;
         dialog.SetAddressToCall(kOther);
         EXPECT_EQ(dialog.OnMessage(wm::kCommand, cmd::kCallAddress, 0), 0) << c.what;
         EXPECT_FALSE(other.Accept(300)) << c.what;
         EXPECT_EQ(State(), c.state) << c.what;
         EXPECT_EQ(dialog.Calls().IsCallee(), callee) << c.what;
         EXPECT_FALSE(peer.WaitClosed(100)) << c.what;
+    }
+}
+
+// Nothing can listen for calls: the port is taken by another program, or
+// dialling finds that this machine no longer has its LocalAddress. The user
+// is told where and why, the status never says waiting, the settings stay
+// open, and once the cause is gone confirming them waits for calls again.
+TEST_F(MainDialogTest, AWindowThatCannotWaitForCallsSaysWhyAndWaitsAgainAfterTheSettings) {
+    constexpr const char* kMissing = "192.0.2.1";  // no interface of the test's namespace has it
+    const std::string kPortTaken =
+        "에러|통화를 기다릴 수 없습니다.\n127.0.0.2의 6100 포트를 열 수 없습니다. (다른 프로그램이 쓰고 있습니다)";
+    const std::string kNoSocket =
+        "에러|연결에 실패했습니다.\n192.0.2.1에서 소켓을 만들 수 없습니다. (이 컴퓨터에 없는 주소입니다)";
+    const std::string kAddressGone =
+        "에러|통화를 기다릴 수 없습니다.\n192.0.2.1의 6100 포트를 열 수 없습니다. (이 컴퓨터에 없는 주소입니다)";
+    struct Case {
+        const char* what;
+        bool portTaken;
+        bool addressGone;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"port taken", true, false, {kPortTaken}},
+        {"address gone", false, true, {kNoSocket, kAddressGone}},
+    };
+    for (const Case& c : cases) {
+        boxes.shown.clear();
+        SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kSelf);
+        auto squatter = std::make_unique<WirePeer>();  // another program on the port
+        if (c.portTaken) ASSERT_TRUE(squatter->Listen(kSelf, port::kControl)) << c.what;
+        int settingsRuns = 0;
+        MainDialog dialog;
+        dialog.SetSettingsDialog([&] { return ++settingsRuns, true; });
+        const StatusDisplay& status = dialog.Panels().Status().Display();
+        if (c.addressGone) {
+            ASSERT_TRUE(WaitState(display::kWaiting)) << c.what;
+            SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kMissing);
+            dialog.SetAddressToCall(kPeer);
+            dialog.OnMessage(wm::kCommand, cmd::kCallAddress, 0);
+        }
+        EXPECT_TRUE(PumpUntil([&] { return boxes.shown.size() >= c.boxes.size(); })) << c.what;
+        PumpFor(50);
+        EXPECT_EQ(boxes.shown, c.boxes) << c.what;
+        EXPECT_EQ(State(), display::kNotWaiting) << c.what;
+        EXPECT_EQ(status.StatusText(), "대기 불가...") << c.what;
+        EXPECT_TRUE(dialog.CommandAvailable(cmd::kSettings)) << c.what;
+
+        squatter.reset();
+        SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kSelf);
+        EXPECT_EQ(dialog.OnMessage(wm::kCommand, cmd::kSettings, 0), 1) << c.what;
+        EXPECT_EQ(settingsRuns, 1) << c.what;
+        EXPECT_EQ(State(), display::kWaiting) << c.what;
+        PumpFor(20);
+        EXPECT_EQ(status.StatusText(), "대기중...") << c.what;
+        WirePeer peer;
+        PeerDials(peer);
     }
 }
 

@@ -455,6 +455,7 @@ long MainDialog::OnControlEvent(int code, int error) {
         case wm::kCallEnded:
             // The question of a caller that went away closes by itself.
             requestBox_.Close();
+            requestAlert_.Stop();
             awaitingAnswer_ = false;
             Send(wm::kDisplayState, display::kWaiting, 0);
             ListenOrClose();
@@ -565,9 +566,11 @@ void MainDialog::OnCallRequest() {
     requestBox_ = OpenMessageBox(FormatQuestion(callManager_.PeerName()), kRequestCaption, MessageIcon::Information,
                                  MessageButtons::YesNo,
                                  [this](MessageAnswer answer) { OnCallRequestAnswered(answer == MessageAnswer::Yes); });
+    requestAlert_.Start(callManager_.Control().PeerAddress(), callManager_.PeerName(), kRequestCaption);
 }
 
 void MainDialog::OnCallRequestAnswered(bool accept) {
+    requestAlert_.Stop();  // before the call's player opens the output device
     std::string name = text::ToWire(userName_);
     if (!accept) {
         callManager_.SendIfConnected(msg::kCallReject, name.data(), static_cast<std::uint32_t>(name.size()));

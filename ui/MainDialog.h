@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
 #include "platform/SettingsStore.h"
+#include "ui/CallRequestAlert.h"
 #include "ui/ClosingKeyFilter.h"
 #include "ui/MainWindowPanels.h"
 #include "video/VideoCodec.h"
@@ -112,6 +113,7 @@ class MainDialog : public QDialog, public MessageTarget {
     std::string addressToCall_;
     const std::string userName_ = "바보";
     MessageBoxHandle requestBox_;  // the call-request question while it is open
+    CallRequestAlert requestAlert_;  // rings and notifies while requestBox_ is open
     // The caller has sent its CallRequest on this connection and had no answer.
     bool awaitingAnswer_ = false;
     MessageBoxHandle notice_;  // the latest notice of the call flow

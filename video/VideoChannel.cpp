@@ -1,6 +1,5 @@
 #include "video/VideoChannel.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "platform/SettingsStore.h"
@@ -277,18 +276,15 @@ int VideoChannel::SendProcedure(WorkerThread* thread) {
     const ChunkSender::SendFunction send = [self, thread](const unsigned char* data, std::int32_t length) {
         return self->outgoing_.SendAll(data, length, thread) == 1;
     };
-    // Ticks start at least a tick apart (a pause may end early), so no
-    // second ever holds more than 20 ticks' worth.
-    using Clock = std::chrono::steady_clock;
-    const auto tick = std::chrono::milliseconds(pacing::kTickMs);
-    Clock::time_point due = Clock::now();
+    // A pause may end early: a tick runs only once the clock says it is due.
+    pacing::TickClock ticks(pacing::TickClock::Clock::now());
     while (thread->Running()) {
-        const Clock::time_point now = Clock::now();
-        if (now < due) {
-            thread->Pause(int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()));
+        const auto now = pacing::TickClock::Clock::now();
+        if (const auto wait = ticks.WaitAt(now); wait.count() > 0) {
+            thread->Pause(int(wait.count()));
             continue;
         }
-        due = now + tick;
+        ticks.Ran(now);
         if (self->chunkSender_.Tick(pacing::ChunkSize(self->budget_.load()), send).wantsFrame) {
             self->captureRequest_.Set();
         }

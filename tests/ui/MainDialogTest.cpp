@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -16,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <cstdio>
 #include <random>
 
 #include "call/CallStatus.h"
@@ -181,6 +184,53 @@ TEST_F(MainDialogTest, CallerLeavingWhileTheQuestionIsOpenClosesItAndTheWindowLi
     ASSERT_TRUE(WaitState(display::kWaiting));
     EXPECT_TRUE(ScriptedBoxes::Open().empty());  // the question closed by itself
     EXPECT_EQ(boxes.shown, std::vector<std::string>{kQuestion});
+    WirePeer next;
+    PeerDials(next);
+}
+
+// A caller's readiness before the user said yes starts no media: neither
+// before its request nor while the question is open does the window connect
+// its video to the caller; once the call is accepted, the same message does.
+TEST_F(MainDialogTest, ReadyMessagesBeforeTheYesConnectNoMedia) {
+    MainDialog dialog;
+    WirePeer videoTrap;
+    ASSERT_TRUE(videoTrap.Listen(kPeer, port::kVideo));
+    WirePeer peer;
+    PeerDials(peer);
+    boxes.holdQuestions = true;
+    ASSERT_TRUE(peer.Send(msg::kVideoReady));
+    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+    ASSERT_TRUE(PumpUntil([&] { return ScriptedBoxes::Open() == std::vector<std::string>{kQuestion}; }));
+    ASSERT_TRUE(peer.Send(msg::kVideoReady));
+    EXPECT_FALSE(videoTrap.Accept(1000));
+
+    EXPECT_EQ(dialog.AnswerCallRequest(true), 1);
+    WireMessage m;
+    ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m));
+    ASSERT_TRUE(peer.Send(msg::kVideoReady));
+    EXPECT_TRUE(videoTrap.Accept());
+    dialog.OnMessage(wm::kCommand, cmd::kHangUp, 0);
+    ASSERT_TRUE(WaitState(display::kWaiting));
+}
+
+// A caller that connects and never sends a whole request is let go after
+// 10 s, bytes dribbling in or not, and the window listens again.
+TEST_F(MainDialogTest, AConnectionWithoutAWholeRequestIsClosedAfterTenSeconds) {
+    MainDialog dialog;
+    WirePeer peer;
+    PeerDials(peer);
+    const std::string request = Framed(msg::kCallRequest, "0" + kName);
+    QElapsedTimer held;
+    held.start();
+    bool closed = false;
+    for (std::size_t sent = 0; !closed && held.elapsed() < 15000; ++sent) {
+        if (sent + 1 < request.size()) peer.SendRaw(request.substr(sent, 1));  // never the last byte
+        closed = peer.WaitClosed(500);
+    }
+    std::printf("closed after %.1f s\n", held.elapsed() / 1000.0);
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    EXPECT_TRUE(boxes.shown.empty());
     WirePeer next;
     PeerDials(next);
 }
@@ -479,6 +529,11 @@ TEST_F(MainDialogTest, ReturnAndEscapeOnAnyChildLeaveTheWindowOpen) {
     }
     PumpFor(20);
     EXPECT_TRUE(dialog.isVisible());
+    // Another window's keys stay its own: a dialog of its own ends on Escape.
+    QDialog other;
+    other.show();
+    PressKey(&other, Qt::Key_Escape);
+    EXPECT_TRUE(other.isHidden());
     // Other keys still reach the widgets.
     PressKey(button, Qt::Key_Space);
     EXPECT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));

@@ -203,13 +203,13 @@ class TwoManagers : public ::testing::Test {
         SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kCaller);
         caller = std::make_unique<CallManager>();
         ASSERT_EQ(caller->Connect(kCallee, &callerWindow), 1);
-        ASSERT_TRUE(PumpUntil([&] {
-            return Saw(callerWindow, wm::kControlEvent, wm::kOutgoingConnected) &&
-                   Saw(calleeWindow, wm::kControlEvent, wm::kIncomingAccepted);
-        }));
+        ASSERT_TRUE(PumpUntil([&] { return Saw(callerWindow, wm::kControlEvent, wm::kOutgoingConnected); }));
         std::string request = "0" + text::ToWire("바보");
         caller->SendIfConnected(msg::kCallRequest, request.data(), request.size());
-        ASSERT_TRUE(PumpUntil([&] { return Saw(calleeWindow, wm::kControlMessage, msg::kCallRequest); }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return Saw(calleeWindow, wm::kControlEvent, wm::kIncomingAccepted) &&
+                   Saw(calleeWindow, wm::kControlMessage, msg::kCallRequest);
+        }));
     }
     static bool Saw(const RecordingTarget& target, unsigned message, WParam code) {
         auto codes = target.Codes(message);
@@ -276,14 +276,11 @@ TEST_F(TwoManagers, AfterAnOutgoingCallTheNextListenTakesNoBandwidthBeforeTheCal
     ASSERT_EQ(caller->Listen(&callerWindow), 1);
     SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kCallee);
     ASSERT_EQ(callee->Connect(kCaller, &calleeWindow), 1);
-    ASSERT_TRUE(PumpUntil([&] {
-        return Saw(calleeWindow, wm::kControlEvent, wm::kOutgoingConnected) &&
-               Saw(callerWindow, wm::kControlEvent, wm::kIncomingAccepted);
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return Saw(calleeWindow, wm::kControlEvent, wm::kOutgoingConnected); }));
     const std::int32_t budgetBefore = caller->Video().Budget();
     std::string record = RecordWithVideoBudget(100);
     callee->SendIfConnected(msg::kBandwidth, record.data(), record.size());
-    // Messages are handled in order: once the request is in, the Bandwidth was too.
+    // Messages are read in order: once the request is in, the Bandwidth was too.
     std::string request = "0" + text::ToWire("바보");
     callee->SendIfConnected(msg::kCallRequest, request.data(), request.size());
     ASSERT_TRUE(PumpUntil([&] { return Saw(callerWindow, wm::kControlMessage, msg::kCallRequest); }));

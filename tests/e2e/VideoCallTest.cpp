@@ -23,6 +23,9 @@
 #include "video/capture/CaptureDriver.h"
 #include "video/testpattern/TestPatternPicture.h"
 
+// Test names show the picture size (gtest looks the printer up beside the type).
+void PrintTo(const FrameSize& size, std::ostream* out) { *out << size.width << " x " << size.height; }
+
 namespace {
 
 using e2e::PhoneProcess;

@@ -286,7 +286,7 @@ int Camera::Ioctl(unsigned long request, void* argument) {
             const std::uint32_t length = Current().sizeimage;
             for (std::uint32_t i = 0; i < std::min(request->count, kMaxBuffers); ++i) {
                 Buffer buffer;
-                buffer.memory = int(syscall(SYS_memfd_create, "usb-camera", MFD_CLOEXEC));
+                buffer.memory = memfd_create("usb-camera", MFD_CLOEXEC);
                 buffer.length = length;
                 if (buffer.memory < 0 || ftruncate(buffer.memory, length) != 0) return Fail(ENOMEM);
                 void* ours = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, buffer.memory, 0);
@@ -404,11 +404,18 @@ int OpenOrPass(const char* next, const char* path, int flags, mode_t mode) {
     return Next<OpenFunction>(next)(path, flags, mode);
 }
 
+// The camera belongs to this process only: the programs it starts (a
+// sanitizer's symbolizer among them) run without it.
+__attribute__((constructor)) void KeepTheCameraToThisProcess() { unsetenv("LD_PRELOAD"); }
+
 }  // namespace
 
 extern "C" {
 
-__attribute__((visibility("default"))) long syscall(long number, ...) {
+// It reads six arguments whatever the call passed, as the C library's own
+// syscall does: past the ones passed that is the caller's stack, which the
+// address checker must not mistake for a fault.
+__attribute__((visibility("default"), no_sanitize("address"))) long syscall(long number, ...) {
     va_list list;
     va_start(list, number);
     long a[6];

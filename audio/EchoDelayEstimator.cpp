@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kStepsPerFrame = EchoDelayEstimator::kFrameSamples / EchoDelayEstimator::kEnvelopeSamples;
 constexpr int kWindowSteps = 800;         // 2 s of both signals
-constexpr int kMinSteps = 200;            // 0.5 s at least before an estimate
+constexpr int kMinSteps = 120;            // 0.3 s at least before an estimate
 constexpr int kEstimateEvery = 40;        // steps: ten estimates a second
 constexpr int kFarLeadSteps = 1000;       // how far the far end may run ahead: 2.5 s
 constexpr int kCoarseSteps = 4;           // 10 ms
@@ -18,7 +18,7 @@ constexpr int kPeakHalfWidth = 20;        // steps (50 ms): a lag's own peak, as
 constexpr int kSameLag = 2;               // steps (5 ms): still the lag taken, give or take the clocks' drift
 constexpr double kMinCorrelation = 0.8;   // what an echo's envelope reaches; an unrelated talker stays below
 constexpr double kMinMargin = 0.1;        // above any lag outside the peak
-constexpr int kRunsToMove = 3;            // estimates running that must find a new lag
+constexpr int kRunsToMove = 2;            // estimates running that must find a new lag
 
 int Steps(int ms) { return ms * pcm::kSamplesPerMs / EchoDelayEstimator::kEnvelopeSamples; }
 

@@ -9,9 +9,9 @@
 // tell). Their onsets (what the amplitude over 10 ms rose by in 10 ms,
 // every 2.5 ms) are cross-correlated over the last 2 s at every lag in the
 // range; a lag is taken when its correlation is high and stands out from
-// the lags around it, three estimates running (0.3 s), and is then left
-// only for another found as clearly, so double talk, pauses and the far
-// end's own rhythm do not move it back and forth.
+// the lags around it, two estimates running (0.2 s), and is then left only
+// for another found as clearly, so double talk, pauses and the far end's
+// own rhythm do not move it back and forth.
 //
 // Not thread-safe: the owner (EchoPath) holds its lock around every call.
 

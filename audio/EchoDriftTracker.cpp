@@ -7,13 +7,12 @@
 
 namespace {
 
-constexpr int kFramesPerLag = 100;  // 1 s
+constexpr int kFramesPerLag = 50;  // 0.5 s
 constexpr double kKeptSamples = 20.0 * pcm::kSampleRate;
 constexpr double kMinCorrelation = 0.3;  // of the whitened signals at the peak: an echo, not double talk
 constexpr double kMinSpanSamples = 1.0 * pcm::kSampleRate;  // lags this far apart before a slope counts
 constexpr double kEmphasis = 0.95;
-constexpr std::size_t kOutlierAfter = 3;
-constexpr double kOutlierSamples = 1.0;
+constexpr double kGlideSamples = 4.0 * pcm::kSampleRate;  // longer than a line lasts: in effect a smoothing
 
 double Whitened(const std::int16_t* s, int i) { return s[i] - kEmphasis * s[i - 1]; }
 
@@ -51,32 +50,35 @@ void EchoDriftTracker::Add(std::int64_t position, int around, const std::int16_t
 
 void EchoDriftTracker::Conclude() {
     const auto peak = std::max_element(sums_.begin() + 1, sums_.end() - 1);
-    if (microphoneEnergy_ <= 0 || farEnergy_ <= 0 || *peak / std::sqrt(microphoneEnergy_ * farEnergy_) < kMinCorrelation) {
-        return;
-    }
+    if (microphoneEnergy_ <= 0 || farEnergy_ <= 0) return;
+    const double correlation = *peak / std::sqrt(microphoneEnergy_ * farEnergy_);
+    if (correlation < kMinCorrelation) return;
     // Between samples: the top of the parabola through the peak and its neighbours.
     const double left = *(peak - 1), right = *(peak + 1), top = *peak;
     const double curvature = left - 2 * top + right;
     const double fraction = curvature < 0 ? 0.5 * (left - right) / curvature : 0;
     const double lag = around_ + (peak - sums_.begin()) - kReach + fraction;
     const double middle = firstPosition_ + kFramesPerLag * kFrameSamples / 2.0;
-    // Once the line stands on a few seconds, a lag far off it is a second
-    // the far end's own rhythm or the near end's voice misled.
-    if (lags_.size() >= kOutlierAfter && std::abs(lag - LagAt(static_cast<std::int64_t>(middle))) > kOutlierSamples) {
-        return;
-    }
-    lags_.push_back({middle, lag});
+    // Clearer peaks weigh more in the line.
+    lags_.push_back({middle, lag, correlation * correlation});
     while (lags_.front().position < middle - kKeptSamples) lags_.pop_front();
-    // Least squares over what is kept; a flat line until the lags span enough.
+    // Least squares over what is kept; a flat line until the lags span
+    // enough. The lag in use glides from the old line to the new one over
+    // the next 4 s: a jump of a fraction of a sample in the reference costs
+    // the canceller more than the error it mends.
+    const std::int64_t now = firstPosition_ + kFramesPerLag * kFrameSamples;
+    previous_ = Line{LagAt(now), slope_, static_cast<double>(now)};
+    glideFrom_ = now;
+    hadLine_ = lags_.size() > 1;
     origin_ = middle;
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (const Seen& seen : lags_) {
-        const double x = seen.position - origin_;
-        n += 1;
-        sx += x;
-        sy += seen.lag;
-        sxx += x * x;
-        sxy += x * seen.lag;
+        const double x = seen.position - origin_, w = seen.weight;
+        n += w;
+        sx += w * x;
+        sy += w * seen.lag;
+        sxx += w * x * x;
+        sxy += w * x * seen.lag;
     }
     const double spread = sxx - sx * sx / n;
     const bool spans = middle - lags_.front().position >= kMinSpanSamples && spread > 0;
@@ -86,8 +88,15 @@ void EchoDriftTracker::Conclude() {
 
 void EchoDriftTracker::Clear() {
     lags_.clear();
+    hadLine_ = false;
     frames_ = 0;
     slope_ = intercept_ = 0;
 }
 
-double EchoDriftTracker::LagAt(std::int64_t position) const { return intercept_ + slope_ * (position - origin_); }
+double EchoDriftTracker::LagAt(std::int64_t position) const {
+    const double line = intercept_ + slope_ * (position - origin_);
+    if (!hadLine_ || position >= glideFrom_ + kGlideSamples) return line;
+    const double before = previous_.intercept + previous_.slope * (position - previous_.origin);
+    const double weight = std::max(0.0, static_cast<double>(position - glideFrom_) / kGlideSamples);
+    return before + weight * (line - before);
+}

@@ -4,11 +4,13 @@
 // 200 ppm move the echo 1.6 samples a second, faster than an adaptive filter
 // can follow, so the reference must be resampled to move with it.
 //
-// Each second, the microphone's signal and the far end around the lag are
-// cross-correlated sample by sample (both with their low frequencies taken
-// down, so the peak is as sharp as the direct sound); a clear peak gives
-// the lag to a tenth of a sample. A straight line through the last 20 s of
-// lags gives the lag at any moment between them and a little beyond.
+// Every half second, the microphone's signal and the far end around the
+// lag are cross-correlated sample by sample (both with their low
+// frequencies taken down, so the peak is as sharp as the direct sound); a
+// clear peak gives the lag to a tenth of a sample. A straight line through
+// the last 20 s of lags, the clearer weighing more, gives the lag at any
+// moment and a little beyond; when the line changes, the lag in use glides
+// over to it.
 //
 // Not thread-safe: the owner (EchoPath) holds its lock around every call.
 
@@ -38,7 +40,7 @@ class EchoDriftTracker {
 
   private:
     struct Seen {
-        double position, lag;
+        double position, lag, weight;
     };
     void Conclude();
 
@@ -48,5 +50,11 @@ class EchoDriftTracker {
     std::int64_t firstPosition_ = 0;
     int around_ = 0;  // of the frames in sums_
     std::deque<Seen> lags_;
+    struct Line {
+        double intercept = 0, slope = 0, origin = 0;
+    };
     double slope_ = 0, intercept_ = 0, origin_ = 0;  // the line through lags_: intercept_ + slope_ * (p - origin_)
+    Line previous_;                                  // the lag in use when the line last changed, and its slope
+    std::int64_t glideFrom_ = 0;                     // where the line last changed
+    bool hadLine_ = false;                           // previous_ holds something to glide from
 };

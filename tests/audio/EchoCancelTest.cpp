@@ -1,8 +1,9 @@
 // The echo path against the simulated room, run as fast as it computes:
 // with the canceller on the echo in the sent signal falls by at least 20 dB
-// after two seconds, with everything off the captured samples go out
-// untouched, and the near-end talker survives double talk. Also the
-// AUDIOINFO switches.
+// after two seconds, whether the driver reports the room's delay exactly
+// or tens of milliseconds off, and while the sound clocks drift apart; with
+// everything off the captured samples go out untouched, and the near-end
+// talker survives double talk. Also the AUDIOINFO switches.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -43,7 +44,16 @@ double Db(double ratio) { return 10 * std::log10(ratio); }
 struct RoomCase {
     const char* name;
     Room::Acoustics acoustics;
+    int callSeconds = 0;  // the far end's talk repeated for this long; 0: once
 };
+
+speech::Samples Repeated(const speech::Samples& talk, int seconds) {
+    speech::Samples repeated = talk;
+    while (!talk.empty() && repeated.size() < static_cast<std::size_t>(seconds) * 8000) {
+        repeated.insert(repeated.end(), talk.begin(), talk.end());
+    }
+    return repeated;
+}
 
 void PrintTo(const RoomCase& room, std::ostream* out) { *out << room.name; }
 
@@ -53,13 +63,14 @@ TEST_P(EchoRoom, CancellerRemovesTheEchoAndOffChangesNothing) {
     const Talkers& talkers = Speech();
     ASSERT_FALSE(talkers.far.empty() || talkers.near.empty()) << "espeak-ng and sox are needed";
     const Room::Acoustics acoustics = GetParam().acoustics;
+    const speech::Samples far = Repeated(talkers.far, GetParam().callSeconds);
 
-    room_run::Result on = room_run::Run(talkers.far, {}, 0, acoustics, {true, false});
+    room_run::Result on = room_run::Run(far, {}, 0, acoustics, {true, false});
     double reductionDb = Db(room_run::Energy(on.echo, kConverged) / room_run::Energy(on.sent, kConverged));
     std::printf("%s: echo down %.1f dB\n", GetParam().name, reductionDb);
     EXPECT_GE(reductionDb, 20);
 
-    room_run::Result off = room_run::Run(talkers.far, talkers.near, 8000, acoustics, {false, false});
+    room_run::Result off = room_run::Run(far, talkers.near, 8000, acoustics, {false, false});
     // Off, the sent signal is exactly the microphone's, echo and near-end speech.
     EXPECT_TRUE(off.sent == off.microphone);
     EXPECT_GT(room_run::Energy(off.sent, 0), 0);
@@ -71,9 +82,17 @@ Room::Acoustics Reported(int delayMs, double attenuationDb, int errorMs) {
     return acoustics;
 }
 
+Room::Acoustics Drifting(double speakerPpm, double microphonePpm) {
+    Room::Acoustics acoustics{120, -6};
+    acoustics.speakerPpm = speakerPpm;
+    acoustics.microphonePpm = microphonePpm;
+    return acoustics;
+}
+
 // Rooms whose drivers report the delay exactly, and rooms whose drivers
 // report it as real ones do: short by what a sound server queues unseen,
-// long by what a driver counts twice.
+// long by what a driver counts twice; and sound clocks 200 ppm apart
+// through half a minute of call (the echo moves by 6 ms).
 INSTANTIATE_TEST_SUITE_P(Rooms, EchoRoom,
                          ::testing::Values(RoomCase{"40ms_0dB", {40, 0}}, RoomCase{"120ms_6dB", {120, -6}},
                                            RoomCase{"200ms_12dB", {200, -12}}, RoomCase{"200ms_0dB", {200, 0}},
@@ -82,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(Rooms, EchoRoom,
                                            RoomCase{"ReportedLongBy10ms", Reported(40, 0, 10)},
                                            RoomCase{"ReportedLongBy30ms", Reported(120, -6, 30)},
                                            RoomCase{"ReportedLongBy100ms", Reported(120, -6, 100)},
-                                           RoomCase{"ReportedShortBy200ms", Reported(200, -12, -200)}),
+                                           RoomCase{"ReportedShortBy200ms", Reported(200, -12, -200)},
+                                           RoomCase{"ClocksApart200ppm", Drifting(100, -100), 30},
+                                           RoomCase{"ClocksTogether200ppm", Drifting(-100, 100), 30}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EchoCancel, DoubleTalkKeepsTheNearEndSpeech) {

@@ -106,7 +106,7 @@ AudioSocket::Arrival AudioSocket::ReadOne() {
 
 void AudioSocket::HandleReceived(const WorkerThread* thread) {
     if (received_.type == msg::kVoiceFrame && received_.length > 0) {
-        if (stampFilter_.Accept(received_.stamp)) channel_->PlayReceived(received_.payload, received_.length);
+        channel_->PlayReceived(received_.stamp, received_.payload, received_.length);
     } else if (received_.type == msg::kVoiceStart) {
         Send(kVoiceStartArrived, reinterpret_cast<LParam>(received_.payload), &thread->StopEvent());
     }
@@ -115,7 +115,6 @@ void AudioSocket::HandleReceived(const WorkerThread* thread) {
 int AudioSocket::ReceiveProcedure(WorkerThread* thread) {
     auto* self = static_cast<AudioSocket*>(thread->Context());
     RaiseCurrentThreadPriority();
-    self->stampFilter_.Reset();
     while (thread->Running()) {
         // Everything waiting, so a stranger's datagrams never make the
         // peer's wait for a later pass.
@@ -124,6 +123,7 @@ int AudioSocket::ReceiveProcedure(WorkerThread* thread) {
             if (arrival == Arrival::None) break;
             if (arrival == Arrival::Message) self->HandleReceived(thread);
         }
+        self->channel_->FeedPlayer();
         thread->Pause(kPassMs);
     }
     return 0;

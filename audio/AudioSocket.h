@@ -2,8 +2,8 @@
 // One voice datagram socket of a call, in one of two roles. The sending role
 // (Connect) sends each recorded delivery as one VoiceFrame datagram to the
 // peer's voice port. The receiving role (Bind) runs the receiving thread:
-// every 20 ms pass takes all the datagrams waiting, drops late voice and
-// hands the rest to the channel's player.
+// every 20 ms pass takes all the datagrams waiting, hands the voice to the
+// channel's playback buffer and lets the channel feed its player.
 //
 // Only the call's peer is heard: a datagram counts only when it comes from
 // the peer's address and voice port (6120 + its role). The receiving socket
@@ -31,7 +31,6 @@
 #include <cstdint>
 #include <string>
 
-#include "audio/VoiceStampFilter.h"
 #include "platform/AsyncSocket.h"
 #include "platform/MessageTarget.h"
 #include "platform/WindowMessages.h"
@@ -117,7 +116,6 @@ class AudioSocket {
     // The receiving thread's. One byte more than a datagram may have, so a
     // longer one shows as such.
     unsigned char receiveBuffer_[kDatagramBytes + 1];
-    PacketBuffer received_;         // the receiving thread's while it runs
-    VoiceStampFilter stampFilter_;  // the receiving thread's
+    PacketBuffer received_;  // the receiving thread's while it runs
     WorkerThread receiveThread_;
 };

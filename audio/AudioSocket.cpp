@@ -138,7 +138,7 @@ void AudioSocket::ForgetSilentPort() {
 void AudioSocket::HandleReceived(const WorkerThread* thread) {
     lastHeardMs_.store(MonotonicMs());  // any message of the peer shows the line carries
     if (received_.type == msg::kVoiceFrame && received_.length > 0) {
-        if (stampFilter_.Accept(received_.stamp)) channel_->PlayReceived(received_.payload, received_.length);
+        channel_->PlayReceived(received_.stamp, received_.payload, received_.length);
     } else if (received_.type == msg::kVoiceStart) {
         Send(kVoiceStartArrived, reinterpret_cast<LParam>(received_.payload), &thread->StopEvent());
     }
@@ -147,7 +147,6 @@ void AudioSocket::HandleReceived(const WorkerThread* thread) {
 int AudioSocket::ReceiveProcedure(WorkerThread* thread) {
     auto* self = static_cast<AudioSocket*>(thread->Context());
     RaiseCurrentThreadPriority();
-    self->stampFilter_.Reset();
     while (thread->Running()) {
         // Everything waiting, so a stranger's datagrams never make the
         // peer's wait for a later pass.
@@ -157,6 +156,7 @@ int AudioSocket::ReceiveProcedure(WorkerThread* thread) {
             if (arrival == Arrival::Message) self->HandleReceived(thread);
         }
         self->ForgetSilentPort();
+        self->channel_->FeedPlayer();
         thread->Pause(kPassMs);
     }
     return 0;

@@ -2,8 +2,8 @@
 // One voice datagram socket of a call, in one of two roles. The sending role
 // (Connect) sends each recorded delivery as one VoiceFrame datagram to the
 // peer's voice port. The receiving role (Bind) runs the receiving thread:
-// every 20 ms pass takes all the datagrams waiting, drops late voice and
-// hands the rest to the channel's player.
+// every 20 ms pass takes all the datagrams waiting, hands the voice to the
+// channel's playback buffer and lets the channel feed its player.
 //
 // Only the call's peer is heard: a datagram counts only when it comes from
 // the peer's address. The peer may send from any port of its own: its first
@@ -36,7 +36,6 @@
 #include <cstdint>
 #include <string>
 
-#include "audio/VoiceStampFilter.h"
 #include "platform/AsyncSocket.h"
 #include "platform/MessageTarget.h"
 #include "platform/WindowMessages.h"
@@ -136,6 +135,5 @@ class AudioSocket {
     unsigned char receiveBuffer_[kDatagramBytes + 1];
     std::atomic<std::int64_t> lastHeardMs_{0};  // written by the receiving thread, read on the UI thread
     PacketBuffer received_;                     // the receiving thread's while it runs
-    VoiceStampFilter stampFilter_;  // the receiving thread's
     WorkerThread receiveThread_;
 };

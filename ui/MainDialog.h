@@ -111,8 +111,8 @@ class MainDialog : public QDialog, public MessageTarget {
     MessageBoxHandle requestBox_;  // the call-request question while it is open
     // The caller has sent its CallRequest on this connection and had no answer.
     bool awaitingAnswer_ = false;
-    QTimer requestDeadline_;   // from accepting a connection to its CallRequest
-    MessageBoxHandle notice_;  // the latest notice of the call flow
+    QTimer requestDeadline_;             // from accepting a connection to its CallRequest
+    MessageBoxHandle notice_;            // the latest notice of the call flow
     MessageBoxHandle notWaitingNotice_;  // why no call can come in, beside the notices of a call
     bool closeAfterNotice_ = false;
     PictureSize fittedPicture_{176, 144};

@@ -23,8 +23,8 @@
 #include "ui/LocalVideoWindow.h"
 #include "ui/PeerVideoWindow.h"
 #include "ui/SettingsDialog.h"
-#include "ui/SocketFailureText.h"
 #include "ui/SnapshotName.h"
+#include "ui/SocketFailureText.h"
 #include "video/DriverMessages.h"
 #include "wire/PacketHeader.h"
 
@@ -485,7 +485,7 @@ void MainDialog::OnSocketFailure(int error) {
         return;
     }
     if (control.IsListening() || control.IsConnected()) return;  // a failed accept: still waiting
-    if (notWaitingNotice_.IsOpen()) return;                     // it tells this already
+    if (notWaitingNotice_.IsOpen()) return;                      // it tells this already
     notWaitingNotice_ = OpenMessageBox(socket_failure::ListenText(local, port::kControl, error), kErrorCaption,
                                        MessageIcon::Error, MessageButtons::Ok, {});
 }

@@ -116,7 +116,7 @@ class MainDialog : public QDialog, public MessageTarget {
     CallRequestAlert requestAlert_;  // rings and notifies while requestBox_ is open
     // The caller has sent its CallRequest on this connection and had no answer.
     bool awaitingAnswer_ = false;
-    MessageBoxHandle notice_;  // the latest notice of the call flow
+    MessageBoxHandle notice_;            // the latest notice of the call flow
     MessageBoxHandle notWaitingNotice_;  // why no call can come in, beside the notices of a call
     bool closeAfterNotice_ = false;
     PictureSize fittedPicture_{176, 144};

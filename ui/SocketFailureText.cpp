@@ -9,9 +9,7 @@ namespace {
 
 const char* const kEveryAddress = "모든 주소";
 
-std::string AddressText(const std::string& localAddress) {
-    return localAddress.empty() ? kEveryAddress : localAddress;
-}
+std::string AddressText(const std::string& localAddress) { return localAddress.empty() ? kEveryAddress : localAddress; }
 
 }  // namespace
 

@@ -156,8 +156,7 @@ class DesktopCall : public ::testing::Test {
         std::string geometry = Run("xdotool getwindowgeometry " + window);
         int width = 0, height = 0;
         std::size_t at = geometry.find("Geometry:");
-        if (at == std::string::npos ||
-            std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height) != 2) {
+        if (at == std::string::npos || std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height) != 2) {
             return {};
         }
         return {width, height};

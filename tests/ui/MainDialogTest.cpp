@@ -387,7 +387,7 @@ TEST_F(MainDialogTest, KeysAndSettingsDuringDiallingChangeNothing) {
     dialog.OnMessage(wm::kCommand, cmd::kCallAddress, 0);
     ASSERT_TRUE(peer.Accept());
     EXPECT_FALSE(dialog.CommandAvailable(cmd::kSettings));  // greyed in the menu
-    dialog.OnMessage(wm::kCommand, cmd::kSettings, 0);    // dialling: ignored
+    dialog.OnMessage(wm::kCommand, cmd::kSettings, 0);      // dialling: ignored
     EXPECT_EQ(settingsRuns, 0);
 }
 

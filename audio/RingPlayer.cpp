@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr int kBlockSamples = 160;    // 20 ms
-constexpr int kWriteTimeoutMs = 50;   // the device thread looks at its running flag this often
-constexpr int kBurstSamples = 3200;   // 0.4 s
-constexpr int kSecondBurstStart = 4800;  // after a 0.2 s pause
-constexpr int kRampSamples = 80;        // 10 ms fade in and out: a burst starts and ends without a click
+constexpr int kBlockSamples = 160;          // 20 ms
+constexpr int kWriteTimeoutMs = 50;         // the device thread looks at its running flag this often
+constexpr int kBurstSamples = 3200;         // 0.4 s
+constexpr int kSecondBurstStart = 4800;     // after a 0.2 s pause
+constexpr int kRampSamples = 80;            // 10 ms fade in and out: a burst starts and ends without a click
 constexpr double kAmplitude = 0.2 * 32767;  // of each of the two tones
 constexpr double kLowHz = 400;
 constexpr double kHighHz = 450;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ class PrivateSessionBus {
         if (::pipe(fds) != 0) return false;
         pid_ = ::fork();
         if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // gone with the test, however it ends
             ::dup2(fds[1], 3);
             ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3",
                      static_cast<char*>(nullptr));
@@ -90,8 +92,8 @@ class FakeNotifications : public QObject {
     int closed = 0;
 
   public slots:
-    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
-                const QStringList&, const QVariantMap& hints, int) {
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
+                const QVariantMap& hints, int) {
         shown[++lastId_] = Note{summary, body, hints};
         return lastId_;
     }
@@ -195,9 +197,13 @@ TEST_F(CallRequestAlert, RingAndNotificationLastWhileTheQuestionIsOpen) {
 
         bool rings = !c.ringSetting || std::strcmp(c.ringSetting, "0") != 0;
         if (rings) {
-            // A second of the ring: both bursts of its first cycle are there.
+            // The first second of the ring holds its two 0.4 s bursts and
+            // nothing else (its tones pass through zero, its bursts fade).
             ASSERT_TRUE(Serve([&] { return WavSamples(played).size() >= 8000; })) << phone.Trace();
-            EXPECT_GE(LoudSamples(WavSamples(played)), 2 * 3200 * 9 / 10);
+            std::vector<std::int16_t> second = WavSamples(played);
+            second.resize(8000);
+            EXPECT_GE(LoudSamples(second), 2 * 3200 * 8 / 10);
+            EXPECT_LE(LoudSamples(second), 2 * 3200);
         }
 
         if (c.callerLeaves) {

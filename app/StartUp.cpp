@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/InstanceServer.h"
+#include "platform/InterfaceText.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/TerminationSignals.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-const char* const kFirstRunQuestion = "처음 실행 하시기전에 환경설정을 먼저 해주세요.";
-const char* const kNoticeCaption = "알림";
+const char* const kFirstRunQuestion = QT_TRANSLATE_NOOP("kovany", "처음 실행 하시기전에 환경설정을 먼저 해주세요.");
+const char* const kNoticeCaption = QT_TRANSLATE_NOOP("kovany", "알림");
 constexpr int kRaiseTryMs = 200;
 constexpr int kRaiseWaitMs = 3000;
 
@@ -71,8 +72,8 @@ int Run(const std::string& commandLine) {
         return 0;
     }
     if (SettingsStore::ReadNumber(settings::kUserInfo, "RunCount") == 0) {
-        if (ShowMessageBox(kFirstRunQuestion, kNoticeCaption, MessageIcon::Information, MessageButtons::YesNo) ==
-            MessageAnswer::Yes) {
+        if (ShowMessageBox(text::Tr(kFirstRunQuestion), text::Tr(kNoticeCaption), MessageIcon::Information,
+                           MessageButtons::YesNo) == MessageAnswer::Yes) {
             SettingsDialog::Run();
             SettingsStore::WriteNumber(settings::kUserInfo, "RunCount", 1);
         }

@@ -1,5 +1,6 @@
 #include "audio/RingPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/PcmFormat.h"
@@ -7,10 +8,11 @@
 
 namespace {
 
-constexpr int kBlockSamples = 160;    // 20 ms
-constexpr int kWriteTimeoutMs = 50;   // the device thread looks at its running flag this often
-constexpr int kBurstSamples = 3200;   // 0.4 s
-constexpr int kSecondBurstStart = 4800;  // after a 0.2 s pause
+constexpr int kBlockSamples = 160;          // 20 ms
+constexpr int kWriteTimeoutMs = 50;         // the device thread looks at its running flag this often
+constexpr int kBurstSamples = 3200;         // 0.4 s
+constexpr int kSecondBurstStart = 4800;     // after a 0.2 s pause
+constexpr int kRampSamples = 80;            // 10 ms fade in and out: a burst starts and ends without a click
 constexpr double kAmplitude = 0.2 * 32767;  // of each of the two tones
 constexpr double kLowHz = 400;
 constexpr double kHighHz = 450;
@@ -20,10 +22,12 @@ constexpr double kTwoPi = 6.283185307179586;
 
 std::int16_t RingPlayer::SampleAt(std::int64_t index) {
     int inCycle = static_cast<int>(index % kCycleSamples);
-    bool sounding = inCycle < kBurstSamples || (inCycle >= kSecondBurstStart && inCycle < kSecondBurstStart + kBurstSamples);
-    if (!sounding) return 0;
+    int inBurst = inCycle < kSecondBurstStart ? inCycle : inCycle - kSecondBurstStart;
+    if (inBurst >= kBurstSamples) return 0;
+    double envelope = std::min(1.0, std::min(inBurst, kBurstSamples - 1 - inBurst) / double(kRampSamples));
     double t = static_cast<double>(inCycle) / pcm::kSampleRate;
-    return static_cast<std::int16_t>(std::lround(kAmplitude * (std::sin(kTwoPi * kLowHz * t) + std::sin(kTwoPi * kHighHz * t))));
+    double tones = std::sin(kTwoPi * kLowHz * t) + std::sin(kTwoPi * kHighHz * t);
+    return static_cast<std::int16_t>(std::lround(kAmplitude * envelope * tones));
 }
 
 bool RingPlayer::Start(std::string* error) {

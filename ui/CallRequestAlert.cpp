@@ -25,9 +25,8 @@ void CallRequestAlert::Start(const std::string& callerAddress, const std::string
             trace::Line("no ring: %s", error.c_str());  // the question is asked all the same
         }
     }
-    notification_.Show(QString::fromStdString(caption),
-                       QString::fromStdString(callerName) + QStringLiteral(" (") +
-                           QString::fromStdString(callerAddress) + QLatin1Char(')'));
+    notification_.Show(QString::fromStdString(caption), QString::fromStdString(callerName) + QStringLiteral(" (") +
+                                                            QString::fromStdString(callerAddress) + QLatin1Char(')'));
 }
 
 void CallRequestAlert::Stop() {

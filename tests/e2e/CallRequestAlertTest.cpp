@@ -3,11 +3,8 @@
 // session bus this test starts, served by a fake notification service in
 // this process; both stop when the question is answered or the caller
 // leaves, and the ring stays off where the settings say so.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -27,6 +24,7 @@
 
 #include "platform/TextCodec.h"
 #include "tests/e2e/PhoneProcess.h"
+#include "tests/e2e/PrivateDaemon.h"
 #include "tests/fakes/WirePeer.h"
 #include "wire/PacketHeader.h"
 
@@ -38,41 +36,6 @@ using testing_support::WirePeer;
 constexpr const char* kPhone = "127.0.0.2";
 constexpr const char* kCaller = "127.0.0.4";
 const char* const kCallerName = "<b>바보</b> & co";  // markup, which the notification must not read as such
-
-// A session bus of our own (dbus-daemon), gone with the object.
-class PrivateSessionBus {
-  public:
-    bool Start() {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(fds[1], 3);
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char text[512] = {};
-        ssize_t n = ::read(fds[0], text, sizeof text - 1);  // written once the bus listens
-        ::close(fds[0]);
-        if (pid_ < 0 || n <= 0) return false;
-        address_.assign(text, static_cast<std::size_t>(n));
-        while (!address_.empty() && address_.back() == '\n') address_.pop_back();
-        return true;
-    }
-    ~PrivateSessionBus() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Address() const { return address_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string address_;
-};
 
 // The freedesktop notification service as far as the phone uses it: it
 // keeps what is shown, by id, until it is closed.
@@ -90,8 +53,8 @@ class FakeNotifications : public QObject {
     int closed = 0;
 
   public slots:
-    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
-                const QStringList&, const QVariantMap& hints, int) {
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
+                const QVariantMap& hints, int) {
         shown[++lastId_] = Note{summary, body, hints};
         return lastId_;
     }
@@ -133,7 +96,7 @@ class CallRequestAlert : public ::testing::Test {
         if (std::system("command -v dbus-daemon >/dev/null 2>&1") != 0) {
             GTEST_SKIP() << "dbus-daemon is needed (tools/setup.sh installs it)";
         }
-        ASSERT_TRUE(bus_.Start());
+        ASSERT_TRUE(bus_.Start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"}));
         connection_ = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QString::fromStdString(bus_.Address()), QStringLiteral("notifications")));
         ASSERT_TRUE(connection_->isConnected());
@@ -155,7 +118,7 @@ class CallRequestAlert : public ::testing::Test {
             timeoutMs);
     }
 
-    PrivateSessionBus bus_;
+    e2e::PrivateDaemon bus_;  // a session bus of our own
     std::unique_ptr<QDBusConnection> connection_;
     FakeNotifications service_;
 };
@@ -195,9 +158,13 @@ TEST_F(CallRequestAlert, RingAndNotificationLastWhileTheQuestionIsOpen) {
 
         bool rings = !c.ringSetting || std::strcmp(c.ringSetting, "0") != 0;
         if (rings) {
-            // A second of the ring: both bursts of its first cycle are there.
+            // The first second of the ring holds its two 0.4 s bursts and
+            // nothing else (its tones pass through zero, its bursts fade).
             ASSERT_TRUE(Serve([&] { return WavSamples(played).size() >= 8000; })) << phone.Trace();
-            EXPECT_GE(LoudSamples(WavSamples(played)), 2 * 3200 * 9 / 10);
+            std::vector<std::int16_t> second = WavSamples(played);
+            second.resize(8000);
+            EXPECT_GE(LoudSamples(second), 2 * 3200 * 8 / 10);
+            EXPECT_LE(LoudSamples(second), 2 * 3200);
         }
 
         if (c.callerLeaves) {

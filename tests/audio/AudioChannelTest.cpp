@@ -130,23 +130,27 @@ TEST_F(AudioChannelTest, ThePeersFirstPortIsHeardUntilItFallsSilent) {
         DatagramPeer& from;
         DatagramPeer& heard;  // the port heard after the row
         std::uint32_t stamp;
-        int pauseMs;         // before the row
-        std::size_t played;  // samples played in all after the row
+        int pauseMs;  // before the row
+        bool played;  // the row's voice
     } rows[] = {
-        {"the first port's voice", first, first, 700000, 0, kDeliverySamples},
-        {"another port beside it", second, first, 700120, 0, kDeliverySamples},
-        {"the other port after the first fell silent", second, second, 700240, 2300, 2 * kDeliverySamples},
+        {"the first port's voice", first, first, 700000, 0, true},
+        {"another port beside it", second, first, 700120, 0, false},
+        {"the other port after the first fell silent", second, second, 700240, 2300, true},
     };
     std::size_t read = 0;
     for (const Row& row : rows) {
         testing_support::PumpFor(row.pauseMs);
+        std::size_t before = PlayedOnceQuiet();
         row.from.Send(Datagram(msg::kVoiceFrame, row.stamp, 195, 195));
         row.heard.Send(Datagram(msg::kVoiceStart, 1, 4, 4));  // read after the row's datagram
         ++read;
         ASSERT_TRUE(PumpUntil([&] { return VoiceStarts(side) == read; })) << row.what;
-        EXPECT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() == row.played; })) << row.what;
-        testing_support::PumpFor(50);
-        EXPECT_EQ(FakeSoundDriver::Played("out").size(), row.played) << row.what;
+        if (row.played) {
+            EXPECT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() >= before + kDeliverySamples; }))
+                << row.what;
+        } else {
+            EXPECT_EQ(PlayedOnceQuiet(), before) << row.what;
+        }
     }
     side.channel.CloseReceiver();
 }

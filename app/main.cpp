@@ -20,7 +20,9 @@
 #include "app/DisplayPlatform.h"
 #include "app/InstanceServer.h"
 #include "app/StartUp.h"
+#include "platform/InterfaceLanguage.h"
 #include "platform/LauncherLink.h"
+#include "platform/ShownWindowTrace.h"
 
 namespace {
 
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("qeb");
     QApplication::setOrganizationName("RezureZezi");
+    InstallTranslations(ChooseInterfaceLanguage());
+    trace::WatchShownWindows(&app);
     StartPictureThreadsForTheRun();
     return startup::Run(commandLine);
 }

@@ -25,6 +25,7 @@
 
 #include "audio/AudioSocket.h"
 #include "audio/EchoPath.h"
+#include "audio/VoicePlayout.h"
 #include "audio/WaveInDevice.h"
 #include "audio/WaveOutDevice.h"
 #include "platform/MessageTarget.h"
@@ -48,10 +49,14 @@ class AudioChannel {
     void VoiceOff();
     long OnSocketNotify(WParam code, LParam value);
 
-    // Called by the receiving socket's thread with each timely voice block.
-    void PlayReceived(const unsigned char* data, std::uint32_t length);
+    // Called by the receiving socket's thread with each voice message from
+    // the peer, and after each pass over the socket to keep the player fed.
+    void PlayReceived(std::uint32_t stamp, const unsigned char* data, std::uint32_t length);
+    void FeedPlayer();
 
     bool IsSending() const { return sending_.load(); }
+    // When the peer's voice was last heard (MonotonicMs; 0: not yet).
+    std::int64_t LastPeerSignMs() const { return receiver_.LastHeardMs(); }
 
   private:
     bool StartSending();
@@ -74,5 +79,6 @@ class AudioChannel {
     AudioSocket receiver_;
     WaveInDevice recorder_;
     WaveOutDevice player_;
+    VoicePlayout playout_;  // the receiving thread's; reset by OpenPlayback before it starts
     WorkerThread sendThread_;
 };

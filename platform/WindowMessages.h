@@ -30,6 +30,8 @@ constexpr int kIncomingAccepted = 3;
 constexpr int kListenFailed = 4;
 constexpr int kPeerClosed = 5;
 constexpr int kCallEnded = 6;
+// Posted by the call manager: no sign of the peer for the silence limit.
+constexpr int kConnectionLost = 12;
 constexpr int kSocketCreateFailed = 11;
 
 // Media channel notices (kVideoNotice, kAudioNotice).

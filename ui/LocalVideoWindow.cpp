@@ -78,6 +78,9 @@ int LocalVideoWindow::Create(QWidget* owner, MessageTarget* mainWindow) {
     setParent(owner, Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QString::fromUtf8(kTitle));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The buttons' tips show also while another window is active, as on
+    // the main window.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     closeButton_.Bind(kCloseButton, this, 16, 15);
     closeButton_.move(202, 4);
     pinButton_.Bind(kPinButton, this, 22, 16);

@@ -95,7 +95,12 @@ void SettingsDialog::BuildControls() {
     separator_->setFrameShape(QFrame::HLine);
     separator_->setFrameShadow(QFrame::Sunken);  // laid out under the banner on every resize
 
-    place(new QGroupBox(QString::fromUtf8("인터넷 환경 설정"), this), {3, 33, 241, 49});
+    // Both group titles sit on their frame's top edge and hide the line
+    // behind them: this one a label, the other the send-video box.
+    place(new QGroupBox(this), {3, 33, 241, 49});
+    auto* internetTitle = new QLabel(QString::fromUtf8("인터넷 환경 설정"), this);
+    internetTitle->setAutoFillBackground(true);
+    internetTitle->setGeometry(du.X(13), du.Y(33), internetTitle->sizeHint().width(), du.Y(10));
     label("전송속도:", {13, 46, 37, 8});
     speedList_ = new QComboBox(this);
     for (const char* speed : kSpeeds) speedList_->addItem(QString::fromUtf8(speed));
@@ -103,7 +108,6 @@ void SettingsDialog::BuildControls() {
     label("사용자의 인터넷환경에 알맞는 속도를 선택하셔야 원활한 통신이 가능합니다.", {53, 62, 184, 16});
 
     place(new QGroupBox(this), {4, 90, 242, 111});
-    // The box sits on the group box's top edge and hides the line behind it.
     sendVideo_ = new QCheckBox(QString::fromUtf8("영상 보내기"), this);
     sendVideo_->setAutoFillBackground(true);
     place(sendVideo_, {14, 90, 60, 10});
@@ -124,6 +128,7 @@ void SettingsDialog::BuildControls() {
     sizeList_ = new QComboBox(this);
     sizeList_->setEditable(true);
     sizeList_->setInsertPolicy(QComboBox::NoInsert);
+    FitListRowsToFont(*sizeList_);
     for (const char* size : kSizes) sizeList_->addItem(QString::fromUtf8(size));
     placeCombo(sizeList_, {60, 177, 127, 82});
 
@@ -140,7 +145,9 @@ void SettingsDialog::BuildControls() {
     connect(ok, &QPushButton::clicked, this, &SettingsDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &SettingsDialog::reject);
     connect(sendVideo_, &QCheckBox::clicked, this, [this] { ApplyEnablingRule(); });
-    // Labels, boxes and buttons are reached in the template's order.
+    // Labels, boxes and buttons are reached in the template's order; the
+    // titles lie over their frames.
+    internetTitle->raise();
     sendVideo_->raise();
     sendVoice_->raise();
 }
@@ -308,7 +315,7 @@ void SettingsDialog::accept() {
     QDialog::accept();
 }
 
-int SettingsDialog::Run() {
+int SettingsDialog::Run(QWidget* parent) {
     bool yes = false;
     if (IsUnattended(&yes)) {
         trace::Line("settings dialog %s", yes ? "confirmed" : "cancelled");
@@ -317,7 +324,7 @@ int SettingsDialog::Run() {
         dialog.accept();
         return kOk;
     }
-    SettingsDialog dialog;
+    SettingsDialog dialog(parent);
     return dialog.exec() == QDialog::Accepted ? kOk : kCancel;
 }
 

@@ -41,10 +41,11 @@ class SettingsDialog : public QDialog {
     explicit SettingsDialog(QWidget* parent = nullptr, DriverDescriber describe = {},
                             SoundDeviceLister listSound = {});
 
-    // Runs the dialog modally; 1 after OK (the values were written), 2
-    // after cancel. Unattended (KOVANY_MESSAGE_ANSWER set) nothing is
-    // shown: yes confirms the stored values, no cancels.
-    static int Run();
+    // Runs the dialog modally, centred on parent when there is one; 1 after
+    // OK (the values were written), 2 after cancel. Unattended
+    // (KOVANY_MESSAGE_ANSWER set) nothing is shown: yes confirms the stored
+    // values, no cancels.
+    static int Run(QWidget* parent = nullptr);
 
     // Writes every value shown, in the order the settings are stored, and
     // ends the dialog with OK.

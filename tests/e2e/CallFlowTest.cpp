@@ -23,7 +23,7 @@ PhoneProcess::Options SideAt(const std::string& address, const std::string& comm
 
 TEST(CallFlow, LauncherDrivenCallIsAnsweredHungUpAndBothCopiesEnd) {
     PhoneProcess callee;
-    ASSERT_TRUE(callee.Start(SideAt("127.0.0.3")));
+    ASSERT_TRUE(callee.Start(SideAt("127.0.0.3", "FD")));
     ASSERT_TRUE(callee.WaitUntilRunning()) << callee.Trace();
 
     PhoneProcess caller;
@@ -37,7 +37,7 @@ TEST(CallFlow, LauncherDrivenCallIsAnsweredHungUpAndBothCopiesEnd) {
         EXPECT_TRUE(side->WaitForTrace("control received 0x1006 0")) << side->Trace();
         EXPECT_TRUE(side->WaitForTrace("control received 0x1008 0")) << side->Trace();
     }
-    // The callee answered without asking: the request carried the digit 1.
+    // The callee answered without asking: its own launcher started it.
     EXPECT_EQ(callee.Trace().find("통화 요청"), std::string::npos);
 
     caller.Signal(SIGTERM);

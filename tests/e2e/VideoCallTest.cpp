@@ -58,7 +58,7 @@ class VideoCall : public ::testing::Test {
     // usbCamera: the picture size both copies make from a USB camera; empty
     // for the test pattern at 176 x 144.
     void Dial(int internetSpeed, FrameSize usbCamera = {}) {
-        PhoneProcess::Options calleeSide = VideoSideAt("127.0.0.3", internetSpeed);
+        PhoneProcess::Options calleeSide = VideoSideAt("127.0.0.3", internetSpeed, "FD");
         PhoneProcess::Options callerSide = VideoSideAt("127.0.0.2", internetSpeed, "FD,127.0.0.3");
         FrameSize picture{176, 144};
         if (usbCamera.width > 0) {

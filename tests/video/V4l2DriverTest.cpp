@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "tests/fakes/CameraTestCard.h"
@@ -164,6 +166,39 @@ TEST(V4l2FrameSizes, OffersWhatTheDeviceListsSmallestFirst) {
     for (const Case& c : cases) EXPECT_EQ(v4l2sizes::FromAnswers(c.answers, c.current), c.offered) << c.what;
 }
 
+// Holds the driver's reader in the camera's wait hook while a test films,
+// so that every frame filmed waits at once, as behind a slow reader.
+class ReaderGate {
+  public:
+    explicit ReaderGate(FakeV4l2Device& camera) {
+        camera.onWait = [this] { HoldWhileClosed(); };
+    }
+    // Returns once the reader is held; false when it never came.
+    bool Close() {
+        std::unique_lock<std::mutex> guard(lock_);
+        closed_ = true;
+        return changed_.wait_for(guard, std::chrono::seconds(5), [this] { return held_; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> guard(lock_);
+        closed_ = false;
+        changed_.notify_all();
+    }
+
+  private:
+    void HoldWhileClosed() {
+        std::unique_lock<std::mutex> guard(lock_);
+        held_ = closed_;
+        changed_.notify_all();
+        changed_.wait(guard, [this] { return !closed_; });
+        held_ = false;
+    }
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    bool held_ = false;
+};
+
 class V4l2DriverTest : public ::testing::Test {
   protected:
     std::unique_ptr<V4l2Driver> Open() { return V4l2Driver::Open(std::move(owned), "/dev/video9", "Recorded camera"); }
@@ -302,6 +337,7 @@ TEST_F(V4l2DriverTest, ACameraThatCannotDeliverBlueGreenRedIsNotOpened) {
 
 TEST_F(V4l2DriverTest, AGrabTakesTheNewestWholeFrame) {
     camera->rowPadding = 8;
+    ReaderGate gate(*camera);
     std::unique_ptr<V4l2Driver> driver = Open();
     ASSERT_NE(driver, nullptr);
     const int w = 640, h = 480;
@@ -328,7 +364,11 @@ TEST_F(V4l2DriverTest, AGrabTakesTheNewestWholeFrame) {
         {"only a damaged one", {{13, V4L2_BUF_FLAG_ERROR, 0}}, 11, 0},
     };
     for (const Case& c : cases) {
-        for (const Filmed& f : c.filmed) ASSERT_TRUE(camera->Film(Frame(f.seed), f.flags, f.bytesUsed)) << c.what;
+        ASSERT_TRUE(gate.Close()) << c.what;
+        bool filmed = true;
+        for (const Filmed& f : c.filmed) filmed = camera->Film(Frame(f.seed), f.flags, f.bytesUsed) && filmed;
+        gate.Open();
+        ASSERT_TRUE(filmed) << c.what;
         ASSERT_TRUE(WaitTaken()) << c.what;
         EXPECT_EQ(driver->Capture(pixels.data()), c.result) << c.what;
         EXPECT_TRUE(HoldsFrame(pixels.data(), w, h, c.captured)) << c.what;

@@ -20,7 +20,9 @@ struct FrameSize {
     bool operator!=(const FrameSize& o) const { return !(*this == o); }
 };
 
-// A line of the source dialog: what the driver says about its device.
+// A line of the source dialog: what the driver says about its device. The
+// label is an interface text, marked for translation (platform/InterfaceText.h)
+// and shown translated; the value is shown as it is.
 using DriverDetail = std::pair<std::string, std::string>;  // label, value (UTF-8)
 
 class CaptureDriver {

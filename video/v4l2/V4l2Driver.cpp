@@ -1,5 +1,6 @@
 #include "video/v4l2/V4l2Driver.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -146,7 +147,10 @@ std::vector<FrameSize> V4l2Driver::FrameSizes() const {
 }
 
 std::vector<DriverDetail> V4l2Driver::Details() const {
-    return {{"장치", description_}, {"경로", path_}, {"드라이버", driverName_}, {"버스", busInfo_}};
+    return {{QT_TRANSLATE_NOOP("kovany", "장치"), description_},
+            {QT_TRANSLATE_NOOP("kovany", "경로"), path_},
+            {QT_TRANSLATE_NOOP("kovany", "드라이버"), driverName_},
+            {QT_TRANSLATE_NOOP("kovany", "버스"), busInfo_}};
 }
 
 int V4l2Driver::ReadProcedure(WorkerThread* thread) {

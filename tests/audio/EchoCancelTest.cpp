@@ -6,14 +6,13 @@
 // talker survives double talk. Also the AUDIOINFO switches.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
 
 #include "audio/VoiceProcessingSettings.h"
 #include "platform/SettingsStore.h"
-#include "tests/audio/SpeechMatch.h"
+#include "tests/audio/EchoTalkers.h"
 #include "tests/fakes/RoomRun.h"
 #include "tests/fakes/TestSupport.h"
 
@@ -21,23 +20,8 @@ namespace {
 
 constexpr std::size_t kConverged = 2 * 8000;  // samples: the first 2 s are the canceller's to learn
 
-struct Talkers {
-    speech::Samples far, near;
-};
-
-const Talkers& Speech() {
-    static Talkers talkers = [] {
-        static QTemporaryDir dir;
-        const std::string d = dir.path().toStdString();
-        Talkers t;
-        t.far = speech::ReadWav(speech::MakeSpeech(
-            d, "far", "one two three four five six seven eight nine ten. The weather today is cold and clear."));
-        t.near = speech::ReadWav(
-            speech::MakeSpeech(d, "near", "the quick brown fox jumps over the lazy dog, she sells sea shells."));
-        return t;
-    }();
-    return talkers;
-}
+using echo_talkers::Talkers;
+using echo_talkers::Speech;
 
 double Db(double ratio) { return 10 * std::log10(ratio); }
 

@@ -1,7 +1,8 @@
 // The echo path against the simulated room, run as fast as it computes:
 // with the canceller on the echo in the sent signal falls by at least 20 dB
 // after two seconds, whether the driver reports the room's delay exactly
-// or tens of milliseconds off, and while the sound clocks drift apart; with
+// or tens of milliseconds off, in a room that rings for 300 ms, and while
+// the sound clocks drift apart; with
 // everything off the captured samples go out untouched, and the near-end
 // talker survives double talk. Also the AUDIOINFO switches.
 #include <gtest/gtest.h>
@@ -66,6 +67,12 @@ Room::Acoustics Reported(int delayMs, double attenuationDb, int errorMs) {
     return acoustics;
 }
 
+Room::Acoustics Ringing(int tailMs, int errorMs) {
+    Room::Acoustics acoustics = Reported(120, -6, errorMs);
+    acoustics.tailMs = tailMs;
+    return acoustics;
+}
+
 Room::Acoustics Drifting(double speakerPpm, double microphonePpm) {
     Room::Acoustics acoustics{120, -6};
     acoustics.speakerPpm = speakerPpm;
@@ -75,7 +82,8 @@ Room::Acoustics Drifting(double speakerPpm, double microphonePpm) {
 
 // Rooms whose drivers report the delay exactly, and rooms whose drivers
 // report it as real ones do: short by what a sound server queues unseen,
-// long by what a driver counts twice; and sound clocks 200 ppm apart
+// long by what a driver counts twice; rooms ringing for 300 ms, far
+// beyond the canceller's filter; and sound clocks 200 ppm apart
 // through half a minute of call (the echo moves by 6 ms).
 INSTANTIATE_TEST_SUITE_P(Rooms, EchoRoom,
                          ::testing::Values(RoomCase{"40ms_0dB", {40, 0}}, RoomCase{"120ms_6dB", {120, -6}},
@@ -86,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Rooms, EchoRoom,
                                            RoomCase{"ReportedLongBy30ms", Reported(120, -6, 30)},
                                            RoomCase{"ReportedLongBy100ms", Reported(120, -6, 100)},
                                            RoomCase{"ReportedShortBy200ms", Reported(200, -12, -200)},
+                                           RoomCase{"Rings300ms", Ringing(300, 0)},
+                                           RoomCase{"Rings300msReportedShortBy30ms", Ringing(300, -30)},
                                            RoomCase{"ClocksApart200ppm", Drifting(100, -100), 30},
                                            RoomCase{"ClocksTogether200ppm", Drifting(-100, 100), 30}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -32,7 +32,9 @@ class EchoTailSuppressor {
 
   private:
     using Bands = BandPowers::Bands;
-    // Frames of the far end's history the canceller's filter covers; the tail begins after.
+    // Frames of the far end's history the canceller's filter covers (48 ms,
+    // less the 5 ms the reference leads); the tail begins after. One more or
+    // less costs 3 to 5 dB where the room rings 300 ms.
     static constexpr int kCoveredFrames = 4;
     static constexpr int kDecays = 5;
 

@@ -8,7 +8,7 @@
 #include "audio/TickCount.h"
 
 namespace {
-constexpr int kPassMs = 20;   // the receiving thread's pause between passes
+constexpr int kPassMs = 20;   // the receiving thread's longest pause between passes
 constexpr int kRetryMs = 20;  // pause before sending again into a full socket
 }  // namespace
 
@@ -124,7 +124,7 @@ int AudioSocket::ReceiveProcedure(WorkerThread* thread) {
             if (arrival == Arrival::Message) self->HandleReceived(thread);
         }
         self->channel_->FeedPlayer();
-        thread->Pause(kPassMs);
+        Event::WaitAny({&thread->StopEvent(), &self->channel_->PlayerWantsMore()}, kPassMs);
     }
     return 0;
 }

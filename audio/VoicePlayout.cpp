@@ -13,6 +13,7 @@ constexpr int kFlushMs = 200;
 constexpr int kShrinkFromMs = 10;
 constexpr int kGrowBelowMs = -10;
 constexpr std::int64_t kExcessWindowMs = 1000;
+constexpr std::size_t kMostExcess = 64;  // 8 arrivals a second; more only from a peer that floods
 constexpr std::int64_t kQuietWaitMs = 250;
 constexpr int kQuietLoudness = 20;              // xmaxc: a pause between words, not speech
 constexpr std::int32_t kNewTimelineMs = 10000;  // a stamp this far off starts the numbering again
@@ -109,7 +110,7 @@ void VoicePlayout::Steer(std::int64_t nowMs, std::int64_t firstIndex, int latene
     // How long this datagram's first frame waits for its turn, as if it had come on time.
     std::int64_t wait = std::max(nextTakeMs_, nowMs) + (firstIndex - next_) * kFrameMs - nowMs;
     excess_.push_back({nowMs, static_cast<int>(wait + latenessMs - TargetMs(nowMs))});
-    while (excess_.front().atMs < nowMs - kExcessWindowMs) excess_.pop_front();
+    while (excess_.front().atMs < nowMs - kExcessWindowMs || excess_.size() > kMostExcess) excess_.pop_front();
     int least = excess_.front().ms;
     for (const Excess& e : excess_) least = std::min(least, e.ms);
 

@@ -240,4 +240,23 @@ TEST(VoicePlayout, QuietFramesAreWhereTheBufferShrinks) {
     }
 }
 
+TEST(VoicePlayout, MadeUpStampsAndFloodsKeepTheBufferWithinItsBounds) {
+    // Stamps that leap back and forth by up to 2^31 ms, tens of thousands
+    // of datagrams within a second, and whatever lengths: the target stays
+    // within its bound and the player keeps getting whole blocks.
+    VoicePlayout playout(kAhead);
+    std::vector<unsigned char> payload(62 * VoicePlayout::kBlockBytes, 0x5a);
+    std::uint32_t stamp = 1;
+    unsigned char block[VoicePlayout::kBlockBytes];
+    int blocks = 0;
+    for (int i = 0; i < 20000; ++i) {
+        stamp += (i % 3 == 0) ? 0x7fffffffu : std::uint32_t(i * 7919);
+        std::int64_t now = i / 20;  // a thousand milliseconds in all
+        playout.Arrive(stamp, payload.data(), std::uint32_t((i % 62 + 1) * VoicePlayout::kBlockBytes), now);
+        if (playout.NextBlock(now, block)) ++blocks;
+        ASSERT_LE(playout.TargetMs(now), VoicePlayout::kMaxTargetMs);
+    }
+    EXPECT_GT(blocks, 0);
+}
+
 }  // namespace

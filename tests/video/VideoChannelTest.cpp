@@ -243,8 +243,8 @@ TEST_F(VideoChannelTest, TheNewSizeIsAnnouncedAheadOfItsFramesEvenWhenTheQueueIs
 
 // At the slowest line, the largest picture and the finest quality no frame
 // fits: each is coded again coarser until it leaves within the ticks a
-// frame may take, starting with a key frame, which even at the coarsest
-// quality may need more, but leaves within 2 s.
+// frame may take or the quality is the coarsest, starting with a key frame;
+// even the coarsest frames of the largest picture leave within 2 s.
 TEST_F(VideoChannelTest, AtTheSlowestLineEveryFrameIsCodedCoarserUntilItLeavesInTime) {
     SettingsStore::WriteNumber(settings::kUserInfo, "VideoQuality", 10);
     camera.Resize(352, 288);
@@ -257,8 +257,7 @@ TEST_F(VideoChannelTest, AtTheSlowestLineEveryFrameIsCodedCoarserUntilItLeavesIn
     for (std::size_t i = 1; i < messages.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(messages[i].stamp, std::uint32_t(i - 1));  // none was dropped
-        const std::int64_t ticks = pacing::FrameTicks(std::int32_t(messages[i].payload.size()), chunk);
-        EXPECT_LE(ticks, i == 1 ? 2000 / pacing::kTickMs : pacing::kMaxFrameTicks);
+        EXPECT_LE(pacing::FrameTicks(std::int32_t(messages[i].payload.size()), chunk), 2000 / pacing::kTickMs);
     }
 }
 

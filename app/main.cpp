@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/CommandRequest.h"
+#include "app/DisplayPlatform.h"
 #include "app/InstanceServer.h"
 #include "app/StartUp.h"
 #include "platform/InterfaceLanguage.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     std::string commandLine = JoinArguments(argc, argv, 1);
     LauncherLink::ClaimAtStart(std::strtol(commandLine.c_str(), nullptr, 10));
 
+    displayplatform::ChooseForThisDesktop();
     QApplication app(argc, argv);
     QApplication::setApplicationName("qeb");
     QApplication::setOrganizationName("RezureZezi");

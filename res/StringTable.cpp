@@ -13,6 +13,7 @@ std::string LoadResourceString(int id) {
         {1015, QT_TRANSLATE_NOOP("kovany", "소리크기를 조절합니다.")},
         {1032, QT_TRANSLATE_NOOP("kovany", "내 비디오창을 고정시킵니다")},
         {1033, QT_TRANSLATE_NOOP("kovany", "내 비디오창을 닫습니다")},
+        {1040, QT_TRANSLATE_NOOP("kovany", "상대방과의 연결이 끊어졌습니다.")},
     };
     auto found = kStrings.find(id);
     if (found == kStrings.end()) return std::string();

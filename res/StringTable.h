@@ -6,3 +6,8 @@
 
 // The string with that id, or the empty string when there is none.
 std::string LoadResourceString(int id);
+
+namespace strings {
+// Notice of a call whose peer gave no sign for the silence limit.
+constexpr int kConnectionLost = 1040;
+}  // namespace strings

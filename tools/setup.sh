@@ -15,7 +15,8 @@ run_packages=(
 # The test suite, tools/demo.sh and tools/screenshots.sh.
 test_packages=(
   libgtest-dev libgmock-dev
-  xvfb xauth xdotool sox espeak-ng ffmpeg imagemagick iproute2 dbus
+  xvfb xauth xdotool sox espeak-ng ffmpeg imagemagick iproute2 nftables dbus
+  pulseaudio pulseaudio-utils libasound2-plugins
 )
 # The sanitizer and fuzzing builds of CI, and tools/package.sh with its test.
 ci_packages=(

@@ -41,8 +41,14 @@ int CapturePropertyDialog::Show(const CaptureProperties& properties, FrameSize& 
     dialog.setFont(SkinFont(0));
     auto* layout = new QVBoxLayout(&dialog);
     auto* form = new QFormLayout();
+    // The details are the driver's and the device's own words: plain text.
+    auto plainLabel = [](const QString& text) {
+        auto* label = new QLabel(text);
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    };
     for (const DriverDetail& detail : properties.details) {
-        form->addRow(text::TrQ(detail.first.c_str()), new QLabel(QString::fromStdString(detail.second)));
+        form->addRow(plainLabel(text::TrQ(detail.first.c_str())), plainLabel(QString::fromStdString(detail.second)));
     }
     auto* sizes = new QComboBox();
     for (const FrameSize& size : properties.sizes) {

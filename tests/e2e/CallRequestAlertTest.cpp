@@ -78,9 +78,11 @@ std::vector<std::int16_t> WavSamples(const QString& path) {
     return samples;
 }
 
+// The ring plays at the phone's own volume, 30 % at start: its two tones
+// beat, so a floor near their peak would miss the quiet parts of a burst.
 int LoudSamples(const std::vector<std::int16_t>& samples) {
     int loud = 0;
-    for (std::int16_t s : samples) loud += std::abs(s) > 500;
+    for (std::int16_t s : samples) loud += std::abs(s) > 100;
     return loud;
 }
 

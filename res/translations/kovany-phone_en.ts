@@ -307,11 +307,11 @@ Do you accept?</translation>
     </message>
     <message>
         <source>에코 제거</source>
-        <translation>Echo cancelling</translation>
+        <translation>Cut echo</translation>
     </message>
     <message>
         <source>잡음 제거</source>
-        <translation>Noise suppression</translation>
+        <translation>Cut noise</translation>
     </message>
     <message>
         <source>모든 주소</source>

@@ -30,7 +30,7 @@ const Texts kKorean = {
 const Texts kEnglish = {
     "message box [Notice] Please make the settings before the program's first run.",
     "window shown [Notice] buttons: &Yes | &No",
-    "window shown [Settings - Video Phone] buttons: Echo cancelling | Noise suppression | OK | Cancel | Send video | "
+    "window shown [Settings - Video Phone] buttons: Cut echo | Cut noise | OK | Cancel | Send video | "
     "Send voice",
 };
 

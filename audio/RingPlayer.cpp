@@ -32,8 +32,17 @@ std::int16_t RingPlayer::SampleAt(std::int64_t index) {
 
 bool RingPlayer::Start(std::string* error) {
     if (sink_) return true;
-    sink_ = SoundBackend::OpenOutput(error);
-    if (!sink_) return false;
+    // Without the player's fallback to a silent device and without its
+    // report on stderr: a ring nobody can hear is no ring, and the call's
+    // player reports a device that cannot open.
+    std::string device = SoundBackend::ConfiguredDevice(SoundBackend::Direction::Output);
+    std::string reason;
+    sink_ = SoundBackend::OpenSink(device, &reason);
+    if (!sink_) {
+        *error =
+            "cannot open output device '" + (device.empty() ? std::string("default") : device) + "' (" + reason + ")";
+        return false;
+    }
     if (!deviceThread_.Start(&RingPlayer::DeviceProcedure, this)) {
         sink_.reset();
         *error = "cannot start the ring's thread";

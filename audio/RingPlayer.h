@@ -23,8 +23,9 @@ class RingPlayer {
     RingPlayer(const RingPlayer&) = delete;
     RingPlayer& operator=(const RingPlayer&) = delete;
 
-    // Opens the output device and rings until Stop; false, with the reason,
-    // when the device cannot open. Ringing already is success.
+    // Opens the AUDIOINFO output device (ALSA's default when none is named)
+    // and rings until Stop; false, with the reason, when it cannot open.
+    // Ringing already is success.
     bool Start(std::string* error);
     void Stop();
     bool IsRinging() const { return sink_ != nullptr; }

@@ -12,6 +12,7 @@
 // change only while the channel's threads are stopped.
 
 #include <QWidget>
+#include <QtGlobal>
 #include <atomic>
 #include <memory>
 
@@ -30,9 +31,10 @@ class LocalVideoWindow : public QWidget, public MessageTarget, public LocalVideo
   public:
     static constexpr int kPinButton = 1032;
     static constexpr int kCloseButton = 1033;
-    // Told when the camera cannot be opened, and when the open one goes.
-    static constexpr const char* kDeviceNotFound = "캡처 장치를 찾을 수 없습니다.";
-    static constexpr const char* kDeviceErrorCaption = "에러!";
+    // Told when the camera cannot be opened, and when the open one goes
+    // (interface texts, shown through text::Tr).
+    static constexpr const char* kDeviceNotFound = QT_TRANSLATE_NOOP("kovany", "캡처 장치를 찾을 수 없습니다.");
+    static constexpr const char* kDeviceErrorCaption = QT_TRANSLATE_NOOP("kovany", "에러!");
 
     LocalVideoWindow();
     ~LocalVideoWindow() override;

@@ -12,6 +12,7 @@
 
 #include "call/CallStatus.h"
 #include "platform/AsyncSocket.h"
+#include "platform/InterfaceText.h"
 #include "platform/LauncherLink.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
@@ -31,16 +32,17 @@
 namespace {
 
 const char* const kTitle = "Kovany Video Phone";
-const char* const kErrorCaption = "에러";
-const char* const kNoticeCaption = "알림";
-const char* const kPeerHungUp = "상대방이 연결을 끊었읍니다.";
-const char* const kConnectFailed = "연결에 실패했습니다.";
-const char* const kCallRefused = "상대방이 통화를 거부했습니다.";
-const char* const kAudioDeviceFailed = "Audio Device를 열수 없읍니다.";
-const char* const kBusyNoConnect = "통화 중에는 연결할 수 없습니다.";
-const char* const kDeviceStartingText = "장치 초기화중..";
-const char* const kRequestCaption = "통화 요청";
-const char* const kRequestQuestion = "%s님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?";
+const char* const kErrorCaption = QT_TRANSLATE_NOOP("kovany", "에러");
+const char* const kNoticeCaption = QT_TRANSLATE_NOOP("kovany", "알림");
+const char* const kPeerHungUp = QT_TRANSLATE_NOOP("kovany", "상대방이 연결을 끊었읍니다.");
+const char* const kConnectFailed = QT_TRANSLATE_NOOP("kovany", "연결에 실패했습니다.");
+const char* const kCallRefused = QT_TRANSLATE_NOOP("kovany", "상대방이 통화를 거부했습니다.");
+const char* const kAudioDeviceFailed = QT_TRANSLATE_NOOP("kovany", "Audio Device를 열수 없읍니다.");
+const char* const kBusyNoConnect = QT_TRANSLATE_NOOP("kovany", "통화 중에는 연결할 수 없습니다.");
+const char* const kDeviceStartingText = QT_TRANSLATE_NOOP("kovany", "장치 초기화중..");
+const char* const kRequestCaption = QT_TRANSLATE_NOOP("kovany", "통화 요청");
+const char* const kRequestQuestion =
+    QT_TRANSLATE_NOOP("kovany", "%s님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?");
 
 // Margins of the main window around the peer video window.
 constexpr int kExtraWidth = 40;
@@ -60,7 +62,7 @@ bool NoCall() {
 std::string FormatQuestion(const std::string& peerName) {
     QString name = QFontMetrics(QApplication::font("QMessageBox"))
                        .elidedText(QString::fromStdString(peerName), Qt::ElideRight, kMaxNameWidth);
-    std::string question = kRequestQuestion;
+    std::string question = text::Tr(kRequestQuestion);
     question.replace(question.find("%s"), 2, name.toStdString());
     return question;
 }
@@ -148,7 +150,7 @@ void MainDialog::ApplyVoiceSwitch() {
         if (callManager_.Audio().VoiceOn()) {
             voiceOn_ = 1;
         } else {
-            ShowNotice(kAudioDeviceFailed, kErrorCaption, MessageIcon::Error);
+            ShowNotice(text::Tr(kAudioDeviceFailed), kErrorCaption, MessageIcon::Error);
         }
     } else if (!wanted && voiceOn_) {
         voiceOn_ = 0;
@@ -178,7 +180,7 @@ void MainDialog::ApplyVideoSwitch() {
 }
 
 void MainDialog::OpenLocalVideo(const PictureSize& size) {
-    panels_.ShowStatusText(kDeviceStartingText);
+    panels_.ShowStatusText(text::Tr(kDeviceStartingText));
     localVideo_->OpenCapture();
     if (!localVideo_->CaptureReady()) return;
     lastCapture_ = size;
@@ -225,7 +227,7 @@ void MainDialog::OnCameraLost() {
     trace::Line("the camera has gone: video not sent");
     StopOwnVideo();
     cameraLost_ = true;
-    ShowNotice(LocalVideoWindow::kDeviceNotFound, LocalVideoWindow::kDeviceErrorCaption, MessageIcon::Error);
+    ShowNotice(text::Tr(LocalVideoWindow::kDeviceNotFound), LocalVideoWindow::kDeviceErrorCaption, MessageIcon::Error);
 }
 
 // Quietly while the camera is still away: the user has been told.
@@ -266,7 +268,7 @@ void MainDialog::WaitForCalls() {
 
 // Notices never block a window; a newer one replaces the one on the screen.
 void MainDialog::ShowNotice(const std::string& text, const char* caption, MessageIcon icon) {
-    notice_ = OpenMessageBox(text, caption, icon, MessageButtons::Ok, [this](MessageAnswer) {
+    notice_ = OpenMessageBox(text, text::Tr(caption), icon, MessageButtons::Ok, [this](MessageAnswer) {
         if (closeAfterNotice_) Post(wm::kClose, 0, 0);
     });
 }
@@ -354,7 +356,7 @@ long MainDialog::OnCommand(int id) {
             // and the user is told why.
             if (!NoCall()) {
                 addressGiven_ = false;
-                ShowNotice(kBusyNoConnect, kNoticeCaption, MessageIcon::Information);
+                ShowNotice(text::Tr(kBusyNoConnect), kNoticeCaption, MessageIcon::Information);
                 return 0;
             }
             if (!RunConnectDialog()) break;
@@ -430,7 +432,7 @@ long MainDialog::OnControlEvent(int code, int error) {
             break;
         }
         case wm::kOutgoingFailed:
-            ShowNotice(kConnectFailed, kErrorCaption, MessageIcon::Error);
+            ShowNotice(text::Tr(kConnectFailed), kErrorCaption, MessageIcon::Error);
             EndFailedAttempt();
             break;
         case wm::kListenFailed:
@@ -486,8 +488,8 @@ void MainDialog::OnSocketFailure(int error) {
     }
     if (control.IsListening() || control.IsConnected()) return;  // a failed accept: still waiting
     if (notWaitingNotice_.IsOpen()) return;                      // it tells this already
-    notWaitingNotice_ = OpenMessageBox(socket_failure::ListenText(local, port::kControl, error), kErrorCaption,
-                                       MessageIcon::Error, MessageButtons::Ok, {});
+    notWaitingNotice_ = OpenMessageBox(socket_failure::ListenText(local, port::kControl, error),
+                                       text::Tr(kErrorCaption), MessageIcon::Error, MessageButtons::Ok, {});
 }
 
 // What the peer says takes effect only where it fits: an answer only to our
@@ -499,7 +501,7 @@ long MainDialog::OnControlMessage(std::uint32_t type) {
         case msg::kHangUp:
             callManager_.StopMedia();
             callManager_.EndCall();  // later HangUps of this connection are stale
-            ShowNotice(kPeerHungUp, kNoticeCaption, MessageIcon::Information);
+            ShowNotice(text::Tr(kPeerHungUp), kNoticeCaption, MessageIcon::Information);
             break;
         case msg::kCallRequest:
             OnCallRequest();
@@ -512,7 +514,7 @@ long MainDialog::OnControlMessage(std::uint32_t type) {
         case msg::kCallReject:
             if (!awaitingAnswer_) break;
             awaitingAnswer_ = false;
-            ShowNotice(kCallRefused, kErrorCaption, MessageIcon::Error);
+            ShowNotice(text::Tr(kCallRefused), kErrorCaption, MessageIcon::Error);
             callManager_.EndCall();
             break;
         default:
@@ -563,10 +565,10 @@ void MainDialog::OnCallRequest() {
         OnCallRequestAnswered(true);
         return;
     }
-    requestBox_ = OpenMessageBox(FormatQuestion(callManager_.PeerName()), kRequestCaption, MessageIcon::Information,
-                                 MessageButtons::YesNo,
+    requestBox_ = OpenMessageBox(FormatQuestion(callManager_.PeerName()), text::Tr(kRequestCaption),
+                                 MessageIcon::Information, MessageButtons::YesNo,
                                  [this](MessageAnswer answer) { OnCallRequestAnswered(answer == MessageAnswer::Yes); });
-    requestAlert_.Start(callManager_.Control().PeerAddress(), callManager_.PeerName(), kRequestCaption);
+    requestAlert_.Start(callManager_.Control().PeerAddress(), callManager_.PeerName(), text::Tr(kRequestCaption));
 }
 
 void MainDialog::OnCallRequestAnswered(bool accept) {

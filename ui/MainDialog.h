@@ -111,9 +111,9 @@ class MainDialog : public QDialog, public MessageTarget {
     CallManager callManager_;
     VideoCodec codec_;  // unused: keeps the codec module loaded for the window's life
     std::string addressToCall_;
-    const std::string userName_ = "바보";
-    MessageBoxHandle requestBox_;  // the call-request question while it is open
-    CallRequestAlert requestAlert_;  // rings and notifies while requestBox_ is open
+    const std::string userName_ = "바보";  // not translated: the name the peer is sent
+    MessageBoxHandle requestBox_;          // the call-request question while it is open
+    CallRequestAlert requestAlert_;        // rings and notifies while requestBox_ is open
     // The caller has sent its CallRequest on this connection and had no answer.
     bool awaitingAnswer_ = false;
     MessageBoxHandle notice_;            // the latest notice of the call flow

@@ -1,10 +1,10 @@
 #include "ui/SettingsDialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QAbstractItemView>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,6 +13,7 @@
 
 #include "audio/SoundBackend.h"
 #include "audio/VoiceProcessingSettings.h"
+#include "platform/InterfaceText.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/Trace.h"
@@ -22,9 +23,10 @@
 
 namespace {
 
-const char* const kCaption = "환경설정 - 화상통신";
-const char* const kSpeeds[] = {"33.6 KBps", "56 KBps", "128 KBps", "256 KBps", "512 KBps 이상"};
-const char* const kSizes[] = {"보통 크기", "큰 크기"};
+const char* const kCaption = QT_TRANSLATE_NOOP("kovany", "환경설정 - 화상통신");
+const char* const kSpeeds[] = {"33.6 KBps", "56 KBps", "128 KBps", "256 KBps",
+                               QT_TRANSLATE_NOOP("kovany", "512 KBps 이상")};
+const char* const kSizes[] = {QT_TRANSLATE_NOOP("kovany", "보통 크기"), QT_TRANSLATE_NOOP("kovany", "큰 크기")};
 struct SizeEntry {
     int width, height;
 };
@@ -33,8 +35,8 @@ constexpr int kMaxDrivers = 10;
 constexpr int kBannerHeight = 27;
 // The sound part lies between the voice box and the buttons (dialog units).
 constexpr int kSoundPartHeight = 50;
-const char* const kServerDevice = "%1 (사운드 서버)";
-const char* const kDefaultDevice = "기본 장치";
+const char* const kServerDevice = QT_TRANSLATE_NOOP("kovany", "%1 (사운드 서버)");
+const char* const kDefaultDevice = QT_TRANSLATE_NOOP("kovany", "기본 장치");
 constexpr int kMeterPeriodMs = 50;
 constexpr double kMeterFloorDb = -60;  // the meter's empty end; its full end is full scale
 
@@ -47,7 +49,7 @@ struct Place {
 
 SettingsDialog::SettingsDialog(QWidget* parent, DriverDescriber describe, SoundDeviceLister listSound)
     : QDialog(parent) {
-    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowTitle(text::TrQ(kCaption));
     setFont(KoreanFont(12, QFont::Normal, true));
     BuildControls();
     if (!describe) {
@@ -78,7 +80,7 @@ void SettingsDialog::BuildControls() {
         combo->setGeometry(du.X(p.x), du.Y(p.y), du.X(p.width), combo->sizeHint().height());
     };
     auto label = [&](const char* text, Place p) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
+        auto* l = new QLabel(text::TrQ(text), this);
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         place(l, p);
@@ -98,49 +100,50 @@ void SettingsDialog::BuildControls() {
     // Both group titles sit on their frame's top edge and hide the line
     // behind them: this one a label, the other the send-video box.
     place(new QGroupBox(this), {3, 33, 241, 49});
-    auto* internetTitle = new QLabel(QString::fromUtf8("인터넷 환경 설정"), this);
+    auto* internetTitle = new QLabel(text::TrQ(QT_TRANSLATE_NOOP("kovany", "인터넷 환경 설정")), this);
     internetTitle->setAutoFillBackground(true);
     internetTitle->setGeometry(du.X(13), du.Y(33), internetTitle->sizeHint().width(), du.Y(10));
-    label("전송속도:", {13, 46, 37, 8});
+    label(QT_TRANSLATE_NOOP("kovany", "전송속도:"), {13, 46, 37, 8});
     speedList_ = new QComboBox(this);
-    for (const char* speed : kSpeeds) speedList_->addItem(QString::fromUtf8(speed));
+    for (const char* speed : kSpeeds) speedList_->addItem(text::TrQ(speed));
     placeCombo(speedList_, {54, 44, 115, 124});
-    label("사용자의 인터넷환경에 알맞는 속도를 선택하셔야 원활한 통신이 가능합니다.", {53, 62, 184, 16});
+    label(QT_TRANSLATE_NOOP("kovany", "사용자의 인터넷환경에 알맞는 속도를 선택하셔야 원활한 통신이 가능합니다."),
+          {53, 62, 184, 16});
 
     place(new QGroupBox(this), {4, 90, 242, 111});
-    sendVideo_ = new QCheckBox(QString::fromUtf8("영상 보내기"), this);
+    sendVideo_ = new QCheckBox(text::TrQ(QT_TRANSLATE_NOOP("kovany", "영상 보내기")), this);
     sendVideo_->setAutoFillBackground(true);
     place(sendVideo_, {14, 90, 60, 10});
-    label("드라이버 선택:", {10, 111, 57, 8});
+    label(QT_TRANSLATE_NOOP("kovany", "드라이버 선택:"), {10, 111, 57, 8});
     driverList_ = new QComboBox(this);
     placeCombo(driverList_, {70, 109, 127, 82});
-    label("화질 선택:", {11, 140, 42, 9});
+    label(QT_TRANSLATE_NOOP("kovany", "화질 선택:"), {11, 140, 42, 9});
     quality_ = new QSlider(Qt::Horizontal, this);
     quality_->setTickPosition(QSlider::TicksBelow);
     quality_->setTickInterval(1);
     quality_->setPageStep(1);
     place(quality_, {55, 134, 180, 20});
     icon(135, {41, 152, 20, 20});
-    label("빠르게 보내기", {61, 159, 53, 8});
+    label(QT_TRANSLATE_NOOP("kovany", "빠르게 보내기"), {61, 159, 53, 8});
     icon(136, {159, 153, 20, 20});
-    label("선명하게 보내기", {181, 160, 61, 8});
-    label("크기 선택:", {11, 179, 42, 9});
+    label(QT_TRANSLATE_NOOP("kovany", "선명하게 보내기"), {181, 160, 61, 8});
+    label(QT_TRANSLATE_NOOP("kovany", "크기 선택:"), {11, 179, 42, 9});
     sizeList_ = new QComboBox(this);
     sizeList_->setEditable(true);
     sizeList_->setInsertPolicy(QComboBox::NoInsert);
     FitListRowsToFont(*sizeList_);
-    for (const char* size : kSizes) sizeList_->addItem(QString::fromUtf8(size));
+    for (const char* size : kSizes) sizeList_->addItem(text::TrQ(size));
     placeCombo(sizeList_, {60, 177, 127, 82});
 
     BuildSoundPart();
-    sendVoice_ = new QCheckBox(QString::fromUtf8("음성 보내기"), this);
+    sendVoice_ = new QCheckBox(text::TrQ(QT_TRANSLATE_NOOP("kovany", "음성 보내기")), this);
     sendVoice_->setAutoFillBackground(true);
     place(sendVoice_, {14, 207, 60, 10});
 
-    auto* ok = new QPushButton(QString::fromUtf8("확인"), this);
+    auto* ok = new QPushButton(text::TrQ(QT_TRANSLATE_NOOP("kovany", "확인")), this);
     ok->setDefault(true);
     place(ok, {133, 229 + kSoundPartHeight, 50, 14});
-    auto* cancel = new QPushButton(QString::fromUtf8("취소"), this);
+    auto* cancel = new QPushButton(text::TrQ(QT_TRANSLATE_NOOP("kovany", "취소")), this);
     place(cancel, {187, 229 + kSoundPartHeight, 50, 14});
     connect(ok, &QPushButton::clicked, this, &SettingsDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &SettingsDialog::reject);
@@ -161,12 +164,12 @@ void SettingsDialog::BuildSoundPart() {
         combo->setGeometry(du.X(p.x), du.Y(p.y), du.X(p.width), combo->sizeHint().height());
     };
     auto label = [&](const char* text, Place p) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
+        auto* l = new QLabel(text::TrQ(text), this);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         place(l, p);
     };
     place(new QGroupBox(this), {4, 210, 242, 60});
-    label("입력 장치:", {10, 224, 44, 8});
+    label(QT_TRANSLATE_NOOP("kovany", "입력 장치:"), {10, 224, 44, 8});
     inputList_ = new QComboBox(this);
     placeCombo(inputList_, {56, 222, 138, 82});
     inputLevel_ = new QProgressBar(this);
@@ -174,12 +177,12 @@ void SettingsDialog::BuildSoundPart() {
     inputLevel_->setTextVisible(false);
     inputLevel_->setValue(0);
     place(inputLevel_, {198, 224, 40, 7});
-    label("출력 장치:", {10, 240, 44, 8});
+    label(QT_TRANSLATE_NOOP("kovany", "출력 장치:"), {10, 240, 44, 8});
     outputList_ = new QComboBox(this);
     placeCombo(outputList_, {56, 238, 138, 82});
-    echoCancel_ = new QCheckBox(QString::fromUtf8("에코 제거"), this);
+    echoCancel_ = new QCheckBox(text::TrQ(QT_TRANSLATE_NOOP("kovany", "에코 제거")), this);
     place(echoCancel_, {56, 254, 60, 10});
-    noiseSuppress_ = new QCheckBox(QString::fromUtf8("잡음 제거"), this);
+    noiseSuppress_ = new QCheckBox(text::TrQ(QT_TRANSLATE_NOOP("kovany", "잡음 제거")), this);
     place(noiseSuppress_, {124, 254, 60, 10});
     connect(inputList_, qOverload<int>(&QComboBox::activated), this, [this] { MeasureChosenInput(); });
     meterTimer_.setInterval(kMeterPeriodMs);
@@ -204,8 +207,8 @@ void SettingsDialog::LoadSoundPart(const SoundDeviceLister& listSound) {
             const std::string name = device.name == "default" ? std::string() : device.name;
             QString text = QString::fromStdString(device.description.empty() ? device.name : device.description);
             // ALSA describes its default by what it plays through now, in English.
-            if (name.empty()) text = QString::fromUtf8(kDefaultDevice);
-            if (device.soundServer) text = QString::fromUtf8(kServerDevice).arg(text);
+            if (name.empty()) text = text::TrQ(kDefaultDevice);
+            if (device.soundServer) text = text::TrQ(kServerDevice).arg(text);
             if (choice.list->findData(QString::fromStdString(name)) < 0) {
                 choice.list->addItem(text, QString::fromStdString(name));
             }

@@ -2,8 +2,8 @@
 // The words of the boxes that tell why this side could not make or open
 // the call's control socket: the local address it binds to (NETWORKINFO
 // LocalAddress, or every address), the port where it waits for calls, and
-// the reason, in Korean for the errors a user can act on and in the
-// system's words for the rest.
+// the reason, in the interface's words for the errors a user can act on and
+// in the system's words for the rest.
 
 #include <string>
 

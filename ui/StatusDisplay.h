@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "platform/InterfaceText.h"
 #include "video/DibBuffer.h"
 
 class StatusDisplay : public QWidget {
@@ -65,7 +66,7 @@ class StatusDisplay : public QWidget {
 
     QFont font_;
     DibBuffer skin_;
-    std::string text_ = " 대기중...";
+    std::string text_ = text::Tr(QT_TRANSLATE_NOOP("kovany", " 대기중..."));
     std::map<int, QPixmap> icons_;
     int connectionIcon_ = 0;
     int videoIcon_ = 0;

@@ -3,11 +3,15 @@
 #include <QPainter>
 
 #include "call/CallStatus.h"
+#include "platform/InterfaceText.h"
 #include "platform/WindowMessages.h"
 #include "ui/SkinPainter.h"
 
 const char* StatusPanel::StateText(int state) {
-    static const char* const kTexts[] = {"대기중...", "연결시도중...", "연결확인중...", "연결됨...", "대기 불가..."};
+    static const char* const kTexts[] = {
+        QT_TRANSLATE_NOOP("kovany", "대기중..."), QT_TRANSLATE_NOOP("kovany", "연결시도중..."),
+        QT_TRANSLATE_NOOP("kovany", "연결확인중..."), QT_TRANSLATE_NOOP("kovany", "연결됨..."),
+        QT_TRANSLATE_NOOP("kovany", "대기 불가...")};
     constexpr int kCount = sizeof kTexts / sizeof kTexts[0];
     return state >= 0 && state < kCount ? kTexts[state] : "";
 }
@@ -43,7 +47,7 @@ long StatusPanel::OnMessage(unsigned message, WParam, LParam) {
     return 0;
 }
 
-void StatusPanel::ShowStateText() { display_.SetStatusText(StateText(CallStatus::Instance().State())); }
+void StatusPanel::ShowStateText() { display_.SetStatusText(text::Tr(StateText(CallStatus::Instance().State()))); }
 
 void StatusPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);

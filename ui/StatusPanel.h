@@ -12,7 +12,8 @@
 
 class StatusPanel : public QWidget, public MessageTarget {
   public:
-    // The text of display state 0 to 4; empty for any other value.
+    // The text of display state 0 to 4, in Korean (shown through text::Tr);
+    // empty for any other value.
     static const char* StateText(int state);
     // The display's rectangle in a panel of cx x cy pixels.
     static QRect DisplayRect(int cx, int cy);

@@ -46,10 +46,6 @@ Do you accept?</translation>
         <translation>Show &amp;My Video</translation>
     </message>
     <message>
-        <source>대기중..</source>
-        <translation>Waiting..</translation>
-    </message>
-    <message>
         <source>대기중...</source>
         <translation>Waiting...</translation>
     </message>
@@ -103,7 +99,7 @@ Do you accept?</translation>
     </message>
     <message>
         <source>상대방 화면 저장(&amp;C)</source>
-        <translation>&amp;Capture the Peer's Picture</translation>
+        <translation>&amp;Capture the Peer&apos;s Picture</translation>
     </message>
     <message>
         <source>상대방이 연결을 끊었읍니다.</source>
@@ -215,7 +211,7 @@ Do you accept?</translation>
     </message>
     <message>
         <source>처음 실행 하시기전에 환경설정을 먼저 해주세요.</source>
-        <translation>Please make the settings before the program's first run.</translation>
+        <translation>Please make the settings before the program&apos;s first run.</translation>
     </message>
     <message>
         <source>취소</source>
@@ -284,6 +280,74 @@ Do you accept?</translation>
     <message>
         <source>환경설정 - 화상통신</source>
         <translation>Settings - Video Phone</translation>
+    </message>
+    <message>
+        <source>상대방과의 연결이 끊어졌습니다.</source>
+        <translation>The connection to the peer was lost.</translation>
+    </message>
+    <message>
+        <source>통화 중에는 연결할 수 없습니다.</source>
+        <translation>You cannot connect during a call.</translation>
+    </message>
+    <message>
+        <source>%1 (사운드 서버)</source>
+        <translation>%1 (sound server)</translation>
+    </message>
+    <message>
+        <source>기본 장치</source>
+        <translation>Default device</translation>
+    </message>
+    <message>
+        <source>입력 장치:</source>
+        <translation>Input:</translation>
+    </message>
+    <message>
+        <source>출력 장치:</source>
+        <translation>Output:</translation>
+    </message>
+    <message>
+        <source>에코 제거</source>
+        <translation>Cut echo</translation>
+    </message>
+    <message>
+        <source>잡음 제거</source>
+        <translation>Cut noise</translation>
+    </message>
+    <message>
+        <source>모든 주소</source>
+        <translation>every address</translation>
+    </message>
+    <message>
+        <source>연결에 실패했습니다.
+%1에서 소켓을 만들 수 없습니다. (%2)</source>
+        <translation>The connection failed.
+No socket can be made on %1. (%2)</translation>
+    </message>
+    <message>
+        <source>통화를 기다릴 수 없습니다.
+%1의 %2 포트를 열 수 없습니다. (%3)</source>
+        <translation>Calls cannot be awaited.
+Port %2 of %1 cannot be opened. (%3)</translation>
+    </message>
+    <message>
+        <source>다른 프로그램이 쓰고 있습니다</source>
+        <translation>another program uses it</translation>
+    </message>
+    <message>
+        <source>이 컴퓨터에 없는 주소입니다</source>
+        <translation>this computer has no such address</translation>
+    </message>
+    <message>
+        <source>권한이 없습니다</source>
+        <translation>not permitted</translation>
+    </message>
+    <message>
+        <source>소켓을 더 만들 수 없습니다</source>
+        <translation>no more sockets can be made</translation>
+    </message>
+    <message>
+        <source>대기 불가...</source>
+        <translation>Cannot wait...</translation>
     </message>
 </context>
 </TS>

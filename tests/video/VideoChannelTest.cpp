@@ -303,20 +303,10 @@ TEST_F(VideoChannelTest, AtTheSlowestLineNoSecondCarriesMoreThanTheBudget) {
         pollfd readable{reader.Descriptor(), POLLIN, 0};
         if (poll(&readable, 1, 200) <= 0) continue;
         // One byte at a time, so each byte gets the arrival time of its own segment.
-        char byte;
-        iovec part{&byte, 1};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
-        msghdr read{};
-        read.msg_iov = &part;
-        read.msg_iovlen = 1;
-        read.msg_control = control;
-        read.msg_controllen = sizeof control;
-        ASSERT_EQ(recvmsg(reader.Descriptor(), &read, 0), 1);
-        const cmsghdr* stamp = CMSG_FIRSTHDR(&read);
-        if (!stamp || stamp->cmsg_type != SCM_TIMESTAMPNS) continue;  // arrived before the stamps were on
-        timespec at;
-        std::memcpy(&at, CMSG_DATA(stamp), sizeof at);
-        const long ms = long(at.tv_sec) * 1000 + at.tv_nsec / 1000000;
+        unsigned char byte;
+        double arrivedMs = 0;
+        ASSERT_EQ(testing_support::ReceiveStamped(reader.Descriptor(), &byte, 1, arrivedMs), 1);
+        const long ms = long(arrivedMs);
         if (firstMs < 0) firstMs = ms + 1000;  // from a second into the stream
         if (ms < firstMs) continue;
         if (ms >= firstMs + kSeconds * 1000) break;

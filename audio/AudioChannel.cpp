@@ -43,8 +43,8 @@ int AudioChannel::OpenReceiver(int localPort, const std::string& peerAddress, in
 }
 
 int AudioChannel::ConnectSender(const std::string& peerAddress, int peerPort) {
-    // From the receiving socket's port when it is open: the peer takes voice
-    // from this side's voice port only.
+    // From the receiving socket's port when it is open, so a peer that takes
+    // voice from this side's voice port only hears it too.
     return sender_.Connect(peerAddress, peerPort, &receiver_) ? 1 : 0;
 }
 
@@ -61,7 +61,10 @@ void AudioChannel::CloseReceiver() {
 int AudioChannel::VoiceOn() {
     if (!OpenRecorder()) return 0;
     voiceSwitch_ = true;
-    StartSending();
+    // Between calls the microphone stays closed (a desktop shows it in use,
+    // a headset may switch to its call mode): opening it only proved that
+    // it can be opened, and the call's sender opens it again.
+    if (!StartSending()) CloseRecorder();
     return 1;
 }
 

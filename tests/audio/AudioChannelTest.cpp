@@ -117,6 +117,44 @@ TEST_F(AudioChannelTest, PlaysVoiceFromThePeerAndDropsEverythingElse) {
     side.channel.CloseReceiver();
 }
 
+// The peer may send from any port: its first voice fixes the port heard,
+// another of its ports is not heard beside it, and once the first has been
+// silent for over 2 s the other one is heard (a sender that was reopened).
+TEST_F(AudioChannelTest, ThePeersFirstPortIsHeardUntilItFallsSilent) {
+    VoiceSide side("127.0.6.20", "fake:in", "fake:out");
+    ASSERT_EQ(side.OpenReceiver(1, VoiceSide("127.0.6.21", "", "")), 1);
+    DatagramPeer first("127.0.6.21", 0, "127.0.6.20", 6121), second("127.0.6.21", 0, "127.0.6.20", 6121);
+    ASSERT_TRUE(first.Ready() && second.Ready());
+    struct Row {
+        const char* what;
+        DatagramPeer& from;
+        DatagramPeer& heard;  // the port heard after the row
+        std::uint32_t stamp;
+        int pauseMs;  // before the row
+        bool played;  // the row's voice
+    } rows[] = {
+        {"the first port's voice", first, first, 700000, 0, true},
+        {"another port beside it", second, first, 700120, 0, false},
+        {"the other port after the first fell silent", second, second, 700240, 2300, true},
+    };
+    std::size_t read = 0;
+    for (const Row& row : rows) {
+        testing_support::PumpFor(row.pauseMs);
+        std::size_t before = PlayedOnceQuiet();
+        row.from.Send(Datagram(msg::kVoiceFrame, row.stamp, 195, 195));
+        row.heard.Send(Datagram(msg::kVoiceStart, 1, 4, 4));  // read after the row's datagram
+        ++read;
+        ASSERT_TRUE(PumpUntil([&] { return VoiceStarts(side) == read; })) << row.what;
+        if (row.played) {
+            EXPECT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() >= before + kDeliverySamples; }))
+                << row.what;
+        } else {
+            EXPECT_EQ(PlayedOnceQuiet(), before) << row.what;
+        }
+    }
+    side.channel.CloseReceiver();
+}
+
 TEST_F(AudioChannelTest, VoiceStartIsForwardedAsCode9) {
     VoiceSide side("127.0.6.4", "fake:in", "fake:out");
     ASSERT_EQ(side.OpenReceiver(0, VoiceSide("127.0.6.5", "", "")), 1);
@@ -133,7 +171,7 @@ TEST_F(AudioChannelTest, VoiceStartIsForwardedAsCode9) {
 TEST_F(AudioChannelTest, NoticesFollowACallFromVoiceOnToHangUp) {
     VoiceSide a("127.0.6.6", "fake:in", "fake:outA");
     VoiceSide b("127.0.6.7", "fake:in", "fake:outB");
-    EXPECT_EQ(a.VoiceOn(), 1);  // no call yet: the recorder opens, nothing is sent
+    EXPECT_EQ(a.VoiceOn(), 1);  // no call yet: the recorder opens and closes, nothing is sent
     ASSERT_TRUE(a.window.Drain());
     EXPECT_TRUE(a.Notices().empty());
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "video/ChunkSender.h"
@@ -25,6 +26,21 @@ TEST(VideoPacing, ChunkSizeIsOneTwentiethOfTheBudgetAndNeverZero) {
         {40, 2},        {20, 1}, {19, 1}, {1, 1}, {0, 1}, {-500, 1},  // below 20: one byte per tick
     };
     for (const Row& row : rows) EXPECT_EQ(pacing::ChunkSize(row.budget), row.chunk) << row.budget;
+}
+
+// Below 512 bytes a chunk is written with the next ones: every n-th tick n
+// chunks' worth, the same bytes per second in fewer segments.
+TEST(VideoPacing, SmallChunksAreWrittenSeveralTicksAtATime) {
+    struct Row {
+        std::int32_t budget;
+        std::int32_t ticksPerWrite;
+    };
+    const Row rows[] = {{125895, 1}, {29895, 1}, {10240, 1}, {10239, 2}, {6000, 2}, {2095, 5}, {40, 256}, {0, 512}};
+    for (const Row& row : rows) {
+        const std::int32_t chunk = pacing::ChunkSize(row.budget);
+        EXPECT_EQ(pacing::TicksPerWrite(chunk), row.ticksPerWrite) << row.budget;
+        EXPECT_GE(chunk * pacing::TicksPerWrite(chunk), std::min(pacing::kMinWriteBytes, chunk * 512)) << row.budget;
+    }
 }
 
 // One schedule driven through a sequence of frames; each row is one frame
@@ -205,6 +221,29 @@ TEST(VideoPacing, RefillIsAskedWhenLessThanATickIsLeft) {
     } rows[] = {{0, 104, true}, {103, 104, true}, {104, 104, false}, {105, 104, false}, {0, 1, true}, {1, 1, false}};
     for (const auto& row : rows) EXPECT_EQ(pacing::WantsRefill(row.queued, row.chunk), row.wants) << row.queued;
     EXPECT_EQ(pacing::kTickMs, 50);
+}
+
+// The sender's loop asks the clock at each wake-up and runs a tick when it
+// says so; a wake-up may come early (a pause ends early) or late (a busy
+// machine). Ticks are never closer than 50 ms, a late one included.
+TEST(VideoPacing, TicksRunAtLeastATickApartEvenAfterALateOne) {
+    using Ms = std::chrono::milliseconds;
+    const pacing::TickClock::Clock::time_point start{};
+    const struct {
+        int atMs;    // the loop wakes up
+        int waitMs;  // what the clock tells it; 0: the tick runs now
+    } rows[] = {
+        {0, 0},    {1, 49},   {30, 20}, {50, 0},  // on time; an early wake-up waits out the rest
+        {400, 0},  // run 300 ms late
+        {401, 49}, {449, 1},  {450, 0},  // no catch-up: the next a whole tick later
+        {520, 0},  {569, 1},  {570, 0},  // a little late: the next counts from this one
+    };
+    pacing::TickClock ticks(start);
+    for (const auto& row : rows) {
+        const auto now = start + Ms(row.atMs);
+        EXPECT_EQ(ticks.WaitAt(now).count(), row.waitMs) << "at " << row.atMs << " ms";
+        if (ticks.WaitAt(now) == Ms(0)) ticks.Ran(now);
+    }
 }
 
 // The header travels with the start of its payload: the first piece of a

@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
             e2e::ShapedCall call;
             call.folder = folder.path().toStdString();
             call.program = program.path;
+            call.voicePort = 6120;  // the caller's own voice port, which every build takes voice from
             e2e::PlayedVoice voice = e2e::SendOverShapedLine(call, clip, row.shape);
             if (!voice.ok) {
                 std::printf("%-26s %-5s failed: %s\n", row.what, program.name, voice.error.substr(0, 300).c_str());

@@ -42,9 +42,10 @@ std::vector<Departure> Schedule(const LineShape& shape, int datagrams);
 struct ShapedCall {
     std::string phoneAddress = "127.0.0.2";
     std::string peerAddress = "127.0.0.3";
-    // The peer's voice port: any, as the voice protocol allows; 6120 is the
-    // caller's port, where today's receiver expects it.
-    std::uint16_t voicePort = 6120;
+    // The port the peer's voice leaves from: any, as the voice protocol
+    // allows (0: one the system picks, as behind a NAT); 6120 is the
+    // caller's own voice port.
+    std::uint16_t voicePort = 0;
     std::string folder;   // where the phone's output goes
     std::string program;  // the phone's executable; empty: the one built here
 };

@@ -1,16 +1,30 @@
-"""This phone beside baresip, in the same run (started by compare_peer.sh).
+"""This phone beside baresip at equal work, in the same run (started by
+compare_peer.sh).
 
 Each program makes a call between two copies on this machine (127.0.0.2 and
-127.0.0.3) at 352 x 288 with its own file sources: this phone the "Test
-pattern" camera, speech through wav:, the fastest line speed (InternetSpeed
-4), VideoQuality 7 unless told (a third argument); baresip VP8 and GSM, a 352 x 288 25 fps video file
-through avformat, the same speech through aufile, frames decoded into its
-vidbridge display. Over a window of the call, for both copies together:
-CPU ms per video frame sent + received, CPU ms per call-second, the larger
-copy's peak memory, frames per second each way, loopback bytes per second
-each way. Prints each repetition, then min / median / max and the ratios
-this phone / baresip of the medians.
+127.0.0.3) at 352 x 288, both on the same pictures (this phone's "Test
+pattern" camera; baresip the same pattern as a video file through
+avformat), the same speech (wav: and aufile, GSM both), and both doing the
+same work: 20 frames per second each way, the peer's picture and the own
+preview painted on one X server (Xvfb: this phone under the xcb platform,
+baresip through its x11 display and selfview window), and the same bytes on
+the wire each way. baresip's VP8 encoder (Debian's 1.0.0) codes at nearly
+its coarsest quantiser whatever video_bitrate says, so its bytes cannot be
+raised to this phone's: this phone's VideoQuality is set instead, over short
+calibration calls, to the step whose loopback bytes come nearest baresip's
+(a third argument fixes it).
+
+Over a window of each call, for both copies together: CPU ms per video
+frame sent + received, CPU ms per call-second, the larger copy's peak
+memory, frames per second each way, loopback bytes per second each way; for
+this phone also its video connection's own bytes per second and the luma
+PSNR of the peer pictures it shows (snapshots against the test pattern frame
+their code names). Beside that: the luma PSNR vpxenc reaches with baresip's
+encoder settings on the same clip at this phone's video bytes, measured the
+same way on its decoded frames. Prints each repetition, then min / median /
+max and the ratios this phone / baresip of the medians.
 """
+import glob
 import os
 import re
 import shutil
@@ -20,13 +34,26 @@ import sys
 import tempfile
 import time
 
-from phone_copy import ADDRESSES, ROOT, start_copy, stop_copies, wait_for
+from phone_copy import ADDRESSES, PHONE, ROOT, start_copy, stop_copies, wait_for
 
 SECONDS = int(sys.argv[1]) if len(sys.argv) > 1 else 20
 REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-QUALITY = int(sys.argv[3]) if len(sys.argv) > 3 else 7  # this phone's VideoQuality
+QUALITY = int(sys.argv[3]) if len(sys.argv) > 3 else None  # this phone's VideoQuality; None: calibrated
+DISPLAY = os.environ.get("COMPARE_DISPLAY", ":95")
+FPS = 20
+WIDTH, HEIGHT = 352, 288
 HZ = os.sysconf("SC_CLK_TCK")
 PATTERN_CLIP = os.path.join(ROOT, "build", "bench", "test_pattern_clip")
+CODE_READER = os.path.join(ROOT, "build", "bench", "test_pattern_code")
+SNAPSHOTS = 5  # per copy, after the measured window
+CALIBRATION_SECONDS = 8
+BYTES_TOLERANCE = 0.05
+BARESIP_BITRATE = 1000000  # bits per second; its encoder takes far less
+VIDEO_PORT = 6110
+# baresip's VP8 encoder (modules/vp8/encode.c) as vpxenc options.
+BARESIP_VP8 = ["--codec=vp8", "--profile=2", "--passes=1", "--lag-in-frames=0", "--end-usage=vbr",
+               "--error-resilient=1", "--cpu-used=16", "--noise-sensitivity=0", "--rt",
+               "--threads=1"]
 
 
 def cpu_ms(pid):
@@ -48,9 +75,29 @@ def loopback_bytes():
     return 0
 
 
+def video_connection_bytes():
+    """Bytes acknowledged on this phone's video connections (both ways)."""
+    answer = subprocess.run(["ss", "-tinH", "state", "established", f"( dport = :{VIDEO_PORT} )"],
+                            capture_output=True, text=True).stdout
+    return sum(int(n) for n in re.findall(r"bytes_acked:(\d+)", answer))
+
+
 def last_number(path, pattern):
     found = re.findall(pattern, open(path, errors="replace").read())
     return int(found[-1]) if found else 0
+
+
+def start_x():
+    server = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    socket = f"/tmp/.X11-unix/X{DISPLAY.lstrip(':')}"
+    end = time.time() + 10
+    while not os.path.exists(socket):
+        if time.time() > end or server.poll() is not None:
+            raise RuntimeError(f"Xvfb {DISPLAY} did not start")
+        time.sleep(0.05)
+    time.sleep(0.3)
+    return server
 
 
 def make_sources(work):
@@ -64,61 +111,78 @@ def make_sources(work):
     subprocess.run(["sox", voice, "-r", "8000", "-c", "1", "-b", "16", once], check=True)
     speech = os.path.join(work, "speech.wav")
     subprocess.run(["sox", once, speech, "repeat", str(SECONDS // 2 + 30)], check=True)
-    frames = 25 * (SECONDS + 40)
-    # ffmpeg's own test picture: colour bars with a small moving part.
-    testsrc = os.path.join(work, "testsrc.mp4")
-    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=352x288:rate=25",
-                    "-frames:v", str(frames), "-c:v", "libx264", "-pix_fmt", "yuv420p", testsrc], check=True)
-    # This phone's test pattern, every pixel moving: uncompressed, so reading
-    # the file costs baresip next to nothing.
+    # This phone's test pattern, every pixel moving, at the call's frame
+    # rate: uncompressed, so reading the file costs baresip next to nothing.
+    frames = FPS * (SECONDS + 40)
     pattern = os.path.join(work, "pattern.y4m")
-    drawer = subprocess.Popen([PATTERN_CLIP, "352", "288", str(frames)], stdout=subprocess.PIPE)
-    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s", "352x288",
-                    "-r", "25", "-i", "-", "-pix_fmt", "yuv420p", pattern], stdin=drawer.stdout, check=True)
+    drawer = subprocess.Popen([PATTERN_CLIP, str(WIDTH), str(HEIGHT), str(frames)], stdout=subprocess.PIPE)
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgr24", "-s",
+                    f"{WIDTH}x{HEIGHT}", "-r", str(FPS), "-i", "-", "-pix_fmt", "yuv420p", pattern],
+                   stdin=drawer.stdout, check=True)
     drawer.stdout.close()
     if drawer.wait() != 0:
         raise RuntimeError("test_pattern_clip failed")
-    return speech, {"same pictures": pattern, "testsrc": testsrc}
+    return speech, pattern
 
 
-def measure(pids, read_frames, seconds):
-    """CPU, loopback bytes and frames over a window of `seconds`."""
-    c0, l0, f0, t0 = sum(cpu_ms(p) for p in pids), loopback_bytes(), read_frames(), time.time()
-    time.sleep(seconds)
-    c1, l1, f1, t1 = sum(cpu_ms(p) for p in pids), loopback_bytes(), read_frames(), time.time()
-    window = t1 - t0
-    sent, received = f1[0] - f0[0], f1[1] - f0[1]
-    return {
-        "cpu ms/frame": (c1 - c0) / max(sent + received, 1),
-        "cpu ms/s": (c1 - c0) / window,
-        "peak MB": max(peak_kb(p) for p in pids) / 1024.0,
-        "fps each way": sent / window / 2,
-        "bytes/s each way": (l1 - l0) / window / 2,
-    }
+def snapshot_psnr(home, env):
+    """Luma PSNR of the peer picture a copy shows now, or None when unreadable."""
+    for old in glob.glob(os.path.join(home, "*.bmp")):
+        os.remove(old)
+    answer = subprocess.run([PHONE, "--command", "1017"], env=env, cwd=home, capture_output=True, text=True)
+    files = glob.glob(os.path.join(home, "*.bmp"))
+    if answer.returncode != 0 or not files:
+        return None
+    read = subprocess.run([CODE_READER, "--psnr", files[0]], capture_output=True, text=True)
+    return float(read.stdout.split()[2]) if read.returncode == 0 else None
 
 
-def run_phone(work, speech):
-    homes = [os.path.join(work, f"phone-{index}") for index in range(2)]
-    callee, callee_trace, _ = start_copy(homes[1], ADDRESSES[1], 4, 352, 288, [], speech, QUALITY)
+def run_phone(work, speech, name, quality, seconds):
+    homes = [os.path.join(work, f"phone-{name}-{index}") for index in range(2)]
+    callee, callee_trace, callee_env = start_copy(homes[1], ADDRESSES[1], 4, WIDTH, HEIGHT, [], speech, quality,
+                                                  DISPLAY)
     wait_for(callee_trace, "control listening")
-    caller, caller_trace, _ = start_copy(homes[0], ADDRESSES[0], 4, 352, 288, [f"x,{ADDRESSES[1]}"], speech,
-                                         QUALITY)
+    caller, caller_trace, caller_env = start_copy(homes[0], ADDRESSES[0], 4, WIDTH, HEIGHT, [f"x,{ADDRESSES[1]}"],
+                                                  speech, quality, DISPLAY)
     traces = [caller_trace, callee_trace]
-    for trace in traces:
-        wait_for(trace, "video first peer frame decoded")
-    time.sleep(2)  # past the first key frames
-
-    def frames():
-        return (sum(last_number(t, r"video frames sent (\d+)") for t in traces),
-                sum(last_number(t, r"video peer frames decoded (\d+)") for t in traces))
-
     try:
-        return measure([caller.pid, callee.pid], frames, SECONDS)
+        for trace in traces:
+            wait_for(trace, "video first peer frame decoded")
+        time.sleep(2)  # past the first key frames
+        pids = [caller.pid, callee.pid]
+
+        def frames():
+            return (sum(last_number(t, r"video frames sent (\d+)") for t in traces),
+                    sum(last_number(t, r"video peer frames decoded (\d+)") for t in traces))
+
+        c0, l0, v0, f0, t0 = sum(cpu_ms(p) for p in pids), loopback_bytes(), video_connection_bytes(), frames(), \
+            time.time()
+        time.sleep(seconds)
+        c1, l1, v1, f1, t1 = sum(cpu_ms(p) for p in pids), loopback_bytes(), video_connection_bytes(), frames(), \
+            time.time()
+        window = t1 - t0
+        sent, received = f1[0] - f0[0], f1[1] - f0[1]
+        psnrs = []
+        for _ in range(SNAPSHOTS):
+            for home, env in ((homes[0], caller_env), (homes[1], callee_env)):
+                value = snapshot_psnr(home, env)
+                if value is not None:
+                    psnrs.append(value)
+            time.sleep(0.4)
+        return {
+            "cpu ms/frame": (c1 - c0) / max(sent + received, 1),
+            "cpu ms/s": (c1 - c0) / window,
+            "peak MB": max(peak_kb(p) for p in pids) / 1024.0,
+            "fps each way": sent / window / 2,
+            "bytes/s each way": (l1 - l0) / window / 2,
+            "video bytes/s": (v1 - v0) / window / 2,
+            "luma PSNR dB": statistics.mean(psnrs) if psnrs else 0.0,
+        }
     finally:
         stop_copies(caller, callee)
 
 
-def run_baresip(work, speech, clip):
+def run_baresip(work, speech, clip, bitrate, seconds):
     logs, processes = [], []
     for index, address in enumerate(ADDRESSES):
         home = os.path.join(work, f"baresip-{index}")
@@ -132,10 +196,11 @@ audio_alert aufile,/dev/null
 ausrc_srate 8000
 auplay_srate 8000
 video_source avformat,{clip}
-video_display vidbridge,sink{index}
-video_size 352x288
-video_bitrate 1000000
-video_fps 25.00
+video_display x11,nil
+video_selfview window
+video_size {WIDTH}x{HEIGHT}
+video_bitrate {int(bitrate)}
+video_fps {FPS}.00
 rtp_ports {10000 + 100 * index}-{10050 + 100 * index}
 net_interface lo
 module_path /usr/lib/baresip/modules
@@ -144,7 +209,8 @@ module gsm.so
 module aufile.so
 module avformat.so
 module vp8.so
-module vidbridge.so
+module x11.so
+module selfview.so
 module_app account.so
 module_app menu.so
 """)
@@ -152,81 +218,136 @@ module_app menu.so
             accounts.write(f"<sip:side{index}@{address}>;regint=0;answermode=auto;audio_codecs=GSM;"
                            f"video_codecs=VP8;mediaaddr={address}\n")
         logs.append(os.path.join(home, "log"))
-        args = ["baresip", "-f", home, "-t", str(SECONDS + 30)]
-        if index == 0:
-            continue
-        processes.append(subprocess.Popen(args, stdin=subprocess.PIPE, stdout=open(logs[-1], "w"),
-                                          stderr=subprocess.STDOUT))
+    env = dict(os.environ, DISPLAY=DISPLAY)
+    processes.append(subprocess.Popen(["baresip", "-f", os.path.join(work, "baresip-1"), "-t", str(seconds + 30)],
+                                      stdin=subprocess.PIPE, stdout=open(logs[1], "w"), stderr=subprocess.STDOUT,
+                                      env=env))
     time.sleep(1)
     processes.insert(0, subprocess.Popen(
-        ["baresip", "-f", os.path.join(work, "baresip-0"), "-t", str(SECONDS + 30), "-e",
+        ["baresip", "-f", os.path.join(work, "baresip-0"), "-t", str(seconds + 30), "-e",
          f"/dial sip:side1@{ADDRESSES[1]}"], stdin=subprocess.PIPE, stdout=open(logs[0], "w"),
-        stderr=subprocess.STDOUT))
-    for log in logs:
-        wait_for(log, r"efps=[1-9]")
-    time.sleep(2)
-
-    # baresip's status line gives its encoded and decoded frames per second.
-    def rates():
-        tx = rx = 0.0
+        stderr=subprocess.STDOUT, env=env))
+    try:
         for log in logs:
-            found = re.findall(r"efps=([0-9.]+)/([0-9.]+)", open(log, errors="replace").read())
-            if found:
-                tx += float(found[-1][0])
-                rx += float(found[-1][1])
-        return tx, rx
+            wait_for(log, r"efps=[1-9]")
+        time.sleep(2)
 
-    start = time.time()
-    c0, l0 = sum(cpu_ms(p.pid) for p in processes), loopback_bytes()
-    time.sleep(SECONDS)
-    c1, l1 = sum(cpu_ms(p.pid) for p in processes), loopback_bytes()
-    window = time.time() - start
-    tx, rx = rates()
-    result = {
-        "cpu ms/frame": (c1 - c0) / max((tx + rx) * window, 1),
-        "cpu ms/s": (c1 - c0) / window,
-        "peak MB": max(peak_kb(p.pid) for p in processes) / 1024.0,
-        "fps each way": tx / 2,
-        "bytes/s each way": (l1 - l0) / window / 2,
-    }
-    for process in processes:
-        process.terminate()
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-    return result
+        # baresip's status line gives its encoded and decoded frames per second.
+        def rates():
+            tx = rx = 0.0
+            for log in logs:
+                found = re.findall(r"efps=([0-9.]+)/([0-9.]+)", open(log, errors="replace").read())
+                if found:
+                    tx += float(found[-1][0])
+                    rx += float(found[-1][1])
+            return tx, rx
+
+        start = time.time()
+        c0, l0 = sum(cpu_ms(p.pid) for p in processes), loopback_bytes()
+        time.sleep(seconds)
+        c1, l1 = sum(cpu_ms(p.pid) for p in processes), loopback_bytes()
+        window = time.time() - start
+        tx, rx = rates()
+        return {
+            "cpu ms/frame": (c1 - c0) / max((tx + rx) * window, 1),
+            "cpu ms/s": (c1 - c0) / window,
+            "peak MB": max(peak_kb(p.pid) for p in processes) / 1024.0,
+            "fps each way": tx / 2,
+            "bytes/s each way": (l1 - l0) / window / 2,
+        }
+    finally:
+        for process in processes:
+            process.terminate()
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+
+
+def calibrate_phone(work, speech, target):
+    """This phone's VideoQuality step whose loopback bytes each way come
+    nearest target, from short calls; the bytes fall with each step down."""
+    tried = {}
+    quality = 7
+    while 1 <= quality <= 10 and quality not in tried:
+        got = run_phone(work, speech, f"q{quality}", quality, CALIBRATION_SECONDS)["bytes/s each way"]
+        tried[quality] = got
+        print(f"calibration: this phone at VideoQuality {quality} gives {got:.0f} bytes/s each way, "
+              f"baresip {target:.0f}", flush=True)
+        quality += -1 if got > target else 1
+    return min(tried, key=lambda q: abs(tried[q] - target))
+
+
+def vpxenc_psnr(work, clip, video_bytes):
+    """vpxenc with baresip's encoder settings on the clip, its target set
+    until its output comes within the tolerance of video_bytes per second;
+    returns (luma PSNR of its decoded frames, bytes per second)."""
+    frames = FPS * SECONDS
+    coded = os.path.join(work, "vpxenc.ivf")
+    kbps = max(int(video_bytes * 8 / 1000), 1)
+    for _ in range(6):
+        subprocess.run(["vpxenc"] + BARESIP_VP8 + [f"--target-bitrate={kbps}", f"--fps={FPS}/1",
+                                                   f"--timebase=1/{FPS}", f"--limit={frames}", "-q", "-o", coded,
+                                                   clip], check=True, stderr=subprocess.DEVNULL)
+        rate = (os.path.getsize(coded) - 32 - 12 * frames) * FPS / frames  # less the IVF headers
+        if abs(rate - video_bytes) <= BYTES_TOLERANCE / 2 * video_bytes:
+            break
+        kbps = max(int(kbps * video_bytes / max(rate, 1)), 1)
+    decoder = subprocess.Popen(["ffmpeg", "-loglevel", "error", "-i", coded, "-f", "rawvideo", "-pix_fmt", "bgr24",
+                                "-"], stdout=subprocess.PIPE)
+    answer = subprocess.run([CODE_READER, "--clip", str(WIDTH), str(HEIGHT)], stdin=decoder.stdout,
+                            capture_output=True, text=True, check=True)
+    decoder.stdout.close()
+    decoder.wait()
+    return float(answer.stdout.split()[0]), rate
 
 
 def main():
     work = tempfile.mkdtemp(prefix="compare-peer.")
+    server = start_x()
     try:
-        speech, clips = make_sources(work)
-        names = ["this phone"] + [f"baresip, {clip}" for clip in clips]
-        runs = {name: [] for name in names}
+        speech, clip = make_sources(work)
+        runs = {"this phone": [], "baresip": []}
+        quality = QUALITY
+        if quality is None:
+            target = run_baresip(work, speech, clip, BARESIP_BITRATE, CALIBRATION_SECONDS)["bytes/s each way"]
+            quality = calibrate_phone(work, speech, target)
         for rep in range(REPS):
-            runs["this phone"].append(run_phone(work, speech))
-            for clip, path in clips.items():
-                runs[f"baresip, {clip}"].append(run_baresip(work, speech, path))
+            theirs = run_baresip(work, speech, clip, BARESIP_BITRATE, SECONDS)
+            runs["baresip"].append(theirs)
+            phone = run_phone(work, speech, str(rep), quality, SECONDS)
+            runs["this phone"].append(phone)
             for name, results in runs.items():
-                print(f"repetition {rep + 1} {name:24s} " +
-                      "  ".join(f"{k} {v:.2f}" for k, v in results[-1].items()), flush=True)
-        print(f"\n352 x 288, this phone at VideoQuality {QUALITY}, {SECONDS} s per call, {REPS} repetitions: "
-              "min / median / max")
-        keys = list(runs["this phone"][0].keys())
+                print(f"repetition {rep + 1} {name:10s} " + "  ".join(f"{k} {v:.2f}" for k, v in results[-1].items()),
+                      flush=True)
+            print(f"repetition {rep + 1} bytes each way this phone / baresip "
+                  f"{phone['bytes/s each way'] / theirs['bytes/s each way']:.3f}", flush=True)
+        video = statistics.median(r["video bytes/s"] for r in runs["this phone"])
+        reference, reference_rate = vpxenc_psnr(work, clip, video)
+
+        print(f"\n{WIDTH} x {HEIGHT} at {FPS} fps, this phone at VideoQuality {quality}, both painting on Xvfb "
+              f"{DISPLAY} with their own preview, {SECONDS} s per call, {REPS} repetitions: min / median / max")
         medians = {}
         for name, results in runs.items():
-            for key in keys:
+            for key in results[0]:
                 values = sorted(r[key] for r in results)
                 medians[(name, key)] = statistics.median(values)
-                print(f"{name:24s} {key:17s} {values[0]:10.2f} {medians[(name, key)]:10.2f} {values[-1]:10.2f}")
-        for other in names[1:]:
-            print()
-            for key in keys:
-                theirs = medians[(other, key)]
-                ratio = medians[("this phone", key)] / theirs if theirs else 0
-                print(f"this phone / {other}, {key:17s} {ratio:.3f}")
+                print(f"{name:10s} {key:17s} {values[0]:10.2f} {medians[(name, key)]:10.2f} {values[-1]:10.2f}")
+        print(f"vpxenc, baresip's VP8 settings, same clip at {reference_rate:.0f} video bytes/s: "
+              f"luma PSNR {reference:.2f} dB")
+        print()
+        for key in runs["baresip"][0]:
+            theirs = medians[("baresip", key)]
+            ratio = medians[("this phone", key)] / theirs if theirs else 0
+            print(f"this phone / baresip, {key:17s} {ratio:.3f}")
+        for rep in range(REPS):
+            ours, theirs = runs["this phone"][rep], runs["baresip"][rep]
+            print(f"repetition {rep + 1}: this phone / baresip, cpu ms/s {ours['cpu ms/s'] / theirs['cpu ms/s']:.3f}, "
+                  f"bytes each way {ours['bytes/s each way'] / theirs['bytes/s each way']:.3f}")
+        print(f"this phone's luma PSNR - vpxenc's: {medians[('this phone', 'luma PSNR dB')] - reference:+.2f} dB")
     finally:
+        server.terminate()
+        server.wait()
         if not os.environ.get("COMPARE_KEEP"):
             shutil.rmtree(work, ignore_errors=True)
 

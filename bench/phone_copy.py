@@ -22,8 +22,10 @@ def wait_for(path, pattern, timeout=20.0):
     raise RuntimeError(f"timed out waiting for {pattern!r} in {path}")
 
 
-def start_copy(home, address, speed, width, height, args, speech=None, quality=7):
-    """Writes the settings and starts the copy; returns (process, trace path, environment)."""
+def start_copy(home, address, speed, width, height, args, speech=None, quality=7, display=None):
+    """Writes the settings and starts the copy, headless, or painting on the
+    X server `display` (":N") when given; returns (process, trace path,
+    environment)."""
     os.makedirs(os.path.join(home, "RezureZezi"), exist_ok=True)
     sound = f"[AUDIOINFO]\nInputDevice=wav:{speech}\nOutputDevice=wav:{home}/heard.wav\n" if speech else ""
     with open(os.path.join(home, "RezureZezi", "qeb.ini"), "w") as ini:
@@ -39,9 +41,12 @@ ImageHeight={height}
 InternetSpeed={speed}
 LocalAddress={address}
 {sound}""")
-    env = dict(os.environ, XDG_CONFIG_HOME=home, QT_QPA_PLATFORM="offscreen", KOVANY_TRACE="1",
+    env = dict(os.environ, XDG_CONFIG_HOME=home, QT_QPA_PLATFORM="xcb" if display else "offscreen", KOVANY_TRACE="1",
                KOVANY_MESSAGE_ANSWER="yes")
-    env.pop("DISPLAY", None)
+    if display:
+        env["DISPLAY"] = display
+    else:
+        env.pop("DISPLAY", None)
     trace = os.path.join(home, "trace")
     process = subprocess.Popen([PHONE] + args, env=env, cwd=home, stderr=open(trace, "w"))
     return process, trace, env

@@ -6,13 +6,23 @@
 // not agree with its length, or whose picture carries no readable code.
 // bench/glass_to_glass.py reads its snapshots with it.
 //
-// Usage: test_pattern_code FILE
+// With --psnr it adds the luma PSNR of the 24-bit picture against the test
+// pattern frame its code names; with --clip it reads raw top-down BGR frames
+// of WIDTH x HEIGHT from standard input, frame n meant as the pattern's frame
+// n (another coder's decoded output of bench/test_pattern_clip's pictures),
+// and prints their mean luma PSNR: bench/compare_peer.py sets the two side by
+// side.
+//
+// Usage: test_pattern_code [--psnr] FILE
+//        test_pattern_code --clip WIDTH HEIGHT
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
+#include "tests/fakes/PictureQuality.h"
 #include "video/BitmapInfo.h"
 #include "video/testpattern/TestPatternPicture.h"
 
@@ -48,16 +58,53 @@ const unsigned char* Picture(const std::vector<unsigned char>& file, BitmapInfoH
     return file.data() + rowsAt;
 }
 
+// Luma PSNR of bottom-up 24-bit rows of stride bytes against the pattern's
+// frame `frame` drawn at the same size.
+double PsnrAgainstPattern(std::uint32_t frame, std::uint16_t clockMs, int width, int height, const unsigned char* rows,
+                          std::int64_t stride) {
+    const std::int64_t packed = std::int64_t(width) * 3;
+    std::vector<unsigned char> drawn(std::size_t(stride * height)), shown, wanted;
+    TestPatternPicture::Draw(frame, width, height, drawn.data(), int(stride), clockMs);
+    for (int y = 0; y < height; ++y) {
+        shown.insert(shown.end(), rows + y * stride, rows + y * stride + packed);
+        wanted.insert(wanted.end(), drawn.data() + y * stride, drawn.data() + y * stride + packed);
+    }
+    return testing_support::LumaPsnr(wanted.data(), shown.data(), std::size_t(width) * std::size_t(height));
+}
+
+int MeanClipPsnr(int width, int height) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return 2;
+    const std::int64_t stride = DibStride(width, 24), packed = std::int64_t(width) * 3;
+    std::vector<unsigned char> topDown(std::size_t(packed * height)), rows(std::size_t(stride * height));
+    double sum = 0;
+    std::uint32_t frames = 0;
+    while (std::fread(topDown.data(), 1, topDown.size(), stdin) == topDown.size()) {
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(rows.data() + (height - 1 - y) * stride, topDown.data() + y * packed, std::size_t(packed));
+        }
+        sum += PsnrAgainstPattern(frames++, 0, width, height, rows.data(), stride);
+    }
+    if (frames == 0) {
+        std::puts("unreadable");
+        return 1;
+    }
+    std::printf("%.2f %u\n", sum / frames, unsigned(frames));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    if (argc == 4 && std::strcmp(argv[1], "--clip") == 0) return MeanClipPsnr(std::atoi(argv[2]), std::atoi(argv[3]));
+    const bool psnr = argc == 3 && std::strcmp(argv[1], "--psnr") == 0;
+    if (argc != 2 && !psnr) {
+        std::fprintf(stderr, "usage: %s [--psnr] FILE | --clip WIDTH HEIGHT\n", argv[0]);
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
+    const char* path = argv[argc - 1];
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        std::fprintf(stderr, "%s: cannot open %s\n", argv[0], argv[1]);
+        std::fprintf(stderr, "%s: cannot open %s\n", argv[0], path);
         return 2;
     }
     const std::streamoff length = in.tellg();
@@ -68,7 +115,7 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> file(static_cast<std::size_t>(length));
     in.seekg(0);
     if (!in.read(reinterpret_cast<char*>(file.data()), length)) {
-        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);
+        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], path);
         return 2;
     }
     BitmapInfoHeader header{};
@@ -78,6 +125,16 @@ int main(int argc, char** argv) {
         std::puts("unreadable");
         return 1;
     }
-    std::printf("%u %u\n", unsigned(counter), unsigned(clockMs));
+    if (!psnr) {
+        std::printf("%u %u\n", unsigned(counter), unsigned(clockMs));
+        return 0;
+    }
+    if (header.biBitCount != 24) {
+        std::puts("unreadable");
+        return 1;
+    }
+    const double quality = PsnrAgainstPattern(counter, clockMs, header.biWidth, header.biHeight, rows,
+                                              DibStride(header.biWidth, header.biBitCount));
+    std::printf("%u %u %.2f\n", unsigned(counter), unsigned(clockMs), quality);
     return 0;
 }

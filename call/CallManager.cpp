@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "call/CallStatus.h"
+#include "platform/InterfaceText.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
 #include "platform/MonotonicClock.h"
@@ -14,9 +15,9 @@
 #include "wire/PacketHeader.h"
 
 namespace {
-const char* const kErrorCaption = "에러";
-const char* const kAlreadyTrying = "현재 연결 시도중입니다.";
-const char* const kAlreadyConnected = "현재 연결 중입니다.";
+const char* const kErrorCaption = QT_TRANSLATE_NOOP("kovany", "에러");
+const char* const kAlreadyTrying = QT_TRANSLATE_NOOP("kovany", "현재 연결 시도중입니다.");
+const char* const kAlreadyConnected = QT_TRANSLATE_NOOP("kovany", "현재 연결 중입니다.");
 constexpr int kSilenceCheckMs = 250;
 }  // namespace
 
@@ -82,13 +83,13 @@ void CallManager::BeginConnection(int isCallee, MessageTarget* mainWindow) {
 int CallManager::Connect(const std::string& address, MessageTarget* mainWindow) {
     SetNotifyTargets(mainWindow);
     if (connecting_) {
-        OpenNotice(kAlreadyTrying, kErrorCaption, MessageIcon::Error);
+        OpenNotice(text::Tr(kAlreadyTrying), text::Tr(kErrorCaption), MessageIcon::Error);
         return 0;
     }
     // A connection being confirmed counts as a call: calling out would make
     // a callee a caller on the connection it answers.
     if (connected_.load() || controlChannel_.IsConnected()) {
-        OpenNotice(kAlreadyConnected, kErrorCaption, MessageIcon::Error);
+        OpenNotice(text::Tr(kAlreadyConnected), text::Tr(kErrorCaption), MessageIcon::Error);
         return 0;
     }
     BeginConnection(0, mainWindow);
@@ -101,10 +102,9 @@ int CallManager::Connect(const std::string& address, MessageTarget* mainWindow) 
 int CallManager::Listen(MessageTarget* mainWindow) {
     SetNotifyTargets(mainWindow);
     if (connected_.load()) {
-        OpenNotice(kAlreadyConnected, kErrorCaption, MessageIcon::Error);
+        OpenNotice(text::Tr(kAlreadyConnected), text::Tr(kErrorCaption), MessageIcon::Error);
         return 0;
     }
-    autoMode_.store(0);
     BeginConnection(1, mainWindow);
     return controlChannel_.Listen(mainWindow);
 }
@@ -225,8 +225,9 @@ void CallManager::OnControlMessage(const PacketBuffer& buffer) {
     };
     switch (buffer.type) {
         case msg::kCallRequest:
+            // The first byte is the caller's own auto digit: it stays on the
+            // wire but answers nothing here.
             if (!TakeCallRequest(buffer)) return;
-            autoMode_.store(buffer.payload[0] - '0');
             storeName(buffer.payload + 1, buffer.length - 1);
             break;
         case msg::kCallAccept:

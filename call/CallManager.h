@@ -63,8 +63,11 @@ class CallManager : public ControlMessageHandler {
     LParam CurrentCallMark() const { return static_cast<LParam>(controlChannel_.ConnectionNumber()); }
     bool IsFromCurrentCall(LParam mark) const { return controlChannel_.IsConnected() && mark == CurrentCallMark(); }
 
-    int AutoMode() const { return autoMode_.load(); }
-    void SetAutoMode(int autoMode) { autoMode_.store(autoMode); }
+    // 1 when this side's own start arranged the call: it is answered without
+    // asking and the program ends after it. Only this side sets it; the
+    // digit of a peer's CallRequest never answers for this side's user.
+    int AutoMode() const { return autoMode_; }
+    void SetAutoMode(int autoMode) { autoMode_ = autoMode; }
     int IsCallee() const { return isCallee_.load(); }
     int IsConnected() const { return connected_.load(); }
     int IsConnecting() const { return connecting_; }
@@ -94,10 +97,10 @@ class CallManager : public ControlMessageHandler {
     // Written on the UI thread; read by the control receive thread, which
     // takes what the peer says only while it fits the call's state.
     std::atomic<int> isCallee_{0};
-    std::atomic<int> autoMode_{0};  // UI thread and control receive thread
+    int autoMode_ = 0;  // UI thread
     std::atomic<int> connected_{0};
     // Set by the receive thread with the first CallRequest after Listen:
-    // a later one neither changes autoMode nor the name the question shows.
+    // a later one never changes the name the question shows.
     std::atomic<bool> requestTaken_{false};
     // Set by the receive thread with the caller's first CallAccept: the
     // callee's Bandwidth may arrive before the main window has started the call.

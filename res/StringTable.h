@@ -1,5 +1,6 @@
 #pragma once
-// The program's string resources, by number (UTF-8).
+// The program's string resources, by number (UTF-8), in the interface's
+// language.
 
 #include <string>
 

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Takes screenshots of the phone's windows under a private Xvfb, in a private
-# network namespace (run as root): the main window waiting for calls, both
-# windows of a call between two copies (127.0.0.2 calls 127.0.0.3, each with
-# the test pattern camera), the settings dialog and the connect dialog with
-# an address history. PNG files go to OUTDIR (default build/screenshots).
+# network namespace (run as root): the main window waiting for calls, the
+# connect dialog with an address history (closed and dropped down), the
+# settings dialog (closed and with its size list dropped down), both windows
+# of a call between two copies (127.0.0.2 calls 127.0.0.3, each with the test
+# pattern camera), the status after the settings are confirmed mid-call, the
+# notice of "연결" during a call, and the boxes of a copy that cannot wait for
+# calls: its port taken, its local address gone. PNG files go to OUTDIR
+# (default build/screenshots).
 #
 #   tools/screenshots.sh [OUTDIR]
 set -euo pipefail
@@ -24,7 +28,7 @@ cleanup() {
   sleep 1
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  for name in caller callee; do [ -f "$work/$name/trace.txt" ] && cp "$work/$name/trace.txt" "$out/$name-trace.txt"; done
+  for name in caller callee taken gone; do [ -f "$work/$name/trace.txt" ] && cp "$work/$name/trace.txt" "$out/$name-trace.txt"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -113,31 +117,54 @@ callee_pid=${pids[-1]}
 wait_trace callee "display state 0"
 shot main-waiting.png "$(window_id 'Kovany Video Phone')"
 
-# press WINDOW KEY: without a window manager the keyboard follows the pointer.
+# press WINDOW KEY: without a window manager the keyboard follows the
+# pointer, unless a window has taken the focus: the key goes to WINDOW.
 press() {
-  xdotool mousemove --window "$1" 5 5 key "$2"
+  xdotool mousemove --window "$1" 5 5 windowfocus --sync "$1" key "$2"
 }
 
-# command ID NAME: a command to a running copy, as another program sends it.
+# command ID NAME [ADDRESS]: a command to a running copy, as another program sends it.
 command() {
-  (XDG_CONFIG_HOME="$work/$2" XDG_RUNTIME_DIR="$work/$2/run" "$phone" --command "$1" >/dev/null 2>&1 &)
+  (XDG_CONFIG_HOME="$work/$2" XDG_RUNTIME_DIR="$work/$2/run" "$phone" --command "$1" ${3:+"$3"} >/dev/null 2>&1 &)
 }
 
-# The connect dialog with the history, then the settings dialog.
+# The connect dialog with the history, closed and dropped down (F4), then
+# the settings dialog, closed and with its size list dropped down; the
+# whole screen shows where they open.
 command 1016 callee
 dialog=$(window_id '통신접속')
 shot connect-dialog.png "$dialog"
+press "$dialog" F4
+shot connect-dialog-history.png
+press "$dialog" Escape
 press "$dialog" Escape
 command 1009 callee
 dialog=$(window_id '환경설정 - 화상통신')
 shot settings-dialog.png "$dialog"
+# The size list's arrow, 269 x 275 pixels into the dialog with its font.
+xdotool mousemove --window "$dialog" 269 275 click 1
+shot settings-size-list.png
+press "$dialog" Escape
 press "$dialog" Escape
 sleep 0.5
 
 
+# A copy whose port 6100 is taken by the waiting callee: a box says so and
+# its status does not read as waiting. It goes before the call.
+home taken 127.0.0.3
+start taken
+taken_pid=${pids[-1]}
+window_id '에러' "$taken_pid" >/dev/null
+shot port-taken.png
+press "$(window_id '에러' "$taken_pid")" Return
+shot port-taken-status.png "$(window_id 'Kovany Video Phone' "$taken_pid")"
+kill "$taken_pid"
+sleep 0.5
+
 # The caller dials at once from its command line, in auto mode, so the
 # callee accepts without asking.
 start caller "0,127.0.0.3"
+caller_pid=${pids[-1]}
 wait_trace caller "display state 3"
 wait_trace caller "video first peer frame decoded"
 wait_trace callee "video first peer frame decoded"
@@ -147,3 +174,26 @@ xdotool windowmove "$(window_id 'Kovany Video Phone' "$callee_pid")" 560 200
 xdotool windowmove "$(window_id '내 비디오' "$callee_pid")" 790 200
 sleep 1.5
 shot call-two-copies.png
+
+# The settings confirmed mid-call: the status still tells of the call.
+command 1009 caller
+press "$(window_id '환경설정 - 화상통신' "$caller_pid")" Return
+sleep 0.5
+shot call-after-settings.png "$(window_id 'Kovany Video Phone' "$caller_pid")"
+
+# "연결" during the call opens no dialog: a notice says why.
+command 1016 caller
+notice=$(window_id '알림' "$caller_pid")
+shot connect-during-call.png
+press "$notice" Return
+
+# A copy whose local address this machine does not have: the box of the
+# waiting that failed, then those of a dial from it.
+home gone 192.0.2.1
+start gone
+gone_pid=${pids[-1]}
+window_id '에러' "$gone_pid" >/dev/null
+shot address-gone.png
+command 1003 gone 127.0.0.3
+sleep 1
+shot address-gone-dial.png

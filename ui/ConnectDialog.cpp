@@ -35,6 +35,11 @@ ConnectDialog::ConnectDialog(QWidget* parent) : QDialog(parent) {
     addressList_ = new QComboBox(this);
     addressList_->setEditable(true);
     addressList_->setInsertPolicy(QComboBox::NoInsert);
+    // What the user types is what is dialled: a completion written into the
+    // field would turn a prefix of an address called before into that
+    // address, and take the first Return for itself. The list stays to pick from.
+    addressList_->setCompleter(nullptr);
+    FitListRowsToFont(*addressList_);
     addressList_->setMaxVisibleItems(kMaxLoaded);
     // Closed, the list is one edit line high; 120 units is its dropped height.
     addressList_->setGeometry(du.X(45), du.Y(8), du.X(108), addressList_->sizeHint().height());
@@ -52,27 +57,29 @@ ConnectDialog::ConnectDialog(QWidget* parent) : QDialog(parent) {
 void ConnectDialog::Load() {
     for (int index = 0; index < kMaxLoaded; ++index) {
         std::string address;
-        if (!SettingsStore::ReadText(settings::kCallInfo, ValueName(index).c_str(), address) || address.empty()) break;
-        addressList_->addItem(QString::fromStdString(address));
+        if (!SettingsStore::ReadText(settings::kCallInfo, ValueName(index).c_str(), address)) break;
+        // Spaces around an address stored by an older copy are no part of it.
+        QString trimmed = QString::fromStdString(address).trimmed();
+        if (trimmed.isEmpty()) break;
+        if (addressList_->findText(trimmed, Qt::MatchFixedString) < 0) addressList_->addItem(trimmed);
     }
     addressList_->setCurrentIndex(addressList_->count() > 0 ? 0 : -1);
+    // Typing replaces the most recent address shown.
+    addressList_->lineEdit()->selectAll();
     addressList_->setFocus();
 }
 
 void ConnectDialog::Save() {
-    address_ = addressList_->currentText().toStdString();
+    QString typed = addressList_->currentText().trimmed();
+    address_ = typed.toStdString();
     if (address_.empty()) {
         ShowMessageBox(kEmptyAddress, kErrorCaption, MessageIcon::Error);
         done(kConnect);
         return;
     }
-    QString typed = QString::fromStdString(address_);
-    for (int i = 0; i < addressList_->count(); ++i) {
-        if (addressList_->itemText(i).compare(typed, Qt::CaseInsensitive) == 0) {
-            addressList_->removeItem(i);
-            break;
-        }
-    }
+    // The same address in other letter case gives up its place.
+    int older = addressList_->findText(typed, Qt::MatchFixedString);
+    if (older >= 0) addressList_->removeItem(older);
     addressList_->insertItem(0, typed);
     SettingsStore::DeleteSection(settings::kCallInfo);
     for (int i = 0; i < addressList_->count(); ++i) {

@@ -1,5 +1,7 @@
 #include "ui/LocalVideoWindow.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,7 +20,6 @@
 namespace {
 
 const char* const kTitle = "내 비디오";
-const char* const kDeviceNotFound = "캡처 장치를 찾을 수 없습니다.";
 const char* const kDeviceUnusable = "캡쳐 장치를 사용할 수 없읍니다..";
 const char* const kTooLarge = "화상의 크기가 너무 큽니다. 조정하시겠습니까?";
 const char* const kAdjustSize = "화상 크기를 조정해 주십시요. 조정하시겠읍니까?";
@@ -77,6 +78,9 @@ int LocalVideoWindow::Create(QWidget* owner, MessageTarget* mainWindow) {
     setParent(owner, Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QString::fromUtf8(kTitle));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The buttons' tips show also while another window is active, as on
+    // the main window.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     closeButton_.Bind(kCloseButton, this, 16, 15);
     closeButton_.move(202, 4);
     pinButton_.Bind(kPinButton, this, 22, 16);
@@ -101,10 +105,11 @@ int LocalVideoWindow::OpenCapture() {
     SettingsStore::ReadText(settings::kUserInfo, "CAPTUREDRIVER", driverName);
     capture_ = std::make_unique<CaptureWindow>(*catalog_, dialogs_);
     if (!capture_->AllocDevice(&frame_, QRect(0, 0, requestedWidth_, requestedHeight_), driverName)) {
-        ShowMessageBox(kDeviceNotFound, "에러!", MessageIcon::Error);
+        ShowMessageBox(kDeviceNotFound, kDeviceErrorCaption, MessageIcon::Error);
         capture_.reset();
         return 0;
     }
+    capture_->OnDeviceLost([mainWindow = mainWindow_] { PostMessageTo(mainWindow, wm::kCaptureLost, 0, 0); });
     ChooseFormat();
     if (NegotiateSize()) {
         show();
@@ -161,6 +166,14 @@ void LocalVideoWindow::SetPreview(int on) {
     capture_->UpdateFrame(1);
     std::uint32_t elapsed = MilliTicks() - start;
     capture_->SetPreviewMode(static_cast<int>(elapsed), 1);
+}
+
+int LocalVideoWindow::CameraListed() const {
+    std::string driverName;
+    SettingsStore::ReadText(settings::kUserInfo, "CAPTUREDRIVER", driverName);
+    std::vector<std::string> listed = catalog_->Descriptions();
+    if (driverName.empty()) return listed.empty() ? 0 : 1;
+    return std::find(listed.begin(), listed.end(), driverName) != listed.end() ? 1 : 0;
 }
 
 BlockHandle LocalVideoWindow::GrabFrame(int update) {

@@ -30,6 +30,9 @@ class LocalVideoWindow : public QWidget, public MessageTarget, public LocalVideo
   public:
     static constexpr int kPinButton = 1032;
     static constexpr int kCloseButton = 1033;
+    // Told when the camera cannot be opened, and when the open one goes.
+    static constexpr const char* kDeviceNotFound = "캡처 장치를 찾을 수 없습니다.";
+    static constexpr const char* kDeviceErrorCaption = "에러!";
 
     LocalVideoWindow();
     ~LocalVideoWindow() override;
@@ -49,6 +52,8 @@ class LocalVideoWindow : public QWidget, public MessageTarget, public LocalVideo
     int RequestedWidth() const { return requestedWidth_; }
     int RequestedHeight() const { return requestedHeight_; }
     int Pinned() const { return pinned_; }
+    // 1 when the camera named in the settings is listed (plugged in).
+    int CameraListed() const;
     BlockHandle GrabFrame(int update) override;
     void SetPreview(int on) override;
 

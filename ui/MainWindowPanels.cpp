@@ -1,9 +1,11 @@
 #include "ui/MainWindowPanels.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QPainter>
 #include <QWidget>
 
+#include "call/CallStatus.h"
 #include "platform/WindowMessages.h"
 #include "ui/LocalVideoWindow.h"
 #include "ui/PeerVideoWindow.h"
@@ -79,7 +81,8 @@ void MainWindowPanels::ShowLocalVideoLook(int localVideoShown) {
 }
 
 void MainWindowPanels::ShowDisplayStateLook(int state) {
-    controlBar_.Button(ControlBar::kHangUpButton).SetLook(state == 0 ? SkinButton::kDisabledLook : 0);
+    bool noCall = state == display::kWaiting || state == display::kNotWaiting;
+    controlBar_.Button(ControlBar::kHangUpButton).SetLook(noCall ? SkinButton::kDisabledLook : 0);
 }
 
 const std::vector<MainWindowPanels::MenuEntry>& MainWindowPanels::CommandMenu() {
@@ -98,13 +101,16 @@ const std::vector<MainWindowPanels::MenuEntry>& MainWindowPanels::CommandMenu() 
 
 // Two captions share "&C": the menu moves between them on C and Return
 // picks the one shown.
-void MainWindowPanels::ShowCommandMenu(const QPoint& at, MessageTarget* mainWindow) {
+void MainWindowPanels::ShowCommandMenu(const QPoint& at, MessageTarget* mainWindow,
+                                       const std::function<bool(int)>& available) {
     QMenu menu(&window_);
     menu.setFont(SkinFont(0));
     for (const MenuEntry& entry : CommandMenu()) {
         int command = entry.command;
-        menu.addAction(QString::fromUtf8(entry.caption),
-                       [mainWindow, command] { PostMessageTo(mainWindow, wm::kCommand, WParam(command), 0); });
+        QAction* action = menu.addAction(QString::fromUtf8(entry.caption), [mainWindow, command] {
+            PostMessageTo(mainWindow, wm::kCommand, WParam(command), 0);
+        });
+        action->setEnabled(available(command));
     }
     menu.exec(at);
 }

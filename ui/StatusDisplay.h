@@ -17,8 +17,9 @@ class StatusDisplay : public QWidget {
   public:
     static constexpr int kSkinBitmap = 149;
     static constexpr int kDrawnHeight = 25;
-    // Icon resources by connection state, and by video and audio flags.
-    static constexpr int kConnectionIcons[4] = {151, 152, 153, 154};
+    // Icon resources by display state (a side that cannot wait for calls
+    // shows the idle computers of waiting), and by video and audio flags.
+    static constexpr int kConnectionIcons[5] = {151, 152, 153, 154, 151};
     static constexpr int kVideoIcons[4] = {143, 146, 145, 144};
     static constexpr int kAudioIcons[4] = {150, 147, 149, 148};
 
@@ -54,7 +55,10 @@ class StatusDisplay : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    static int Choose(const int (&table)[4], int index);
+    template <int N>
+    static int Choose(const int (&table)[N], int index) {
+        return index < 0 || index >= N ? 0 : table[index];
+    }
     void DrawText(QPainter& painter) const;
     void DrawIcon(QPainter& painter, const QRect& slot, int icon) const;
     void RedrawNow();

@@ -1,7 +1,6 @@
 #include "video/VideoChannel.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -371,18 +370,15 @@ int VideoChannel::SendProcedure(WorkerThread* thread) {
     self->sendFunction_ = [self, thread](const unsigned char* data, std::int32_t length) {
         return self->outgoing_.SendAll(data, length, thread) == 1;
     };
-    // Ticks start at least a tick apart (a pause may end early), so no
-    // second ever holds more than 20 ticks' worth.
-    using Clock = std::chrono::steady_clock;
-    const auto tick = std::chrono::milliseconds(pacing::kTickMs);
-    Clock::time_point due = Clock::now();
+    // A pause may end early: a tick runs only once the clock says it is due.
+    pacing::TickClock ticks(pacing::TickClock::Clock::now());
     while (thread->Running()) {
-        const Clock::time_point now = Clock::now();
-        if (now < due) {
-            thread->Pause(int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count()));
+        const auto now = pacing::TickClock::Clock::now();
+        if (const auto wait = ticks.WaitAt(now); wait.count() > 0) {
+            thread->Pause(int(wait.count()));
             continue;
         }
-        due = now + tick;
+        ticks.Ran(now);
         const int broken = self->SendTick();
         if (broken != 0) {
             // The UI thread replaces the connection and stops this thread.

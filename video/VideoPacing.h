@@ -20,6 +20,7 @@
 // is the frame after one that never reached the queue, because the peer's
 // decoder would otherwise build on a picture it never got.
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +75,24 @@ inline bool WantsRefill(std::int64_t queuedBytes, std::int32_t chunkSize) { retu
 // false, queuing nothing, when the queue cannot take every piece.
 bool QueueMessage(FrameQueue& queue, const unsigned char* header, const unsigned char* payload, std::int32_t length,
                   std::int32_t chunkSize, std::vector<unsigned char>& scratch);
+
+// When the sender's ticks are due. A tick is due a whole tick after the
+// start of the one before, however late that one ran: a late tick is never
+// followed by catch-up ticks back to back, so no second holds more than 20.
+class TickClock {
+  public:
+    using Clock = std::chrono::steady_clock;
+    explicit TickClock(Clock::time_point first) : due_(first) {}
+    // How long to wait at `now` before the next tick; zero when it is due.
+    std::chrono::milliseconds WaitAt(Clock::time_point now) const {
+        return now < due_ ? std::chrono::ceil<std::chrono::milliseconds>(due_ - now) : std::chrono::milliseconds(0);
+    }
+    // A tick runs at `now`.
+    void Ran(Clock::time_point now) { due_ = now + std::chrono::milliseconds(kTickMs); }
+
+  private:
+    Clock::time_point due_;
+};
 
 inline int NextStamp(int stamp) { return (stamp + 1) % kStampPeriod; }
 

@@ -69,7 +69,7 @@ TEST(CallFaults, APeerKilledInEachDisplayStateLeavesTheOtherListeningWithinASeco
 TEST(CallFaults, APeerKilledInAnAutoModeCallEndsTheSurvivorWithinASecond) {
     for (bool killCaller : {false, true}) {
         PhoneProcess callee;
-        ASSERT_TRUE(callee.Start(PhoneProcess::At("127.0.0.25")));
+        ASSERT_TRUE(callee.Start(PhoneProcess::At("127.0.0.25", "FD")));
         ASSERT_TRUE(callee.WaitUntilRunning()) << callee.Trace();
         PhoneProcess caller;
         ASSERT_TRUE(caller.Start(PhoneProcess::At("127.0.0.24", "FD,127.0.0.25")));
@@ -96,6 +96,8 @@ TEST(CallFaults, AWavDeviceGoneDuringACallLeavesTheNextCallWithoutThatMedium) {
     };
     for (const Case c : {Case{"recording file deleted", true}, Case{"playback folder made unwritable", false}}) {
         CallPair pair("127.0.0.24", "127.0.0.25");
+        // The ring opens the output too: only the call's own tries are counted.
+        pair.settings["AUDIOINFO/Ring"] = "0";
         ASSERT_TRUE(pair.Start()) << pair.Traces();
         ASSERT_TRUE(pair.Connect(1)) << c.what << "\n" << pair.Traces();
         ASSERT_TRUE(pair.CarriesVoiceAndVideo(1)) << c.what << "\n" << pair.Traces();

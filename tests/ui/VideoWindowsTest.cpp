@@ -5,12 +5,14 @@
 #include <QDialog>
 #include <QWidget>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/SettingsStore.h"
 #include "platform/WindowMessages.h"
 #include "tests/fakes/TestSupport.h"
 #include "ui/LocalVideoWindow.h"
 #include "ui/PeerVideoWindow.h"
+#include "video/VideoCodec.h"
 #include "video/capture/CaptureWindow.h"
 #include "video/testpattern/TestPatternPicture.h"
 
@@ -152,8 +154,9 @@ TEST(LocalVideoWindowLayout, WithoutCameraUsesTheRequestedSize) {
 
 class PeerVideoWindowTest : public ::testing::Test {
   protected:
+    // Before the window's stream loads the module.
+    static void SetUpTestSuite() { setenv("KOVANY_CODEC_MODULE", KXVC_MODULE, 1); }
     PeerVideoWindowTest() {
-        setenv("KOVANY_CODEC_MODULE", KXVC_MODULE, 1);
         parent.resize(400, 400);
         parent.show();
         window.Create(&parent);
@@ -222,6 +225,33 @@ TEST_F(PeerVideoWindowTest, ViewPaintsTheFrameItHoldsUnscaled) {
     EXPECT_FALSE(window.View().HoldsFrame());
     EXPECT_EQ(blockstore::LockCount(frame.Handle()), 1);  // only ours is left
     frame.Free();
+}
+
+// The user hides the peer window (its menu item, minimising the main
+// window): its stream stops showing what it decodes until it is shown again.
+TEST_F(PeerVideoWindowTest, AHiddenWindowShowsNoFrameUntilItIsShownAgain) {
+    VideoCodec encoder;
+    DibBuffer picture;
+    ASSERT_EQ(picture.Create(24, 176, 144), 1);
+    std::vector<std::vector<unsigned char>> frames;
+    for (std::uint16_t n = 0; n < 2; ++n) {
+        TestPatternPicture::Draw(n, 176, 144, picture.Pixels(), int(DibStride(176, 24)));
+        if (n == 0) ASSERT_EQ(encoder.BeginCompress(picture), 1);
+        DibBuffer compressed(encoder.Compress(picture, n == 0));
+        ASSERT_FALSE(compressed.IsEmpty());
+        frames.emplace_back(compressed.Pixels(), compressed.Pixels() + compressed.Header()->biSizeImage);
+    }
+    encoder.EndCompress();
+    picture.Free();
+    ASSERT_EQ(window.StartStream(StreamFormat{1, 176, 144, MakeFourcc('K', 'X', 'V', 'C')}), 1);
+
+    window.hide();
+    window.ReceiveFrame(frames[0].data(), std::uint32_t(frames[0].size()));
+    EXPECT_FALSE(window.View().HoldsFrame());
+    window.show();
+    window.ReceiveFrame(frames[1].data(), std::uint32_t(frames[1].size()));
+    EXPECT_TRUE(window.View().HoldsFrame());
+    window.StopStream();
 }
 
 TEST(PeerVideoWindowInADialog, ReturnAndEscapeNeverEndTheDialogItSitsIn) {

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -254,6 +259,76 @@ TEST_F(VideoChannelTest, AtTheSlowestLineEveryFrameIsCodedCoarserUntilItLeavesIn
         EXPECT_EQ(messages[i].stamp, std::uint32_t(i - 1));  // none was dropped
         EXPECT_LE(pacing::FrameTicks(std::int32_t(messages[i].payload.size()), chunk), 2000 / pacing::kTickMs);
     }
+}
+
+// The line slows down mid-stream (the peer's bandwidth message): the first
+// frame too long for the new budget is coded again coarser, and that coding
+// must be a key frame, for the peer never got the one it would build on.
+TEST_F(VideoChannelTest, AFrameCodedAgainForASlowerLineMidStreamIsAKeyFrame) {
+    SettingsStore::WriteNumber(settings::kUserInfo, "VideoQuality", 10);
+    camera.Resize(352, 288);
+    ConnectToReader(40000);
+    std::vector<WireMessage> messages = ReadFrames(3);
+    ASSERT_EQ(messages.size(), 4u);
+    channel.SetBudget(2095);
+    // What was queued or being coded at the faster budget drains first (at
+    // most the frame being sent, one waiting and one in the coder); the next
+    // frame is too long for the slow line.
+    WireMessage message;
+    int delta = 0;
+    while (reader.Read(message, 10000) && message.type == msg::kVideoFrame && KeyFrameSize(message.payload).first == 0 &&
+           delta < 3) {
+        ++delta;
+    }
+    std::printf("key frame after %d delta frames\n", delta);
+    ASSERT_EQ(message.type, msg::kVideoFrame);
+    EXPECT_NE(message.stamp, 0u);
+    EXPECT_EQ(KeyFrameSize(message.payload), std::make_pair(352, 288));
+    EXPECT_LE(pacing::FrameTicks(std::int32_t(message.payload.size()), pacing::ChunkSize(2095)), pacing::kMaxFrameTicks);
+}
+
+// The bytes of the video connection as they arrive (the kernel's time of
+// arrival), counted per second: at the slowest line no second carries more
+// than the budget, headers included, and most seconds carry nearly all of it.
+TEST_F(VideoChannelTest, AtTheSlowestLineNoSecondCarriesMoreThanTheBudget) {
+    const std::int32_t budget = 2095;  // InternetSpeed 0
+    ConnectToReader(budget);
+    const int on = 1;
+    ASSERT_EQ(setsockopt(reader.Descriptor(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on), 0);
+    constexpr long kSeconds = 6;
+    std::vector<long> perSecond(kSeconds, 0);
+    long firstMs = -1;
+    for (QElapsedTimer timer; !timer.isValid() || timer.elapsed() < (kSeconds + 2) * 1000;) {
+        if (!timer.isValid()) timer.start();
+        pollfd readable{reader.Descriptor(), POLLIN, 0};
+        if (poll(&readable, 1, 200) <= 0) continue;
+        // One byte at a time, so each byte gets the arrival time of its own segment.
+        char byte;
+        iovec part{&byte, 1};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr read{};
+        read.msg_iov = &part;
+        read.msg_iovlen = 1;
+        read.msg_control = control;
+        read.msg_controllen = sizeof control;
+        ASSERT_EQ(recvmsg(reader.Descriptor(), &read, 0), 1);
+        const cmsghdr* stamp = CMSG_FIRSTHDR(&read);
+        if (!stamp || stamp->cmsg_type != SCM_TIMESTAMPNS) continue;  // arrived before the stamps were on
+        timespec at;
+        std::memcpy(&at, CMSG_DATA(stamp), sizeof at);
+        const long ms = long(at.tv_sec) * 1000 + at.tv_nsec / 1000000;
+        if (firstMs < 0) firstMs = ms + 1000;  // from a second into the stream
+        if (ms < firstMs) continue;
+        if (ms >= firstMs + kSeconds * 1000) break;
+        ++perSecond[std::size_t((ms - firstMs) / 1000)];
+    }
+    long total = 0;
+    for (long second = 0; second < kSeconds; ++second) {
+        EXPECT_LE(perSecond[std::size_t(second)], budget) << "second " << second;
+        total += perSecond[std::size_t(second)];
+    }
+    std::printf("%.1f%% of the budget over %ld s\n", 100.0 * double(total) / double(kSeconds * budget), kSeconds);
+    EXPECT_GE(double(total), 0.8 * double(kSeconds * budget));
 }
 
 TEST_F(VideoChannelTest, DisconnectStopsEverythingAndDiscardsTheQueue) {

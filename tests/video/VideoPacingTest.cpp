@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "video/ChunkSender.h"
@@ -220,6 +221,29 @@ TEST(VideoPacing, RefillIsAskedWhenLessThanATickIsLeft) {
     } rows[] = {{0, 104, true}, {103, 104, true}, {104, 104, false}, {105, 104, false}, {0, 1, true}, {1, 1, false}};
     for (const auto& row : rows) EXPECT_EQ(pacing::WantsRefill(row.queued, row.chunk), row.wants) << row.queued;
     EXPECT_EQ(pacing::kTickMs, 50);
+}
+
+// The sender's loop asks the clock at each wake-up and runs a tick when it
+// says so; a wake-up may come early (a pause ends early) or late (a busy
+// machine). Ticks are never closer than 50 ms, a late one included.
+TEST(VideoPacing, TicksRunAtLeastATickApartEvenAfterALateOne) {
+    using Ms = std::chrono::milliseconds;
+    const pacing::TickClock::Clock::time_point start{};
+    const struct {
+        int atMs;    // the loop wakes up
+        int waitMs;  // what the clock tells it; 0: the tick runs now
+    } rows[] = {
+        {0, 0},    {1, 49},   {30, 20}, {50, 0},  // on time; an early wake-up waits out the rest
+        {400, 0},  // run 300 ms late
+        {401, 49}, {449, 1},  {450, 0},  // no catch-up: the next a whole tick later
+        {520, 0},  {569, 1},  {570, 0},  // a little late: the next counts from this one
+    };
+    pacing::TickClock ticks(start);
+    for (const auto& row : rows) {
+        const auto now = start + Ms(row.atMs);
+        EXPECT_EQ(ticks.WaitAt(now).count(), row.waitMs) << "at " << row.atMs << " ms";
+        if (ticks.WaitAt(now) == Ms(0)) ticks.Ran(now);
+    }
 }
 
 // The header travels with the start of its payload: the first piece of a

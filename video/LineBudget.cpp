@@ -62,10 +62,13 @@ void LineBudget::CloseWindow(std::int64_t nowMs, std::int64_t drained) {
             const std::int64_t lowered = std::max(drainRate_ * 9 / 10, std::int64_t(budget_) / 2);
             budget_ = std::int32_t(std::min<std::int64_t>(std::max<std::int64_t>(lowered, kFloor), ceiling_));
             lineFound_ = true;
+        } else if (!lineFound_) {
+            // Frames coded for the low start may not fill it: until the line
+            // shows a limit, the bound on what the kernel holds is the guard.
+            budget_ = std::int32_t(std::min<std::int64_t>(ceiling_, std::int64_t(budget_) * 2));
         } else if (windowDrained * 10 >= allowed * 8) {
-            const std::int64_t raised = lineFound_ ? std::int64_t(budget_) * (1000 + 8 * elapsed / 100) / 1000 + 1
-                                                   : std::int64_t(budget_) * 2;
-            budget_ = std::int32_t(std::min<std::int64_t>(ceiling_, raised));
+            budget_ = std::int32_t(
+                std::min<std::int64_t>(ceiling_, std::int64_t(budget_) * (1000 + 8 * elapsed / 100) / 1000 + 1));
         }
     }
     windowStartMs_ = nowMs;

@@ -13,11 +13,12 @@
 //     the budget, which falls to 90 % of what drained, but at most to half
 //     in one window (a burst of the other side's pictures is no measure of
 //     the line) and never below kFloor;
-//   - not held back and the budget used (80 % of it drained): it climbs,
-//     never above the ceiling (the chosen speed, or the peer's lower one):
-//     doubling each window until the line first held it back, 8 % a second
-//     from then on;
-//   - otherwise (fewer pictures than the budget allows) it stays.
+//   - not held back: until the line first held it back, it doubles each
+//     window (the frames coded for the low start may not fill it; the
+//     bound on what the kernel holds guards the line meanwhile); from then
+//     on it climbs 8 % a second when it was used (80 % of it drained) and
+//     otherwise (fewer pictures than the budget allows) stays; never above
+//     the ceiling (the chosen speed, or the peer's lower one).
 // A stream starts at kStartBudget (or its ceiling when that is lower).
 // A budget at the ceiling follows a new ceiling up or down; one below it
 // (the line's) only comes down to a lower one.

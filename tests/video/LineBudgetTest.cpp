@@ -165,12 +165,35 @@ TEST(LineBudget, AnOutageLeavesTheBudgetAndCountsAsAStallAfterTwoSeconds) {
 }
 
 TEST(LineBudget, FewerPicturesThanTheBudgetAllowsNeitherLowerNorRaiseIt) {
-    // The sender offers 3,000 bytes a second on a 125,000-byte line: the
-    // line is not the limit, and a budget it never used proves nothing.
-    SimulatedLine line{{{0, 125000}}};
-    LineRun run = Drive(line, 20000, 20000, 3000);
-    EXPECT_EQ(run.finalBudget, LineBudget::kStartBudget);
-    EXPECT_EQ(run.lowestBudget, LineBudget::kStartBudget);
+    // A 6,000-byte line has set the budget; then the line grows to 125,000
+    // bytes but the sender offers only 3,000 bytes a second: the line is not
+    // the limit, and a budget it never used proves nothing.
+    SimulatedLine line{{{0, 6000}, {10000, 125000}}};
+    LineBudget budget;
+    budget.Restart(0, 20000);
+    std::int32_t atChange = 0;
+    double offered = 0;
+    for (std::int64_t now = 0; now < 30000; now += pacing::kTickMs) {
+        line.Advance(now, pacing::kTickMs);
+        const std::int64_t chunk = pacing::ChunkSize(budget.Budget());
+        if (now < 10000) {
+            if (budget.Tick(now, line.handed, line.backlog, true, 20000)) line.Hand(chunk);
+            atChange = budget.Budget();
+            continue;
+        }
+        offered = std::min(offered + 3000.0 * pacing::kTickMs / 1000, double(chunk));
+        if (budget.Tick(now, line.handed, line.backlog, offered >= 1, 20000)) {
+            line.Hand(std::int64_t(offered));
+            offered -= std::int64_t(offered);
+        }
+        // The window that drains what the slow line still held may move it once.
+        if (now < 10000 + 2 * LineBudget::kWindowMs) {
+            atChange = budget.Budget();
+            continue;
+        }
+        EXPECT_EQ(budget.Budget(), atChange) << now;
+    }
+    EXPECT_LT(atChange, 7000);
 }
 
 TEST(LineBudget, ANewStreamStartsLowAndFindsAFastLineWithinSeconds) {

@@ -7,9 +7,13 @@
 
 namespace {
 constexpr int kRecorderBuffers = 6;  // six buffers of 198 bytes: 120 ms per delivery
-// Blocks the player holds ahead: one playing, one waiting, so a pass of
-// the receiving thread (every 20 ms) always comes before the player runs dry.
-constexpr int kPlayerLeadBlocks = 2;
+// Blocks the player is given ahead: the one it plays. The next goes to it
+// as soon as it gives that one back, while the sound driver still holds
+// the end of it (40 ms and more).
+constexpr int kPlayerLeadBlocks = 1;
+// Taken before the first sounds: that block, and the next one while the
+// driver holds the first (its buffer holds 40 ms and more).
+constexpr int kPlayerAheadBlocks = kPlayerLeadBlocks + 1;
 
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -18,7 +22,7 @@ std::int64_t NowMs() {
 }  // namespace
 
 AudioChannel::AudioChannel()
-    : sender_(this), receiver_(this), recorder_(&echoPath_), player_(&echoPath_), playout_(kPlayerLeadBlocks) {}
+    : sender_(this), receiver_(this), recorder_(&echoPath_), player_(&echoPath_), playout_(kPlayerAheadBlocks) {}
 
 AudioChannel::~AudioChannel() {
     CloseSender();
@@ -146,8 +150,9 @@ void AudioChannel::PlayReceived(std::uint32_t stamp, const unsigned char* data, 
 
 void AudioChannel::FeedPlayer() {
     if (!playbackOpen_.load()) return;
+    player_.BufferReturned().Reset();
     unsigned char block[VoicePlayout::kBlockBytes];
-    while (player_.Pending() < kPlayerLeadBlocks && playout_.NextBlock(NowMs(), player_.Pending(), block)) {
+    while (player_.Pending() < kPlayerLeadBlocks && playout_.NextBlock(NowMs(), block)) {
         if (!player_.Play(block, sizeof block)) break;
     }
 }

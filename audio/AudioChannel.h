@@ -50,9 +50,11 @@ class AudioChannel {
     long OnSocketNotify(WParam code, LParam value);
 
     // Called by the receiving socket's thread with each voice message from
-    // the peer, and after each pass over the socket to keep the player fed.
+    // the peer, and after each pass over the socket to keep the player fed;
+    // the thread's next pass comes early when the player gives a buffer back.
     void PlayReceived(std::uint32_t stamp, const unsigned char* data, std::uint32_t length);
     void FeedPlayer();
+    const Event& PlayerWantsMore() { return player_.BufferReturned(); }
 
     bool IsSending() const { return sending_.load(); }
     // When the peer's voice was last heard (MonotonicMs; 0: not yet).

@@ -10,7 +10,7 @@
 #include "platform/MonotonicClock.h"
 
 namespace {
-constexpr int kPassMs = 20;   // the receiving thread's pause between passes
+constexpr int kPassMs = 20;   // the receiving thread's longest pause between passes
 constexpr int kRetryMs = 20;  // pause before sending again into a full socket
 // Silence of the heard port after which any of the peer's ports may take
 // over: far above a voice delivery's 120 ms and any jitter.
@@ -157,7 +157,7 @@ int AudioSocket::ReceiveProcedure(WorkerThread* thread) {
         }
         self->ForgetSilentPort();
         self->channel_->FeedPlayer();
-        thread->Pause(kPassMs);
+        Event::WaitAny({&thread->StopEvent(), &self->channel_->PlayerWantsMore()}, kPassMs);
     }
     return 0;
 }

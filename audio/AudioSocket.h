@@ -2,8 +2,9 @@
 // One voice datagram socket of a call, in one of two roles. The sending role
 // (Connect) sends each recorded delivery as one VoiceFrame datagram to the
 // peer's voice port. The receiving role (Bind) runs the receiving thread:
-// every 20 ms pass takes all the datagrams waiting, hands the voice to the
-// channel's playback buffer and lets the channel feed its player.
+// each pass (every 20 ms, and whenever the player gives a buffer back)
+// takes all the datagrams waiting, hands the voice to the channel's
+// playback buffer and lets the channel feed its player.
 //
 // Only the call's peer is heard: a datagram counts only when it comes from
 // the peer's address. The peer may send from any port of its own: its first

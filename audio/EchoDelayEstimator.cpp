@@ -73,8 +73,8 @@ double EchoDelayEstimator::CorrelationAt(int lag) const {
     const std::int64_t farSize = static_cast<std::int64_t>(far_.envelope.size());
     const std::int64_t nearSize = static_cast<std::int64_t>(near_.envelope.size());
     // Pearson's correlation over the steps both signals still hold.
-    const std::int64_t from =
-        std::max({near_.count - kWindowSteps, static_cast<std::int64_t>(lag), far_.count - farSize + lag});
+    const std::int64_t from = std::max({std::int64_t{0}, near_.count - kWindowSteps, static_cast<std::int64_t>(lag),
+                                        far_.count - farSize + lag});
     const std::int64_t to = std::min(near_.count, far_.count + lag);
     const double n = static_cast<double>(to - from);
     if (n < kMinSteps) return -1;

@@ -4,7 +4,7 @@
 
 namespace {
 constexpr int kStepsPerFrame = 4;    // 3 dB
-constexpr int kMaxFadeInSteps = 24;  // a fade-in starts at most 18 dB down
+constexpr int kMaxFadeInSteps = 48;  // a fade-in starts at most 36 dB down (out of silence)
 }  // namespace
 
 int LossConcealer::MutingSteps(int lostRun, int subframe) {

@@ -6,7 +6,8 @@
 // loop cannot keep the level up) until they are silent after 320 ms. The
 // decoder runs on through the repeats, so the sound neither stops nor starts
 // with a jump; the first good frame after muted repeats is faded in over
-// 15 ms from the level the repeats had reached.
+// 15 ms from the level the repeats had reached (from 36 dB down after
+// silent ones).
 //
 // Works on frames, before decoding; one object per stream, on the thread
 // that plays it.

@@ -9,15 +9,18 @@ constexpr std::int64_t kFirstIndex = 1 << 20;  // frame numbers stay positive wh
 constexpr int kFrameMs = GsmFrame::kMs;
 constexpr int kFramesPerBlock = 2;
 constexpr int kFlushMs = 200;
+// The band the buffer settles in: a frame is skipped above it, added below.
+constexpr int kShrinkFromMs = 10;
 constexpr int kGrowBelowMs = -10;
 constexpr std::int64_t kExcessWindowMs = 1000;
+constexpr std::size_t kMostExcess = 64;  // 8 arrivals a second; more only from a peer that floods
 constexpr std::int64_t kQuietWaitMs = 250;
 constexpr int kQuietLoudness = 20;              // xmaxc: a pause between words, not speech
 constexpr std::int32_t kNewTimelineMs = 10000;  // a stamp this far off starts the numbering again
-constexpr int kEndedAfterFrames = 50;           // 1 s with nothing: the stream has ended
+constexpr int kEndedAfterFrames = 150;          // 3 s with nothing: the stream has ended
 }  // namespace
 
-VoicePlayout::VoicePlayout(int leadBlocks) : leadBlocks_(leadBlocks) { Reset(); }
+VoicePlayout::VoicePlayout(int aheadBlocks) : aheadBlocks_(aheadBlocks) { Reset(); }
 
 void VoicePlayout::Reset() {
     state_ = State::Idle;
@@ -85,8 +88,8 @@ void VoicePlayout::Arrive(std::uint32_t stamp, const unsigned char* data, std::u
         if (first < next_) return;  // the end of a stream that has been let go
         Discard(first - next_);
         state_ = State::Filling;
-        // The player's lead is taken at once; from then on a block every 40 ms.
-        startAtMs_ = nowMs + std::max(0, TargetMs(nowMs) - lateness) + (leadBlocks_ - 1) * kBlockMs;
+        // The first blocks are taken at once, to fill the player and its driver.
+        startAtMs_ = nowMs + std::max(0, TargetMs(nowMs) - lateness) + (aheadBlocks_ - 1) * kBlockMs;
         excess_.clear();
     } else if (state_ == State::Filling && first < next_ && first + kCapacityFrames > highest_) {
         next_ = first;  // the stream's start came behind its continuation
@@ -107,7 +110,7 @@ void VoicePlayout::Steer(std::int64_t nowMs, std::int64_t firstIndex, int latene
     // How long this datagram's first frame waits for its turn, as if it had come on time.
     std::int64_t wait = std::max(nextTakeMs_, nowMs) + (firstIndex - next_) * kFrameMs - nowMs;
     excess_.push_back({nowMs, static_cast<int>(wait + latenessMs - TargetMs(nowMs))});
-    while (excess_.front().atMs < nowMs - kExcessWindowMs) excess_.pop_front();
+    while (excess_.front().atMs < nowMs - kExcessWindowMs || excess_.size() > kMostExcess) excess_.pop_front();
     int least = excess_.front().ms;
     for (const Excess& e : excess_) least = std::min(least, e.ms);
 
@@ -115,7 +118,7 @@ void VoicePlayout::Steer(std::int64_t nowMs, std::int64_t firstIndex, int latene
         std::int64_t frames = std::min<std::int64_t>(least / kFrameMs, highest_ - next_);
         Discard(std::max<std::int64_t>(0, frames));
         ShiftExcess(-static_cast<int>(frames) * kFrameMs);
-    } else if (least >= kFrameMs) {
+    } else if (least >= kShrinkFromMs) {
         Adjust(-1, nowMs);
     } else if (least < kGrowBelowMs) {
         Adjust(+1, nowMs);
@@ -136,8 +139,10 @@ void VoicePlayout::ShiftExcess(int ms) {
 GsmFrame VoicePlayout::NextFrame(std::int64_t nowMs) {
     // A frame is skipped or played twice where the speech is quiet, or
     // anywhere once none has been for a while.
-    auto now = [&] { return At(next_).frame.Loudness() <= kQuietLoudness || nowMs - adjustSinceMs_ >= kQuietWaitMs; };
-    if (adjust_ < 0 && At(next_).present && highest_ > next_ && now()) {
+    auto quietOrOverdue = [&] {
+        return At(next_).frame.Loudness() <= kQuietLoudness || nowMs - adjustSinceMs_ >= kQuietWaitMs;
+    };
+    if (adjust_ < 0 && At(next_).present && highest_ > next_ && quietOrOverdue()) {
         Discard(1);
         ShiftExcess(-kFrameMs);
         adjust_ = 0;
@@ -145,7 +150,7 @@ GsmFrame VoicePlayout::NextFrame(std::int64_t nowMs) {
     Slot& slot = At(next_);
     if (slot.present) {
         underrun_ = 0;
-        if (adjust_ > 0 && now()) {
+        if (adjust_ > 0 && quietOrOverdue()) {
             // Played now and again on its own turn.
             ShiftExcess(kFrameMs);
             adjust_ = 0;
@@ -163,7 +168,7 @@ GsmFrame VoicePlayout::NextFrame(std::int64_t nowMs) {
     return concealer_.Lost();
 }
 
-bool VoicePlayout::NextBlock(std::int64_t nowMs, int queuedBlocks, unsigned char* block) {
+bool VoicePlayout::NextBlock(std::int64_t nowMs, unsigned char* block) {
     if (state_ == State::Idle) return false;
     if (state_ == State::Filling) {
         if (nowMs < startAtMs_) return false;
@@ -172,8 +177,7 @@ bool VoicePlayout::NextBlock(std::int64_t nowMs, int queuedBlocks, unsigned char
     GsmFrame first = NextFrame(nowMs);
     GsmFrame second = NextFrame(nowMs);
     GsmFrame::ToBlock(first, second, block);
-    // The player asks again once the block it plays now is done.
-    nextTakeMs_ = nowMs + std::int64_t(queuedBlocks) * kBlockMs;
+    nextTakeMs_ = nowMs + kBlockMs;
     if (underrun_ >= kEndedAfterFrames) {
         state_ = State::Idle;
         underrun_ = 0;

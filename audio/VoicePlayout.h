@@ -8,7 +8,7 @@
 //   either, the line may only be late: the repeats are then played in front
 //   of the missing frame, which grows the buffer, and when a later datagram
 //   shows that the frame was lost after all, the repeats count as its
-//   concealment. The repeats are silent after 320 ms; after 1 s with
+//   concealment. The repeats are silent after 320 ms; after 3 s with
 //   nothing the stream has ended and the buffer goes idle until the next
 //   datagram.
 // - A datagram that arrives behind a later one (reordered, or late) is still
@@ -19,11 +19,12 @@
 //   datagram on time should wait the worst lateness of the last seconds
 //   plus a margin (the target); its turn is when the player takes it, the
 //   lead before it sounds. When every arrival of the last second would
-//   have waited a frame more than that, one frame is skipped where the
+//   have waited half a frame more than that, one frame is skipped where the
 //   speech is quiet (or anywhere after 250 ms without a quiet one); a
 //   whole 200 ms more (after a stall) is skipped at once. When arrivals
-//   wait less than the target, a frame is played twice in the same way. A stream
-//   starts once its first datagram has waited its share of the target.
+//   wait half a frame less than the target, a frame is played twice in
+//   the same way. A stream starts once its first datagram has waited its
+//   share of the target.
 //
 // Times are milliseconds of a monotonic clock, given by the caller; stamps
 // are the sender's 32-bit millisecond ticks. Arrive and NextBlock run on one
@@ -45,16 +46,16 @@ class VoicePlayout {
     static constexpr int kMarginMs = 20;
     static constexpr int kMaxTargetMs = 400 + kMarginMs;
 
-    // leadBlocks: how many blocks the player is kept ahead by; each is
-    // taken from the buffer that long before it sounds.
-    explicit VoicePlayout(int leadBlocks);
+    // aheadBlocks: how many blocks the player and its sound driver take
+    // before the first of them sounds; from then on they take one every
+    // 40 ms, each that long before it sounds.
+    explicit VoicePlayout(int aheadBlocks);
     void Reset();
     // A voice message's payload (whole 65-byte blocks), stamped by the
     // sender when it was recorded, read at nowMs.
     void Arrive(std::uint32_t stamp, const unsigned char* data, std::uint32_t length, std::int64_t nowMs);
-    // The next block for the player, which still holds queuedBlocks not yet
-    // played (fewer than the lead); false when there is nothing to play now.
-    bool NextBlock(std::int64_t nowMs, int queuedBlocks, unsigned char* block);
+    // The next block for the player; false when there is nothing to play now.
+    bool NextBlock(std::int64_t nowMs, unsigned char* block);
     // What the buffer aims to hold ahead of a datagram that comes on time.
     int TargetMs(std::int64_t nowMs) const;
 
@@ -92,7 +93,7 @@ class VoicePlayout {
     std::int64_t refIndex_ = 0;
     int refFrames_ = 0;
 
-    const int leadBlocks_;
+    const int aheadBlocks_;
     std::int64_t startAtMs_ = 0;   // Filling: when the first block goes out
     std::int64_t nextTakeMs_ = 0;  // Playing: when the player will ask for the next block
     std::deque<Excess> excess_;    // the last second's arrivals: waiting beyond the target

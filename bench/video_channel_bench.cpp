@@ -116,7 +116,7 @@ class CountingReader {
             pollfd c{connection, POLLIN, 0};
             if (::poll(&c, 1, 20) <= 0) continue;
             double arrivedMs = 0;
-            long got = ReceiveStamped(connection, buffer, arrivedMs);
+            long got = testing_support::ReceiveStamped(connection, buffer.data(), buffer.size(), arrivedMs);
             if (got <= 0) break;
             const bool counting = counting_.load();
             if (counting && !clock.isValid()) {
@@ -160,26 +160,6 @@ class CountingReader {
             }
             figures_.busiestSecondBytes = std::max(figures_.busiestSecondBytes, window);
         }
-    }
-
-    // One read, and when the kernel took its last byte (ms of the real-time clock).
-    static long ReceiveStamped(int connection, std::vector<unsigned char>& buffer, double& arrivedMs) {
-        iovec io{buffer.data(), buffer.size()};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
-        msghdr message{};
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        long got = ::recvmsg(connection, &message, 0);
-        timespec stamp{};
-        clock_gettime(CLOCK_REALTIME, &stamp);
-        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
-                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-        }
-        arrivedMs = double(stamp.tv_sec) * 1000.0 + double(stamp.tv_nsec) / 1e6;
-        return got;
     }
 
     // Decodes every frame (the peer's decoder needs them all) and, while

@@ -348,6 +348,13 @@ long AsyncSocket::UnacknowledgedBytes() const {
     return count;
 }
 
+long AsyncSocket::RoundTripMs() const {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (fd_ < 0 || ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
+    return long(info.tcpi_rtt / 1000);
+}
+
 long AsyncSocket::MillisecondsSincePeerHeard() const {
     tcp_info info{};
     socklen_t size = sizeof info;

@@ -76,6 +76,8 @@ class AsyncSocket {
     // Bytes handed to a stream that the peer has not acknowledged yet (sent
     // or still waiting to be sent); -1 on error.
     long UnacknowledgedBytes() const;
+    // The stream's smoothed round trip, in milliseconds; 0 when unknown.
+    long RoundTripMs() const;
     // Milliseconds since the peer last acknowledged or sent anything on this
     // stream (an answered keepalive probe counts); -1 when unknown.
     long MillisecondsSincePeerHeard() const;

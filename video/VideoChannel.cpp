@@ -1,6 +1,7 @@
 #include "video/VideoChannel.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/MonotonicClock.h"
@@ -107,7 +108,7 @@ void VideoChannel::StopListening() {
     HidePeerVideo();
 }
 
-void VideoChannel::Notify(int code) { PostMessageTo(notifyWindow_, wm::kVideoNotice, code, 0); }
+void VideoChannel::Notify(int code) { PostMessageTo(notifyWindow_.load(), wm::kVideoNotice, code, 0); }
 
 std::int32_t VideoChannel::QualitySetting() {
     return SettingsStore::ReadNumber(settings::kUserInfo, "VideoQuality") * kQualityStep;
@@ -381,7 +382,7 @@ int VideoChannel::SendProcedure(WorkerThread* thread) {
         const int broken = self->SendTick();
         if (broken != 0) {
             // The UI thread replaces the connection and stops this thread.
-            PostMessageTo(self->notifyWindow_, self->outgoingNotifyMessage_, broken, 0);
+            PostMessageTo(self->notifyWindow_.load(), self->outgoingNotifyMessage_.load(), broken, 0);
             thread->StopEvent().Wait();
         }
     }
@@ -398,16 +399,31 @@ int VideoChannel::SendTick() {
     if (backlog < 0) return videosocket::kSendEnded;
     if (handed_ - backlog > drainedBefore_) outgoing_.MarkHeard(nowMs);  // the peer acknowledged something
     drainedBefore_ = handed_ - backlog;
-    const bool hasBytes = chunkSender_.PendingBytes(1) > 0;
-    const bool maySend = line_.Tick(nowMs, handed_, backlog, hasBytes, budget_.load());
-    lineBudget_.store(line_.Budget());
-    if (line_.Stalled(nowMs)) return videosocket::kSendStalled;
     const std::int32_t chunk = pacing::ChunkSize(FrameBudget());
     const std::int32_t ticksPerWrite = pacing::TicksPerWrite(chunk);
+    const std::int32_t writeBytes = chunk * ticksPerWrite;
     ticksSaved_ = std::min(ticksSaved_ + 1, ticksPerWrite);
-    if (!maySend || ticksSaved_ < ticksPerWrite) return 0;
+    const bool writeDue = ticksSaved_ >= ticksPerWrite;
+    const std::int64_t pending = chunkSender_.PendingBytes(writeBytes);
+    const bool maySend = line_.Tick(nowMs, handed_, backlog, writeDue && pending > 0, budget_.load(),
+                                    outgoing_.RoundTripMs());
+    const std::int32_t lineBudget = line_.Budget();
+    lineBudget_.store(lineBudget);
+    // For tools that follow a call from its trace: each move of a tenth or more.
+    if (std::abs(std::int64_t(lineBudget) - tracedLineBudget_) * 10 > lineBudget) {
+        trace::Line("video line budget %d bytes/s", lineBudget);
+        tracedLineBudget_ = lineBudget;
+    }
+    if (line_.Stalled(nowMs)) return videosocket::kSendStalled;
+    if (!writeDue) {
+        // Between writes the next frame is asked for as soon as the next
+        // write would not be full, so a write can carry several small frames.
+        if (pending < writeBytes && maySend && !CodingHeld()) captureRequest_.Set();
+        return 0;
+    }
+    if (!maySend) return 0;
     ticksSaved_ = 0;
-    const ChunkSender::TickResult result = chunkSender_.Tick(chunk * ticksPerWrite, sendFunction_);
+    const ChunkSender::TickResult result = chunkSender_.Tick(writeBytes, sendFunction_);
     handed_ += result.bytesSent;
     if (result.wantsFrame && !CodingHeld()) captureRequest_.Set();
     return 0;

@@ -120,8 +120,11 @@ class VideoChannel : public VideoFrameHandler {
     void Notify(int code);
     static std::int32_t QualitySetting();
 
-    MessageTarget* notifyWindow_ = nullptr;    // set on the UI thread before any worker starts
-    unsigned outgoingNotifyMessage_ = 0;       // same: the sockets' message, for the sender's reports
+    // Written on the UI thread (again with each call), read by the workers
+    // and the budget-setting threads; the sockets' message is for the
+    // sender's reports.
+    std::atomic<MessageTarget*> notifyWindow_{nullptr};
+    std::atomic<unsigned> outgoingNotifyMessage_{0};
     LocalVideoSource* localWindow_ = nullptr;  // UI thread
     PeerVideoSink* peerWindowSet_ = nullptr;   // UI thread
     // Set on the UI thread while the capture and compress threads are
@@ -149,6 +152,7 @@ class VideoChannel : public VideoFrameHandler {
     std::int64_t handed_ = 0;        // sender thread: bytes given to the current connection
     std::int64_t drainedBefore_ = 0;  // sender thread: of those, acknowledged at the last tick
     std::int32_t ticksSaved_ = 0;     // sender thread: ticks since the last write (see pacing::TicksPerWrite)
+    std::int32_t tracedLineBudget_ = 0;  // sender thread: the line budget the trace told last
     ChunkSender::SendFunction sendFunction_;  // sender thread
     enum class Reconnect { None, Ended, Stalled };
     Reconnect reconnect_ = Reconnect::None;  // UI thread: why the outgoing connection is being made again

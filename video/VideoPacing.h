@@ -35,10 +35,10 @@ constexpr int kChunksPerSecond = 10 * kPacing;         // 20
 constexpr int kQueueCapacity = FrameQueue::kCapacity;  // entries of the send queue
 constexpr int kStampPeriod = 60;                       // frames from one key frame to the next
 constexpr std::int32_t kHeaderBytes = std::int32_t(kPacketHeaderSize);
-// Ticks a frame message may take: 0.4 s. The picture on the peer's screen
+// Ticks a frame message may take: 0.3 s. The picture on the peer's screen
 // is as old as its frame took to leave and is replaced as the next one
 // arrives, so that the peer's picture is never more than about a second old.
-constexpr std::int32_t kMaxFrameTicks = 8;
+constexpr std::int32_t kMaxFrameTicks = 6;
 
 // Bytes per chunk for a budget in bytes per second; never below 1, so a
 // budget under 20 bytes per second still paces (one byte per tick).

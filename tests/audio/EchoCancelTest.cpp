@@ -1,19 +1,19 @@
 // The echo path against the simulated room, run as fast as it computes:
 // with the canceller on the echo in the sent signal falls by at least 20 dB
 // after two seconds, whether the driver reports the room's delay exactly
-// or tens of milliseconds off, and while the sound clocks drift apart; with
+// or tens of milliseconds off, in a room that rings for 300 ms, and while
+// the sound clocks drift apart; with
 // everything off the captured samples go out untouched, and the near-end
 // talker survives double talk. Also the AUDIOINFO switches.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
 
 #include "audio/VoiceProcessingSettings.h"
 #include "platform/SettingsStore.h"
-#include "tests/audio/SpeechMatch.h"
+#include "tests/audio/EchoTalkers.h"
 #include "tests/fakes/RoomRun.h"
 #include "tests/fakes/TestSupport.h"
 
@@ -21,23 +21,8 @@ namespace {
 
 constexpr std::size_t kConverged = 2 * 8000;  // samples: the first 2 s are the canceller's to learn
 
-struct Talkers {
-    speech::Samples far, near;
-};
-
-const Talkers& Speech() {
-    static Talkers talkers = [] {
-        static QTemporaryDir dir;
-        const std::string d = dir.path().toStdString();
-        Talkers t;
-        t.far = speech::ReadWav(speech::MakeSpeech(
-            d, "far", "one two three four five six seven eight nine ten. The weather today is cold and clear."));
-        t.near = speech::ReadWav(
-            speech::MakeSpeech(d, "near", "the quick brown fox jumps over the lazy dog, she sells sea shells."));
-        return t;
-    }();
-    return talkers;
-}
+using echo_talkers::Talkers;
+using echo_talkers::Speech;
 
 double Db(double ratio) { return 10 * std::log10(ratio); }
 
@@ -82,6 +67,12 @@ Room::Acoustics Reported(int delayMs, double attenuationDb, int errorMs) {
     return acoustics;
 }
 
+Room::Acoustics Ringing(int tailMs, int errorMs) {
+    Room::Acoustics acoustics = Reported(120, -6, errorMs);
+    acoustics.tailMs = tailMs;
+    return acoustics;
+}
+
 Room::Acoustics Drifting(double speakerPpm, double microphonePpm) {
     Room::Acoustics acoustics{120, -6};
     acoustics.speakerPpm = speakerPpm;
@@ -91,7 +82,8 @@ Room::Acoustics Drifting(double speakerPpm, double microphonePpm) {
 
 // Rooms whose drivers report the delay exactly, and rooms whose drivers
 // report it as real ones do: short by what a sound server queues unseen,
-// long by what a driver counts twice; and sound clocks 200 ppm apart
+// long by what a driver counts twice; rooms ringing for 300 ms, far
+// beyond the canceller's filter; and sound clocks 200 ppm apart
 // through half a minute of call (the echo moves by 6 ms).
 INSTANTIATE_TEST_SUITE_P(Rooms, EchoRoom,
                          ::testing::Values(RoomCase{"40ms_0dB", {40, 0}}, RoomCase{"120ms_6dB", {120, -6}},
@@ -102,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Rooms, EchoRoom,
                                            RoomCase{"ReportedLongBy30ms", Reported(120, -6, 30)},
                                            RoomCase{"ReportedLongBy100ms", Reported(120, -6, 100)},
                                            RoomCase{"ReportedShortBy200ms", Reported(200, -12, -200)},
+                                           RoomCase{"Rings300ms", Ringing(300, 0)},
+                                           RoomCase{"Rings300msReportedShortBy30ms", Ringing(300, -30)},
                                            RoomCase{"ClocksApart200ppm", Drifting(100, -100), 30},
                                            RoomCase{"ClocksTogether200ppm", Drifting(-100, 100), 30}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -4,34 +4,18 @@
 // hears only its own talker.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
 
 #include "audio/EchoDelayEstimator.h"
-#include "tests/audio/SpeechMatch.h"
+#include "tests/audio/EchoTalkers.h"
 
 namespace {
 
 constexpr int kFrame = EchoDelayEstimator::kFrameSamples;
 
-struct Talkers {
-    speech::Samples far, near;
-};
-
-const Talkers& Speech() {
-    static Talkers talkers = [] {
-        static QTemporaryDir dir;
-        const std::string d = dir.path().toStdString();
-        Talkers t;
-        t.far = speech::ReadWav(speech::MakeSpeech(
-            d, "far", "one two three four five six seven eight nine ten. The weather today is cold and clear."));
-        t.near = speech::ReadWav(
-            speech::MakeSpeech(d, "near", "the quick brown fox jumps over the lazy dog, she sells sea shells."));
-        return t;
-    }();
-    return talkers;
-}
+using echo_talkers::Talkers;
+using echo_talkers::Speech;
 
 // A microphone that hears the far end lagSamples(t) later at a quarter of
 // its amplitude (zero where that is before the start), plus the near end.

@@ -2,29 +2,23 @@
 // clocks drift apart, read from the microphone and the far end alone.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <cmath>
 
 #include "audio/BandLimitedRead.h"
 #include "audio/EchoDriftTracker.h"
-#include "tests/audio/SpeechMatch.h"
+#include "tests/audio/EchoTalkers.h"
 
 namespace {
 
 constexpr int kFrame = EchoDriftTracker::kFrameSamples;
 constexpr int kReach = EchoDriftTracker::kReach;
 
-const speech::Samples& FarSpeech() {
-    static speech::Samples far = [] {
-        static QTemporaryDir dir;
-        speech::Samples once = speech::ReadWav(speech::MakeSpeech(
-            dir.path().toStdString(), "far",
-            "one two three four five six seven eight nine ten. The weather today is cold and clear."));
-        speech::Samples looped;
-        for (int i = 0; i < 4 && !once.empty(); ++i) looped.insert(looped.end(), once.begin(), once.end());
-        return looped;
-    }();
-    return far;
+// Half a minute of far-end talk.
+speech::Samples FarSpeech() {
+    const speech::Samples& once = echo_talkers::Speech().far;
+    speech::Samples looped;
+    for (int i = 0; i < 4 && !once.empty(); ++i) looped.insert(looped.end(), once.begin(), once.end());
+    return looped;
 }
 
 struct DriftCase {
@@ -38,7 +32,7 @@ void PrintTo(const DriftCase& c, std::ostream* out) { *out << c.name; }
 class EchoDrift : public ::testing::TestWithParam<DriftCase> {};
 
 TEST_P(EchoDrift, LagIsFollowedToAFractionOfASample) {
-    const speech::Samples& far = FarSpeech();
+    const speech::Samples far = FarSpeech();
     ASSERT_FALSE(far.empty()) << "espeak-ng and sox are needed";
     const DriftCase drift = GetParam();
     auto lagAt = [&](std::int64_t position) { return drift.startLag + drift.ppm * 1e-6 * position; };

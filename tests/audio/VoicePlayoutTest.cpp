@@ -1,8 +1,8 @@
 // The playback buffer against a simulated line and player, driven by a
 // simulated clock: a sender records a datagram of six frames every 120 ms,
 // the line delays or loses each one, the receiving thread takes what has
-// arrived every 20 ms and keeps the player two blocks ahead, and the player
-// takes 40 ms per block. Each frame carries its number in its first bits,
+// arrived every 20 ms and gives the player its next block whenever it gives
+// one back, and the sound driver takes 40 ms per block. Each frame carries its number in its first bits,
 // so what was played, repeated or skipped shows in the output.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,8 @@ constexpr int kFramesPerDatagram = 6;
 constexpr int kDatagramMs = 120;
 constexpr std::uint32_t kFirstStamp = 4294960000u;  // wraps during the run
 constexpr int kSpeechLoudness = 40;
+constexpr int kLead = 1;           // blocks the player is given ahead, as the audio channel does
+constexpr int kAhead = kLead + 1;  // and the one the driver holds
 
 // A frame numbered n (12 bits in its first reflection coefficients), at
 // the given amplitude in every subframe.
@@ -55,7 +57,7 @@ struct Line {
 // Runs datagrams 0..count-1 over the line and returns every frame played.
 std::vector<Played> RunLine(const Line& line, int count, VoicePlayout* watched = nullptr,
                             std::vector<int>* targets = nullptr) {
-    VoicePlayout local(2);
+    VoicePlayout local(kAhead);
     VoicePlayout& playout = watched ? *watched : local;
     struct Datagram {
         double arrivesMs;
@@ -68,38 +70,44 @@ std::vector<Played> RunLine(const Line& line, int count, VoicePlayout* watched =
     std::stable_sort(line_.begin(), line_.end(),
                      [](const Datagram& a, const Datagram& b) { return a.arrivesMs < b.arrivesMs; });
     std::vector<Played> played;
-    std::deque<std::vector<unsigned char>> queued;  // blocks handed to the player, the first playing
-    std::int64_t playingEnds = 0;
+    std::deque<std::vector<unsigned char>> handed;  // given to the player, not yet taken by its driver
+    std::int64_t soundingEnds = 0;                  // when the block the driver plays now ends
     std::size_t delivered = 0;
     const std::int64_t endMs = (count + 20) * kDatagramMs;
     for (std::int64_t now = 0; now < endMs; ++now) {
-        if (!queued.empty() && now >= playingEnds) queued.pop_front();
-        if (!queued.empty() && now >= playingEnds) playingEnds = now + VoicePlayout::kBlockMs;
-        if (now % 20 != 7) continue;  // the receiving thread's pass
-        for (; delivered < line_.size() && line_[delivered].arrivesMs <= now; ++delivered) {
-            int n = line_[delivered].n;
-            unsigned char payload[3 * VoicePlayout::kBlockBytes];
-            for (int b = 0; b < 3; ++b) {
-                GsmFrame::ToBlock(NumberedFrame(n * 6 + 2 * b, line.loudness(n)),
-                                  NumberedFrame(n * 6 + 2 * b + 1, line.loudness(n)),
-                                  payload + b * VoicePlayout::kBlockBytes);
-            }
-            playout.Arrive(kFirstStamp + std::uint32_t((n + 1) * kDatagramMs), payload, sizeof payload, now);
-        }
-        if (targets) targets->push_back(playout.TargetMs(now));
-        unsigned char block[VoicePlayout::kBlockBytes];
-        while (queued.size() < 2 && playout.NextBlock(now, int(queued.size()), block)) {
-            // When this block will sound: behind the ones queued.
-            std::int64_t startsAt = queued.empty() ? now : playingEnds + std::int64_t(queued.size() - 1) * 40;
-            if (queued.empty()) playingEnds = now + VoicePlayout::kBlockMs;
-            queued.emplace_back(block, block + sizeof block);
+        // The driver takes the next block as the one before ends (or at
+        // once when it has none), and the player gives its buffer back.
+        bool returned = false;
+        if (!handed.empty() && now >= soundingEnds) {
             for (int f = 0; f < 2; ++f) {
-                GsmFrame frame = GsmFrame::FromBlock(block, f);
+                GsmFrame frame = GsmFrame::FromBlock(handed.front().data(), f);
                 int number = NumberOf(frame);
                 bool repeat = !played.empty() && played.back().number == number;
                 double spokenMs = (number / 6) * double(kDatagramMs) + (number % 6) * 20;
-                played.push_back({number, repeat, frame.Loudness(), double(startsAt + 20 * f) - spokenMs});
+                played.push_back({number, repeat, frame.Loudness(), double(now + 20 * f) - spokenMs});
             }
+            handed.pop_front();
+            soundingEnds = now + VoicePlayout::kBlockMs;
+            returned = true;
+        }
+        bool pass = now % 20 == 7;  // the receiving thread's pass
+        if (pass) {
+            for (; delivered < line_.size() && line_[delivered].arrivesMs <= now; ++delivered) {
+                int n = line_[delivered].n;
+                unsigned char payload[3 * VoicePlayout::kBlockBytes];
+                for (int b = 0; b < 3; ++b) {
+                    GsmFrame::ToBlock(NumberedFrame(n * 6 + 2 * b, line.loudness(n)),
+                                      NumberedFrame(n * 6 + 2 * b + 1, line.loudness(n)),
+                                      payload + b * VoicePlayout::kBlockBytes);
+                }
+                playout.Arrive(kFirstStamp + std::uint32_t((n + 1) * kDatagramMs), payload, sizeof payload, now);
+            }
+            if (targets) targets->push_back(playout.TargetMs(now));
+        }
+        if (!pass && !returned) continue;
+        unsigned char block[VoicePlayout::kBlockBytes];
+        while (int(handed.size()) < kLead && playout.NextBlock(now, block)) {
+            handed.emplace_back(block, block + sizeof block);
         }
     }
     return played;
@@ -189,7 +197,7 @@ TEST(VoicePlayout, TheTargetFollowsJitterUpAndBackDown) {
     Line line;
     // 0..100 ms of jitter from 2.4 s to 7.2 s.
     line.lateMs = [](int n) { return (n >= 20 && n < 60) ? (n * 37 % 101) : 0.0; };
-    VoicePlayout playout(2);
+    VoicePlayout playout(kAhead);
     std::vector<int> targets;  // one per 20 ms pass
     std::vector<Played> played = RunLine(line, 140, &playout, &targets);
     auto targetAt = [&](double seconds) { return targets[std::size_t(seconds * 50)]; };
@@ -230,6 +238,25 @@ TEST(VoicePlayout, QuietFramesAreWhereTheBufferShrinks) {
             EXPECT_EQ((skipped / 6) % 2, 1) << "frame " << skipped << " was skipped in speech";
         }
     }
+}
+
+TEST(VoicePlayout, MadeUpStampsAndFloodsKeepTheBufferWithinItsBounds) {
+    // Stamps that leap back and forth by up to 2^31 ms, tens of thousands
+    // of datagrams within a second, and whatever lengths: the target stays
+    // within its bound and the player keeps getting whole blocks.
+    VoicePlayout playout(kAhead);
+    std::vector<unsigned char> payload(62 * VoicePlayout::kBlockBytes, 0x5a);
+    std::uint32_t stamp = 1;
+    unsigned char block[VoicePlayout::kBlockBytes];
+    int blocks = 0;
+    for (int i = 0; i < 20000; ++i) {
+        stamp += (i % 3 == 0) ? 0x7fffffffu : std::uint32_t(i * 7919);
+        std::int64_t now = i / 20;  // a thousand milliseconds in all
+        playout.Arrive(stamp, payload.data(), std::uint32_t((i % 62 + 1) * VoicePlayout::kBlockBytes), now);
+        if (playout.NextBlock(now, block)) ++blocks;
+        ASSERT_LE(playout.TargetMs(now), VoicePlayout::kMaxTargetMs);
+    }
+    EXPECT_GT(blocks, 0);
 }
 
 }  // namespace

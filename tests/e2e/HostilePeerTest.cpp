@@ -175,6 +175,14 @@ bool RealCallerGetsThrough(PhoneProcess& phone, int timeoutMs, bool answered = t
     return caller.ReadUntil(msg::kCallAccept, answer, 5000 * kSlowdown);
 }
 
+// A copy that answers calls takes the peer's: true once the copy has sent
+// the peer `until` (its VideoReady or VoiceReady).
+bool CallFromPeer(PhoneProcess& phone, WirePeer& peer, std::uint32_t until) {
+    if (!phone.Start(Phone("yes")) || !phone.WaitForTrace("control listening")) return false;
+    WireMessage m;
+    return Dial(peer, kStranger, 15000) && peer.Send(msg::kCallRequest, "0" + kName) && peer.ReadUntil(until, m);
+}
+
 struct ConsentCase {
     const char* what;
     std::vector<std::string> messages;  // sent in this order after the connection is accepted
@@ -584,13 +592,8 @@ TEST(HostilePeer, ABandwidthWithoutVideoBudgetStopsTheVideoOfItsCallOnly) {
 // peer stops listening, three attempts fail and the status stays so.
 TEST(HostilePeer, AVideoConnectionThePeerClosedIsMadeAgainStartingWithFormatAndKeyFrame) {
     PhoneProcess phone;
-    ASSERT_TRUE(phone.Start(Phone("yes")));
-    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
     WirePeer peer;
-    ASSERT_TRUE(Dial(peer, kStranger, 15000));
-    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
-    WireMessage m;
-    ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << phone.Trace();
+    ASSERT_TRUE(CallFromPeer(phone, peer, msg::kVoiceReady)) << phone.Trace();
     auto video = std::make_unique<WirePeer>();
     ASSERT_TRUE(video->Listen(kStranger, port::kVideo));
     ASSERT_TRUE(peer.Send(msg::kVideoReady));
@@ -626,13 +629,8 @@ TEST(HostilePeer, ThePeerReconnectsItsVideoAfterItsConnectionEnded) {
         bool oversized;  // the connection ends with a message too long to take
     } cases[] = {{"after an oversized message", true}, {"after the peer closed it", false}};
     PhoneProcess phone;
-    ASSERT_TRUE(phone.Start(Phone("yes")));
-    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
     WirePeer peer;
-    ASSERT_TRUE(Dial(peer, kStranger, 5000));
-    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
-    WireMessage m;
-    ASSERT_TRUE(peer.ReadUntil(msg::kVideoReady, m)) << phone.Trace();  // the phone listens on 6110
+    ASSERT_TRUE(CallFromPeer(phone, peer, msg::kVideoReady)) << phone.Trace();  // the phone listens on 6110
     std::string format(16, '\0');
     PutLe32(reinterpret_cast<unsigned char*>(format.data()), 1);
     PutLe32(reinterpret_cast<unsigned char*>(format.data()) + 4, 176);

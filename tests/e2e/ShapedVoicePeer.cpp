@@ -22,7 +22,7 @@ constexpr int kDeliveryMs = 120;
 constexpr int kDeliveryBytes = 195;  // three 65-byte blocks
 constexpr std::uint32_t kFirstStamp = 500000;
 constexpr int kLeadInMs = 300;  // between the phone's "voice ready" and the clip's start
-constexpr int kTailMs = 1500;   // after the last datagram, for the phone to play what it holds
+constexpr int kTailMs = 800;    // after the last datagram, for the phone to play what it holds (at most 420 ms)
 
 // When datagram n leaves a sender that sends each delivery once recorded.
 double RecordedAt(int n) { return (n + 1) * double(kDeliveryMs); }

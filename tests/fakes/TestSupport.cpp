@@ -1,14 +1,36 @@
 #include "tests/fakes/TestSupport.h"
 
+#include <sys/socket.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <thread>
 
 namespace testing_support {
+
+long ReceiveStamped(int connection, unsigned char* data, std::size_t size, double& arrivedMs) {
+    iovec io{data, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    long got = ::recvmsg(connection, &message, 0);
+    timespec stamp{};
+    clock_gettime(CLOCK_REALTIME, &stamp);
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+    }
+    arrivedMs = double(stamp.tv_sec) * 1000.0 + double(stamp.tv_nsec) / 1e6;
+    return got;
+}
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;

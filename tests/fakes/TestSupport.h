@@ -4,6 +4,7 @@
 // message target that records what reaches it.
 
 #include <QTemporaryDir>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ void PumpFor(int ms);
 // widget that ignores the press hands it on to its parents); whether
 // someone took the press.
 bool PressKey(QObject* target, int key);
+
+// One read of up to size bytes from a connected socket, and when the kernel
+// took its last byte (ms of the real-time clock; the time of the read when
+// the socket gives no stamp: SO_TIMESTAMPNS was not on when it arrived).
+// Returns what recvmsg returns.
+long ReceiveStamped(int connection, unsigned char* data, std::size_t size, double& arrivedMs);
 
 // Points XDG_CONFIG_HOME at a fresh temporary folder for its lifetime.
 class TempConfigHome {

@@ -54,8 +54,7 @@ void Handle(const PacketBuffer& message) {
         harness->playout.Arrive(message.stamp, message.payload, message.length, harness->nowMs);
     }
     unsigned char block[VoicePlayout::kBlockBytes];
-    while (harness->player.Pending() < 2 &&
-           harness->playout.NextBlock(harness->nowMs, harness->player.Pending(), block)) {
+    while (harness->player.Pending() < 2 && harness->playout.NextBlock(harness->nowMs, block)) {
         harness->player.Play(block, sizeof block);
     }
 }

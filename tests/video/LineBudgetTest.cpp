@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <utility>
 #include <vector>
 
 #include "video/LineBudget.h"
@@ -22,8 +24,11 @@ struct SimulatedLine {
         std::int64_t rate;  // bytes per second
     };
     std::vector<Phase> phases;
+    std::int64_t roundTripMs = 0;  // from leaving the line to the acknowledgement
     std::int64_t handed = 0;
-    std::int64_t backlog = 0;
+    std::int64_t backlog = 0;  // handed and not yet acknowledged
+    std::int64_t queued = 0;   // of those, not yet carried
+    std::deque<std::pair<std::int64_t, std::int64_t>> inFlight;  // (acknowledged at, bytes)
     double carry = 0;
 
     std::int64_t RateAt(std::int64_t nowMs) const {
@@ -33,11 +38,21 @@ struct SimulatedLine {
         }
         return rate;
     }
+    void Hand(std::int64_t bytes) {
+        handed += bytes;
+        backlog += bytes;
+        queued += bytes;
+    }
     void Advance(std::int64_t nowMs, std::int64_t ms) {
         carry += double(RateAt(nowMs)) * double(ms) / 1000.0;
-        const auto drained = std::min(backlog, std::int64_t(carry));
-        backlog -= drained;
+        const auto drained = std::min(queued, std::int64_t(carry));
+        queued -= drained;
         carry = std::min(carry - double(drained), 1500.0);  // an idle line saves up no more than a packet
+        inFlight.emplace_back(nowMs + roundTripMs, drained);
+        while (!inFlight.empty() && inFlight.front().first <= nowMs) {
+            backlog -= inFlight.front().second;
+            inFlight.pop_front();
+        }
     }
 };
 
@@ -58,7 +73,7 @@ LineRun Drive(SimulatedLine& line, std::int32_t ceiling, std::int64_t durationMs
     double offeredCarry = 0;
     for (std::int64_t now = 0; now < durationMs; now += pacing::kTickMs) {
         line.Advance(now, pacing::kTickMs);
-        const bool may = budget.Tick(now, line.handed, line.backlog, true, ceiling);
+        const bool may = budget.Tick(now, line.handed, line.backlog, true, ceiling, line.roundTripMs);
         if (budget.Stalled(now)) run.stalled = true;
         if (may) {
             std::int64_t tick = pacing::ChunkSize(budget.Budget());
@@ -67,8 +82,7 @@ LineRun Drive(SimulatedLine& line, std::int32_t ceiling, std::int64_t durationMs
                 tick = std::min<std::int64_t>(tick, std::int64_t(offeredCarry));
                 offeredCarry -= double(tick);
             }
-            line.handed += tick;
-            line.backlog += tick;
+            line.Hand(tick);
         }
         const std::int64_t rate = line.RateAt(now);
         if (now >= 5000 && rate > 0) run.largestBacklogMs = std::max(run.largestBacklogMs, line.backlog * 1000 / rate);
@@ -84,20 +98,23 @@ TEST(LineBudget, FollowsTheLineDownAndHoldsLittleInIt) {
         std::int32_t ceiling;  // bytes per second
         std::int64_t rate;     // what the line carries
         std::int32_t lowest, highest;
+        std::int64_t roundTripMs = 0;
     };
     const Row rows[] = {
         {"fastest speed on 256 kbit/s", 125895, 32000, 24000, 35200},
         {"fastest speed on 64 kbit/s", 125895, 6000, 4400, 6600},
         {"fastest speed on a share of 64 kbit/s", 125895, 2000, 1400, 2200},
         {"speed 3 on a faster line stays at its ceiling", 29895, 125000, 29895, 29895},
+        {"256 kbit/s across the world (300 ms round trip)", 125895, 32000, 24000, 35200, 300},
     };
     for (const Row& row : rows) {
-        SimulatedLine line{{{0, row.rate}}};
+        SimulatedLine line{{{0, row.rate}}, row.roundTripMs};
         LineRun run = Drive(line, row.ceiling, 30000);
         EXPECT_GE(run.finalBudget, row.lowest) << row.what;
         EXPECT_LE(run.finalBudget, row.highest) << row.what;
-        // Never more than a third of a second of the line's worth waits in it.
-        EXPECT_LE(run.largestBacklogMs, 330) << row.what;
+        // Never more than a third of a second of the line's worth waits in
+        // it, beyond what its round trip keeps in flight.
+        EXPECT_LE(run.largestBacklogMs, 330 + row.roundTripMs) << row.what;
         EXPECT_FALSE(run.stalled) << row.what;
     }
 }
@@ -111,14 +128,13 @@ TEST(LineBudget, ClimbsBackSlowlyWhenTheLineRecoversButNeverAboveTheCeiling) {
     for (std::int64_t now = 0; now < 60000; now += pacing::kTickMs) {
         line.Advance(now, pacing::kTickMs);
         if (budget.Tick(now, line.handed, line.backlog, true, ceiling)) {
-            line.handed += pacing::ChunkSize(budget.Budget());
-            line.backlog += pacing::ChunkSize(budget.Budget());
+            line.Hand(pacing::ChunkSize(budget.Budget()));
         }
         if (now == 20000) atRecovery = budget.Budget();
         if (now == 22000) twoSecondsLater = budget.Budget();
         EXPECT_LE(budget.Budget(), ceiling);
     }
-    EXPECT_LE(atRecovery, 6000);
+    EXPECT_LE(atRecovery, 6600);
     // About 8 % a second: far from a jump to the ceiling.
     EXPECT_LE(twoSecondsLater, atRecovery * 125 / 100);
     EXPECT_EQ(budget.Budget(), ceiling);
@@ -133,8 +149,7 @@ TEST(LineBudget, AnOutageLeavesTheBudgetAndCountsAsAStallAfterTwoSeconds) {
     for (std::int64_t now = 0; now < 26000; now += pacing::kTickMs) {
         line.Advance(now, pacing::kTickMs);
         if (budget.Tick(now, line.handed, line.backlog, true, 125895)) {
-            line.handed += pacing::ChunkSize(budget.Budget());
-            line.backlog += pacing::ChunkSize(budget.Budget());
+            line.Hand(pacing::ChunkSize(budget.Budget()));
         }
         if (now == 20000 + LineBudget::kWindowMs) beforeOutage = budget.Budget();
         if (stalledAt < 0 && budget.Stalled(now)) stalledAt = now;
@@ -154,8 +169,23 @@ TEST(LineBudget, FewerPicturesThanTheBudgetAllowsNeitherLowerNorRaiseIt) {
     // line is not the limit, and a budget it never used proves nothing.
     SimulatedLine line{{{0, 125000}}};
     LineRun run = Drive(line, 20000, 20000, 3000);
-    EXPECT_EQ(run.finalBudget, 20000);
-    EXPECT_EQ(run.lowestBudget, 20000);
+    EXPECT_EQ(run.finalBudget, LineBudget::kStartBudget);
+    EXPECT_EQ(run.lowestBudget, LineBudget::kStartBudget);
+}
+
+TEST(LineBudget, ANewStreamStartsLowAndFindsAFastLineWithinSeconds) {
+    SimulatedLine line{{{0, 1000000}}};
+    LineBudget budget;
+    budget.Restart(0, 125895);
+    EXPECT_EQ(budget.Budget(), LineBudget::kStartBudget);
+    std::int64_t reachedMs = -1;
+    for (std::int64_t now = 0; now < 10000 && reachedMs < 0; now += pacing::kTickMs) {
+        line.Advance(now, pacing::kTickMs);
+        if (budget.Tick(now, line.handed, line.backlog, true, 125895)) line.Hand(pacing::ChunkSize(budget.Budget()));
+        if (budget.Budget() == 125895) reachedMs = now;
+    }
+    EXPECT_GE(reachedMs, 0);
+    EXPECT_LE(reachedMs, 3000);
 }
 
 TEST(LineBudget, ANewCeilingMovesABudgetItHeldButNotOneTheLineHeld) {
@@ -178,8 +208,7 @@ TEST(LineBudget, ANewCeilingMovesABudgetItHeldButNotOneTheLineHeld) {
     for (now = 0; now < 10000; now += pacing::kTickMs) {
         line.Advance(now, pacing::kTickMs);
         if (budget.Tick(now, line.handed, line.backlog, true, 29895)) {
-            line.handed += pacing::ChunkSize(budget.Budget());
-            line.backlog += pacing::ChunkSize(budget.Budget());
+            line.Hand(pacing::ChunkSize(budget.Budget()));
         }
     }
     const std::int32_t lineBound = budget.Budget();

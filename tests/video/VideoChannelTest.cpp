@@ -243,8 +243,8 @@ TEST_F(VideoChannelTest, TheNewSizeIsAnnouncedAheadOfItsFramesEvenWhenTheQueueIs
 
 // At the slowest line, the largest picture and the finest quality no frame
 // fits: each is coded again coarser until it leaves within the ticks a
-// frame may take, starting with a key frame, which even at the coarsest
-// quality may need more, but leaves within 2 s.
+// frame may take or the quality is the coarsest, starting with a key frame;
+// even the coarsest frames of the largest picture leave within 2 s.
 TEST_F(VideoChannelTest, AtTheSlowestLineEveryFrameIsCodedCoarserUntilItLeavesInTime) {
     SettingsStore::WriteNumber(settings::kUserInfo, "VideoQuality", 10);
     camera.Resize(352, 288);
@@ -257,8 +257,7 @@ TEST_F(VideoChannelTest, AtTheSlowestLineEveryFrameIsCodedCoarserUntilItLeavesIn
     for (std::size_t i = 1; i < messages.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(messages[i].stamp, std::uint32_t(i - 1));  // none was dropped
-        const std::int64_t ticks = pacing::FrameTicks(std::int32_t(messages[i].payload.size()), chunk);
-        EXPECT_LE(ticks, i == 1 ? 2000 / pacing::kTickMs : pacing::kMaxFrameTicks);
+        EXPECT_LE(pacing::FrameTicks(std::int32_t(messages[i].payload.size()), chunk), 2000 / pacing::kTickMs);
     }
 }
 
@@ -304,20 +303,10 @@ TEST_F(VideoChannelTest, AtTheSlowestLineNoSecondCarriesMoreThanTheBudget) {
         pollfd readable{reader.Descriptor(), POLLIN, 0};
         if (poll(&readable, 1, 200) <= 0) continue;
         // One byte at a time, so each byte gets the arrival time of its own segment.
-        char byte;
-        iovec part{&byte, 1};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
-        msghdr read{};
-        read.msg_iov = &part;
-        read.msg_iovlen = 1;
-        read.msg_control = control;
-        read.msg_controllen = sizeof control;
-        ASSERT_EQ(recvmsg(reader.Descriptor(), &read, 0), 1);
-        const cmsghdr* stamp = CMSG_FIRSTHDR(&read);
-        if (!stamp || stamp->cmsg_type != SCM_TIMESTAMPNS) continue;  // arrived before the stamps were on
-        timespec at;
-        std::memcpy(&at, CMSG_DATA(stamp), sizeof at);
-        const long ms = long(at.tv_sec) * 1000 + at.tv_nsec / 1000000;
+        unsigned char byte;
+        double arrivedMs = 0;
+        ASSERT_EQ(testing_support::ReceiveStamped(reader.Descriptor(), &byte, 1, arrivedMs), 1);
+        const long ms = long(arrivedMs);
         if (firstMs < 0) firstMs = ms + 1000;  // from a second into the stream
         if (ms < firstMs) continue;
         if (ms >= firstMs + kSeconds * 1000) break;

@@ -13,10 +13,12 @@ constexpr std::uint32_t kBestQuality = 10000;
 // A negative value fixes the encoder's speed step; a positive one lets it
 // pick from its idea of the frame period, which at these sizes is always its
 // slowest step. Below 352 x 288 the slowest step costs little and its detail
-// is worth it; from 352 x 288 on, step 6 codes about a third faster for under
-// 0.1 dB at equal bytes.
+// is worth it (the fastest loses 1 to 1.5 dB at equal bytes there); from
+// 352 x 288 on, the fastest step codes in two thirds of step 6's time at
+// equal luma PSNR per byte, within 0.3 dB either way across the qualities
+// (bench/video_codec_bench, bench/compare_peer.sh).
 constexpr int kSmallPictureSpeed = -4;
-constexpr int kLargePictureSpeed = -6;
+constexpr int kLargePictureSpeed = -16;
 constexpr int kLargePicturePixels = 352 * 288;
 constexpr unsigned kTargetKbps = 100000;  // far above any frame: the quantiser alone decides the size
 constexpr int kFramesPerSecondTimebase = 10;

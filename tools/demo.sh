@@ -4,8 +4,9 @@
 # folder, both with the "Test pattern" camera. Sound comes from the sound
 # card when there is one; otherwise each copy speaks a sentence made with
 # espeak-ng (wav:) and writes what it hears beside its settings. The call is
-# answered at once; closing either window ends the call: the other copy
-# says that the peer hung up and closes when its user has read it. The
+# answered at once; closing either window ends the call and the other copy
+# says that the peer hung up: the callee then waits for the next call
+# (close it to end the demo), the caller, started for this one call, ends. The
 # callee's windows go on the left half of the screen, the caller's on the
 # right (xdotool), so both calls' pictures are seen at once.
 #
@@ -92,5 +93,5 @@ place "$CALLER" "$HALF"
 trap 'kill -TERM "$CALLER" "$CALLEE" 2>/dev/null || true' INT TERM
 echo "demo: calling; close either window to hang up (logs in $WORK)" >&2
 wait -n "$CALLER" "$CALLEE" || true
-echo "demo: call ended; the other copy tells its user the peer hung up and closes after OK" >&2
+echo "demo: call ended; close the callee's window to end the demo" >&2
 wait || true

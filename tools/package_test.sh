@@ -107,17 +107,22 @@ call() {
   done
   sleep 2  # two seconds of voice
   kill -TERM "$caller"
-  # The callee tells its user that the peer hung up, and ends.
+  # The callee tells its user that the peer hung up and waits for the next
+  # call; SIGTERM ends it as its exit button does.
   wait "$caller" || true
+  wait_trace callee "상대방이 연결을 끊었읍니다"
+  for _ in $(seq 100); do [ "$(grep -c "control listening" "$root/tmp/callee/trace.txt")" -ge 2 ] && break; sleep 0.1; done
+  kill -TERM "$callee"
   for _ in $(seq 100); do kill -0 "$callee" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$callee" 2>/dev/null && { kill -KILL "$callee"; fail "the callee did not end after the hang-up"; }
+  kill -0 "$callee" 2>/dev/null && fail "the callee did not end: $(tail -5 "$root/tmp/callee/trace.txt")"
   wait "$callee" || true
 }
 export -f copy wait_trace call fail
 export root exec_line
 unshare -n bash -c call
 heard=$(sox "$root/tmp/callee/heard.wav" -n stat 2>&1 | sed -n 's/^RMS *amplitude: *//p')
-awk -v rms="$heard" 'BEGIN { exit !(rms > 0.05) }' || fail "the callee heard no tone (RMS $heard)"
+# Played at the phone's own volume (30 % at first): far above silence still.
+awk -v rms="$heard" 'BEGIN { exit !(rms > 0.02) }' || fail "the callee heard no tone (RMS $heard)"
 echo "package_test: a call between two installed copies: video both ways, the callee heard the tone (RMS $heard)"
 
 apt_quiet remove kovany-phone

@@ -179,21 +179,25 @@ first_pid=${pids[-1]}
 shot box-first-run.png "$(window_id "$(t 알림 Notice)" "$first_pid")"
 kill "$first_pid"
 
+# waiting_copy NAME ADDRESS: one more copy, waiting for calls; its process in copy_pid.
+waiting_copy() {
+  home "$1" "$2"
+  start "$1"
+  copy_pid=${pids[-1]}
+  wait_trace "$1" "display state 0"
+}
+
 # A dial where nothing waits fails with a box.
-home lone 127.0.0.6
-start lone
-lone_pid=${pids[-1]}
-wait_trace lone "display state 0"
+waiting_copy lone 127.0.0.6
+lone_pid=$copy_pid
 command 1003 lone 127.0.0.9
 shot box-connect-failed.png "$(window_id "$(t 에러 Error)" "$lone_pid")"
 kill "$lone_pid"
 
 # A call the callee is asked about and refuses (Escape is "no"): the
 # caller is told.
-home asker 127.0.0.4
-start asker
-asker_pid=${pids[-1]}
-wait_trace asker "display state 0"
+waiting_copy asker 127.0.0.4
+asker_pid=$copy_pid
 command 1003 asker 127.0.0.3
 question=$(window_id "$(t '통화 요청' 'Call request')" "$callee_pid")
 shot box-call-request.png "$question"

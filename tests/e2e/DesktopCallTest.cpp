@@ -5,10 +5,8 @@
 // and press Return once, see the peer's picture, confirm the settings
 // mid-call, rest the pointer on the local video window's buttons, press the
 // control bar's disconnect button.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -24,6 +22,7 @@
 #include <string>
 
 #include "tests/e2e/PhoneProcess.h"
+#include "tests/e2e/PrivateDaemon.h"
 #include "ui/DialogUnits.h"
 #include "ui/SkinPainter.h"
 
@@ -35,49 +34,13 @@ bool OnPath(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// An X server of our own on the first free display, gone with the object.
-class PrivateXServer {
-  public:
-    bool Start() {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(fds[1], 3);
-            int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        char number[16] = {};
-        ssize_t n = ::read(fds[0], number, sizeof number - 1);  // Xvfb writes it once it is ready
-        ::close(fds[0]);
-        if (pid_ < 0 || n <= 0) return false;
-        display_ = ":" + std::string(number, std::strlen(number) - (number[n - 1] == '\n'));
-        return true;
-    }
-    ~PrivateXServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 class DesktopCall : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("import")) {
             GTEST_SKIP() << "Xvfb, xdotool and ImageMagick are needed (tools/setup.sh installs them)";
         }
-        ASSERT_TRUE(x.Start());
+        ASSERT_TRUE(x.Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}));
     }
 
     PhoneProcess::Options OnTheDesktop(const std::string& address, const std::string& messageAnswer) {
@@ -85,7 +48,7 @@ class DesktopCall : public ::testing::Test {
         options.settings["USERINFO/UseVideo"] = "0";
         options.settings["USERINFO/UseAudio"] = "1";
         options.settings["USERINFO/CAPTUREDRIVER"] = "Test pattern";
-        options.environment["DISPLAY"] = x.Display();
+        options.environment["DISPLAY"] = Display();
         options.environment["QT_QPA_PLATFORM"] = "xcb";
         options.messageAnswer = messageAnswer;
         return options;
@@ -93,7 +56,7 @@ class DesktopCall : public ::testing::Test {
 
     // Runs xdotool (or another X client) on our display; its output.
     std::string Run(const std::string& command) {
-        std::string full = "DISPLAY=" + x.Display() + " " + command + " 2>/dev/null";
+        std::string full = "DISPLAY=" + Display() + " " + command + " 2>/dev/null";
         std::string output;
         if (FILE* pipe = ::popen(full.c_str(), "r")) {
             char buffer[4096];
@@ -187,7 +150,9 @@ class DesktopCall : public ::testing::Test {
         return yellow;
     }
 
-    PrivateXServer x;
+    std::string Display() const { return ":" + x.Address(); }  // Xvfb writes its display's number
+
+    e2e::PrivateDaemon x;  // an X server of our own, on the first free display
 };
 
 TEST_F(DesktopCall, AUserConnectsFromTheMenuSeesThePeerAndHangsUpWithTheBar) {

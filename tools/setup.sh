@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth xdotool sox espeak-ng ffmpeg imagemagick iproute2
   clang-14 libclang-rt-14-dev
+  baresip-core baresip-ffmpeg baresip-x11 vpx-tools  # bench/compare_peer.sh's opponent and reference coder
 )
 missing=()
 for p in "${packages[@]}"; do

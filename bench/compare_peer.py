@@ -11,8 +11,8 @@ baresip through its x11 display and selfview window), and the same bytes on
 the wire each way. baresip's VP8 encoder (Debian's 1.0.0) codes at nearly
 its coarsest quantiser whatever video_bitrate says, so its bytes cannot be
 raised to this phone's: this phone's VideoQuality is set instead, over short
-calibration calls, to the step whose loopback bytes come nearest baresip's
-(a third argument fixes it).
+calibration calls, to the step whose loopback bytes come nearest those of
+baresip's first call (a third argument fixes it).
 
 Over a window of each call, for both copies together: CPU ms per video
 frame sent + received, CPU ms per call-second, the larger copy's peak
@@ -310,11 +310,14 @@ def main():
         runs = {"this phone": [], "baresip": []}
         quality = QUALITY
         if quality is None:
-            target = run_baresip(work, speech, clip, BARESIP_BITRATE, CALIBRATION_SECONDS)["bytes/s each way"]
-            quality = calibrate_phone(work, speech, target)
+            # A full-length call: baresip's first seconds carry more bytes
+            # than the rest, this phone's do not.
+            runs["baresip"].append(run_baresip(work, speech, clip, BARESIP_BITRATE, SECONDS))
+            quality = calibrate_phone(work, speech, runs["baresip"][0]["bytes/s each way"])
         for rep in range(REPS):
-            theirs = run_baresip(work, speech, clip, BARESIP_BITRATE, SECONDS)
-            runs["baresip"].append(theirs)
+            if len(runs["baresip"]) == rep:
+                runs["baresip"].append(run_baresip(work, speech, clip, BARESIP_BITRATE, SECONDS))
+            theirs = runs["baresip"][rep]
             phone = run_phone(work, speech, str(rep), quality, SECONDS)
             runs["this phone"].append(phone)
             for name, results in runs.items():

@@ -88,7 +88,12 @@ place "$CALLEE" 0
 # A launcher-less command line with an address: call at once, end after the call.
 XDG_CONFIG_HOME=$WORK/caller KOVANY_TRACE=1 "$PHONE" "x,127.0.0.3" 2>"$WORK/caller.log" &
 CALLER=$!
-for _ in $(seq 100); do grep -q "display state 3" "$WORK/caller.log" 2>/dev/null && break; sleep 0.1; done
+# Without a launcher the callee asks its user; the demo answers yes for it.
+for _ in $(seq 100); do
+  grep -q "display state 3" "$WORK/caller.log" 2>/dev/null && break
+  grep -q "message box \[" "$WORK/callee.log" 2>/dev/null && XDG_CONFIG_HOME=$WORK/callee "$PHONE" --answer yes >/dev/null 2>&1 || true
+  sleep 0.1
+done
 place "$CALLER" "$HALF"
 trap 'kill -TERM "$CALLER" "$CALLEE" 2>/dev/null || true' INT TERM
 echo "demo: calling; close either window to hang up (logs in $WORK)" >&2

@@ -49,7 +49,13 @@ bool CommandConnection::AnswerLines() {
         // is read from this connection, and it is not idle, until it ends.
         notifier_.setEnabled(false);
         idle_.stop();
+        running_ = true;
         std::string answer = answerer_(line);
+        running_ = false;
+        if (fd_ < 0) {  // closed meanwhile: nobody to answer
+            ReportClosed();
+            return false;
+        }
         if (!WriteLine(answer)) {
             Close();
             return false;
@@ -81,5 +87,9 @@ void CommandConnection::Close() {
     idle_.stop();
     ::close(fd_);
     fd_ = -1;
+    if (!running_) ReportClosed();
+}
+
+void CommandConnection::ReportClosed() {
     if (closed_) closed_(this);
 }

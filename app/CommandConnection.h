@@ -5,7 +5,10 @@
 // CommandRequest::kMaxLine (answered with an error first, nothing of it
 // run), when the peer closes, when an answer cannot be written at once, and
 // when no whole request has arrived for kIdleMs since it opened or since
-// its last answer.
+// its last answer. A request may run a dialog with its own event loop: a
+// connection closed meanwhile (its client left) tells its owner only once
+// that request has returned, so it is never freed under it, and the
+// request's answer is dropped.
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -37,10 +40,12 @@ class CommandConnection : public QObject {
     bool AnswerLines();
     bool WriteLine(const std::string& text);
     void Close();
+    void ReportClosed();
 
     int fd_;
     QSocketNotifier notifier_;
     QTimer idle_;
+    bool running_ = false;  // a request of this connection is being answered
     std::string buffer_;
     Answerer answerer_;
     std::function<void(CommandConnection*)> closed_;

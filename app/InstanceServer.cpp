@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,12 +32,20 @@ bool SameUser(int fd) {
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::getuid();
 }
 
-// Whether the socket's folder belongs to this user and nobody else may enter it.
+// Whether the socket's folder is a folder (not a link to one) of this user
+// that nobody else may enter; when it is not, says so in one line. Another
+// user's folder would let that user keep the phone from starting and read
+// every request sent to it.
 bool PrivateFolder(const std::string& socketPath) {
     struct stat info {};
     std::string folder = socketPath.substr(0, socketPath.rfind('/'));
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
-           (info.st_mode & 077) == 0;
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+        (info.st_mode & 077) == 0) {
+        return true;
+    }
+    std::fprintf(stderr, "kovany-phone: %s is not a folder of this user's own that only this user may enter: not used\n",
+                 folder.c_str());
+    return false;
 }
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
@@ -105,14 +114,16 @@ InstanceServer::~InstanceServer() {
 }
 
 // The socket lives in a folder only this user can enter: the runtime folder,
-// or a private folder under /tmp made for it.
+// or a private folder in the temporary folder made for it.
 std::string InstanceServer::SocketPath() {
     std::string folder;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
         folder = runtime;
     } else {
-        folder = "/tmp/kovany-phone-" + std::to_string(::getuid());
-        ::mkdir(folder.c_str(), 0700);
+        const char* temporary = std::getenv("TMPDIR");
+        folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/kovany-phone-" +
+                 std::to_string(::getuid());
+        ::mkdir(folder.c_str(), 0700);  // one already there is checked before use
     }
     const char* display = std::getenv("DISPLAY");
     std::string key = std::to_string(::getuid()) + '\n' + (display ? display : "") + '\n' + SettingsStore::FilePath();
@@ -129,8 +140,8 @@ std::string InstanceServer::LockPath() {
 bool InstanceServer::Claim() {
     std::string path = SocketPath();
     // Through a folder others may enter, neither lock nor socket can be
-    // trusted: run alone, without taking commands, unless a copy answers.
-    if (!PrivateFolder(path)) return Request("ping").empty();
+    // trusted, nor anything that answers there: run alone, taking no commands.
+    if (!PrivateFolder(path)) return true;
     // The lock file stays: removing it would let a copy that opened the old
     // file and a copy that made a new one both hold "the" lock.
     lockFd_ = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -242,9 +253,11 @@ std::string InstanceServer::Run(const CommandRequest& request) {
 
 std::string InstanceServer::Request(const std::string& line, int timeoutMs) {
     if (line.size() + 1 > CommandRequest::kMaxLine || CommandRequest::HasControlCharacter(line)) return {};
+    std::string path = SocketPath();
+    if (!PrivateFolder(path)) return {};  // whatever listens there is not ours
     QElapsedTimer timer;
     timer.start();
-    int fd = ConnectWithin(SocketPath(), timer, timeoutMs);
+    int fd = ConnectWithin(path, timer, timeoutMs);
     if (fd < 0) return {};
     std::string text = line + '\n';
     std::string answer;

@@ -17,9 +17,12 @@
 #include <string>
 
 #include "app/CommandRequest.h"
+#include "app/DisplayPlatform.h"
 #include "app/InstanceServer.h"
 #include "app/StartUp.h"
+#include "platform/InterfaceLanguage.h"
 #include "platform/LauncherLink.h"
+#include "platform/ShownWindowTrace.h"
 
 namespace {
 
@@ -88,9 +91,12 @@ int main(int argc, char** argv) {
     std::string commandLine = JoinArguments(argc, argv, 1);
     LauncherLink::ClaimAtStart(std::strtol(commandLine.c_str(), nullptr, 10));
 
+    displayplatform::ChooseForThisDesktop();
     QApplication app(argc, argv);
     QApplication::setApplicationName("qeb");
     QApplication::setOrganizationName("RezureZezi");
+    InstallTranslations(ChooseInterfaceLanguage());
+    trace::WatchShownWindows(&app);
     StartPictureThreadsForTheRun();
     return startup::Run(commandLine);
 }

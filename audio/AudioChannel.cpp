@@ -1,13 +1,28 @@
 #include "audio/AudioChannel.h"
 
+#include <chrono>
+
 #include "platform/WindowMessages.h"
 #include "wire/PacketHeader.h"
 
 namespace {
 constexpr int kRecorderBuffers = 6;  // six buffers of 198 bytes: 120 ms per delivery
+// Blocks the player is given ahead: the one it plays. The next goes to it
+// as soon as it gives that one back, while the sound driver still holds
+// the end of it (40 ms and more).
+constexpr int kPlayerLeadBlocks = 1;
+// Taken before the first sounds: that block, and the next one while the
+// driver holds the first (its buffer holds 40 ms and more).
+constexpr int kPlayerAheadBlocks = kPlayerLeadBlocks + 1;
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 }  // namespace
 
-AudioChannel::AudioChannel() : sender_(this), receiver_(this), recorder_(&echoPath_), player_(&echoPath_) {}
+AudioChannel::AudioChannel()
+    : sender_(this), receiver_(this), recorder_(&echoPath_), player_(&echoPath_), playout_(kPlayerAheadBlocks) {}
 
 AudioChannel::~AudioChannel() {
     CloseSender();
@@ -28,8 +43,8 @@ int AudioChannel::OpenReceiver(int localPort, const std::string& peerAddress, in
 }
 
 int AudioChannel::ConnectSender(const std::string& peerAddress, int peerPort) {
-    // From the receiving socket's port when it is open: the peer takes voice
-    // from this side's voice port only.
+    // From the receiving socket's port when it is open, so a peer that takes
+    // voice from this side's voice port only hears it too.
     return sender_.Connect(peerAddress, peerPort, &receiver_) ? 1 : 0;
 }
 
@@ -46,7 +61,10 @@ void AudioChannel::CloseReceiver() {
 int AudioChannel::VoiceOn() {
     if (!OpenRecorder()) return 0;
     voiceSwitch_ = true;
-    StartSending();
+    // Between calls the microphone stays closed (a desktop shows it in use,
+    // a headset may switch to its call mode): opening it only proved that
+    // it can be opened, and the call's sender opens it again.
+    if (!StartSending()) CloseRecorder();
     return 1;
 }
 
@@ -115,6 +133,7 @@ void AudioChannel::StopSending() {
 bool AudioChannel::OpenPlayback() {
     if (playbackOpen_.load()) return true;
     if (!receiver_.IsOpen()) return false;
+    playout_.Reset();
     playbackOpen_.store(player_.Open());
     return playbackOpen_.load();
 }
@@ -125,8 +144,17 @@ void AudioChannel::ClosePlayback() {
     playbackOpen_.store(false);
 }
 
-void AudioChannel::PlayReceived(const unsigned char* data, std::uint32_t length) {
-    if (playbackOpen_.load() && player_.Pending() < WaveOutDevice::kBufferCount) player_.Play(data, length);
+void AudioChannel::PlayReceived(std::uint32_t stamp, const unsigned char* data, std::uint32_t length) {
+    if (playbackOpen_.load()) playout_.Arrive(stamp, data, length, NowMs());
+}
+
+void AudioChannel::FeedPlayer() {
+    if (!playbackOpen_.load()) return;
+    player_.BufferReturned().Reset();
+    unsigned char block[VoicePlayout::kBlockBytes];
+    while (player_.Pending() < kPlayerLeadBlocks && playout_.NextBlock(NowMs(), block)) {
+        if (!player_.Play(block, sizeof block)) break;
+    }
 }
 
 int AudioChannel::SendProcedure(WorkerThread* thread) {

@@ -7,11 +7,13 @@
 // receiving socket, bound to 6120 + role, plays every timely VoiceFrame from
 // the call's peer through the player (ten buffers, 1.2 s at most).
 //
-// The voice switch: VoiceOn opens the recorder; sending starts when both the
-// recorder and the sender are there, with notice 7 to the main window
-// (WM_USER+1003); stopping sends notice 8 and closes the recorder. A call
-// whose sender connects while the switch is on reopens the recorder, so every
-// call of a run carries voice while the switch is on.
+// The voice switch: VoiceOn checks that the recorder opens; the recorder is
+// open only while sending, which starts when the switch is on and the
+// sender is there, with notice 7 to the main window (WM_USER+1003);
+// stopping sends notice 8 and closes the recorder. A call whose sender
+// connects while the switch is on opens the recorder, so every call of a
+// run carries voice while the switch is on, and no microphone is open
+// between calls.
 //
 // All operations run on the UI thread. Order of shutting down: the recorder
 // is stopped and released before the sending thread stops, the queue is
@@ -23,6 +25,7 @@
 
 #include "audio/AudioSocket.h"
 #include "audio/EchoPath.h"
+#include "audio/VoicePlayout.h"
 #include "audio/WaveInDevice.h"
 #include "audio/WaveOutDevice.h"
 #include "platform/MessageTarget.h"
@@ -46,10 +49,16 @@ class AudioChannel {
     void VoiceOff();
     long OnSocketNotify(WParam code, LParam value);
 
-    // Called by the receiving socket's thread with each timely voice block.
-    void PlayReceived(const unsigned char* data, std::uint32_t length);
+    // Called by the receiving socket's thread with each voice message from
+    // the peer, and after each pass over the socket to keep the player fed;
+    // the thread's next pass comes early when the player gives a buffer back.
+    void PlayReceived(std::uint32_t stamp, const unsigned char* data, std::uint32_t length);
+    void FeedPlayer();
+    const Event& PlayerWantsMore() { return player_.BufferReturned(); }
 
     bool IsSending() const { return sending_.load(); }
+    // When the peer's voice was last heard (MonotonicMs; 0: not yet).
+    std::int64_t LastPeerSignMs() const { return receiver_.LastHeardMs(); }
 
   private:
     bool StartSending();
@@ -72,5 +81,6 @@ class AudioChannel {
     AudioSocket receiver_;
     WaveInDevice recorder_;
     WaveOutDevice player_;
+    VoicePlayout playout_;  // the receiving thread's; reset by OpenPlayback before it starts
     WorkerThread sendThread_;
 };

@@ -6,10 +6,15 @@
 #include "audio/AudioChannel.h"
 #include "audio/ThreadPriority.h"
 #include "audio/TickCount.h"
+#include "platform/Trace.h"
+#include "platform/MonotonicClock.h"
 
 namespace {
-constexpr int kPassMs = 20;   // the receiving thread's pause between passes
+constexpr int kPassMs = 20;   // the receiving thread's longest pause between passes
 constexpr int kRetryMs = 20;  // pause before sending again into a full socket
+// Silence of the heard port after which any of the peer's ports may take
+// over: far above a voice delivery's 120 ms and any jitter.
+constexpr std::uint32_t kSilentPortMs = 2000;
 }  // namespace
 
 using namespace voicesocket;
@@ -34,10 +39,15 @@ void AudioSocket::Send(int code, LParam value, const Event* giveUp) {
 bool AudioSocket::Connect(const std::string& address, int port, const AudioSocket* through) {
     if (open_.load()) return true;
     receivingRole_ = false;
+    peerAddress_ = address;
+    peerPort_ = port;
     bool shared = through && through->open_.load() && through->receivingRole_ && through->peerAddress_ == address &&
                   through->peerPort_ == port && socket_.ShareHandleOf(through->socket_);
     if (!shared && !socket_.Create(AsyncSocket::Kind::Datagram, 0)) return false;
-    if (!socket_.Connect(address, static_cast<std::uint16_t>(port))) {
+    socket_.SetTrafficClass(kDscp);
+    // A shared socket stays unconnected: connected, it would hear the peer's
+    // receiving port only.
+    if (!shared && !socket_.Connect(address, static_cast<std::uint16_t>(port))) {
         socket_.Close();
         Post(kConnectFailed);
         return false;
@@ -55,8 +65,9 @@ bool AudioSocket::Bind(int port) {
         Post(kBindFailed);
         return false;
     }
-    // Connected to the peer's voice port, the socket receives nothing else.
-    if (!peerAddress_.empty()) socket_.Connect(peerAddress_, static_cast<std::uint16_t>(peerPort_));
+    socket_.SetTrafficClass(kDscp);
+    heardPort_ = 0;
+    HearOnly(0);
     open_.store(true);
     Send(kBound, 0);  // synchronously, so the player is open before any datagram is read
     received_.Allocate(kOpenPayload);
@@ -89,7 +100,9 @@ AudioSocket::Arrival AudioSocket::ReadOne() {
     std::uint16_t fromPort = 0;
     long size = socket_.ReceiveFrom(receiveBuffer_, sizeof receiveBuffer_, &from, &fromPort);
     if (size < 0) return Arrival::None;
-    if (from != peerAddress_ || fromPort != peerPort_) return Arrival::Discarded;  // not the call's peer
+    // Not the call's peer: the socket filter drops these, but not those that
+    // arrived before it was set or changed.
+    if (from != peerAddress_ || (heardPort_ != 0 && fromPort != heardPort_)) return Arrival::Discarded;
     if (size > static_cast<long>(kDatagramBytes) || size < static_cast<long>(kPacketHeaderSize)) {
         return Arrival::Discarded;
     }
@@ -101,12 +114,31 @@ AudioSocket::Arrival AudioSocket::ReadOne() {
     received_.type = header.type;
     received_.stamp = header.stamp;
     if (header.length > 0) std::memcpy(received_.payload, receiveBuffer_ + kPacketHeaderSize, header.length);
+    if (header.type == msg::kVoiceFrame || header.type == msg::kVoiceStart) {
+        if (heardPort_ == 0) HearOnly(fromPort);
+        lastHeardTick_ = TickCount();
+    }
     return Arrival::Message;
 }
 
+void AudioSocket::HearOnly(std::uint16_t port) {
+    heardPort_ = port;
+    lastHeardTick_ = TickCount();
+    // Without the filter the userspace check above still holds, only a
+    // flood then takes room in the socket.
+    if (!socket_.AcceptOnlyFrom(peerAddress_, port)) {
+        trace::Line("voice filter not set (%s)", AsyncSocket::ErrorText(errno).c_str());
+    }
+}
+
+void AudioSocket::ForgetSilentPort() {
+    if (heardPort_ != 0 && TickCount() - lastHeardTick_ > kSilentPortMs) HearOnly(0);
+}
+
 void AudioSocket::HandleReceived(const WorkerThread* thread) {
+    lastHeardMs_.store(MonotonicMs());  // any message of the peer shows the line carries
     if (received_.type == msg::kVoiceFrame && received_.length > 0) {
-        if (stampFilter_.Accept(received_.stamp)) channel_->PlayReceived(received_.payload, received_.length);
+        channel_->PlayReceived(received_.stamp, received_.payload, received_.length);
     } else if (received_.type == msg::kVoiceStart) {
         Send(kVoiceStartArrived, reinterpret_cast<LParam>(received_.payload), &thread->StopEvent());
     }
@@ -115,7 +147,6 @@ void AudioSocket::HandleReceived(const WorkerThread* thread) {
 int AudioSocket::ReceiveProcedure(WorkerThread* thread) {
     auto* self = static_cast<AudioSocket*>(thread->Context());
     RaiseCurrentThreadPriority();
-    self->stampFilter_.Reset();
     while (thread->Running()) {
         // Everything waiting, so a stranger's datagrams never make the
         // peer's wait for a later pass.
@@ -124,7 +155,9 @@ int AudioSocket::ReceiveProcedure(WorkerThread* thread) {
             if (arrival == Arrival::None) break;
             if (arrival == Arrival::Message) self->HandleReceived(thread);
         }
-        thread->Pause(kPassMs);
+        self->ForgetSilentPort();
+        self->channel_->FeedPlayer();
+        Event::WaitAny({&thread->StopEvent(), &self->channel_->PlayerWantsMore()}, kPassMs);
     }
     return 0;
 }
@@ -144,7 +177,8 @@ bool AudioSocket::SendAll(const unsigned char* bytes, long length, const Event& 
     if (!bytes || length <= 0) return false;
     // A datagram goes out whole or not at all; only a full socket is waited for.
     for (;;) {
-        long sent = socket_.Send(bytes, static_cast<std::size_t>(length));
+        long sent = socket_.SendTo(bytes, static_cast<std::size_t>(length), peerAddress_,
+                                   static_cast<std::uint16_t>(peerPort_));
         if (sent == length) return true;
         if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS)) return false;
         if (stop.Wait(kRetryMs)) return false;

@@ -2,15 +2,21 @@
 // One voice datagram socket of a call, in one of two roles. The sending role
 // (Connect) sends each recorded delivery as one VoiceFrame datagram to the
 // peer's voice port. The receiving role (Bind) runs the receiving thread:
-// every 20 ms pass takes all the datagrams waiting, drops late voice and
-// hands the rest to the channel's player.
+// each pass (every 20 ms, and whenever the player gives a buffer back)
+// takes all the datagrams waiting, hands the voice to the channel's
+// playback buffer and lets the channel feed its player.
 //
 // Only the call's peer is heard: a datagram counts only when it comes from
-// the peer's address and voice port (6120 + its role). The receiving socket
-// is connected to that port, so the system drops everyone else's datagrams
-// before they take room in the socket, and a flood of them cannot push the
-// peer's voice out. A sender of the same call sends through the receiving
-// socket (the same port), so the peer sees it at this side's voice port.
+// the peer's address. The peer may send from any port of its own: its first
+// well-formed voice message fixes the port, and from then on only that port
+// is heard, until it has been silent for a while (a peer that reopens its
+// sender on a new port is heard again). Both rules are handed to the system
+// as a socket filter, so it drops everyone else's datagrams before they
+// take room in the socket, and a flood of them cannot push the peer's voice
+// out. A sender of the same call sends through the receiving socket (the
+// same port), so the peer sees it at this side's voice port; it names the
+// peer's port with each datagram, so the socket stays open to any of the
+// peer's ports.
 //
 // Voice datagrams carry exactly one message: the 12-byte header (length,
 // type, stamp, little-endian), then `length` payload bytes, at most 4,096
@@ -31,7 +37,6 @@
 #include <cstdint>
 #include <string>
 
-#include "audio/VoiceStampFilter.h"
 #include "platform/AsyncSocket.h"
 #include "platform/MessageTarget.h"
 #include "platform/WindowMessages.h"
@@ -58,6 +63,7 @@ class AudioSocket {
   public:
     static constexpr std::size_t kDatagramBytes = 4096;  // header included
     static constexpr std::uint32_t kMaxPayload = kDatagramBytes - kPacketHeaderSize;
+    static constexpr int kDscp = 46;  // EF: voice goes ahead of pictures where routers honour it
 
     explicit AudioSocket(AudioChannel* channel);
     ~AudioSocket();
@@ -65,8 +71,9 @@ class AudioSocket {
     AudioSocket& operator=(const AudioSocket&) = delete;
 
     void SetNotify(MessageTarget* window, unsigned message);
-    // The only source (address and port) whose datagrams the receiving role
-    // accepts; set before Bind.
+    // The peer: the only address whose datagrams the receiving role accepts,
+    // and the port that a sender sharing the receiving socket sends to; set
+    // before Bind.
     void SetPeer(const std::string& address, int port) {
         peerAddress_ = address;
         peerPort_ = port;
@@ -84,6 +91,8 @@ class AudioSocket {
     // well-formed message from the peer, now in Received().
     bool ReadPacket();
     const PacketBuffer& Received() const { return received_; }
+    // When the last well-formed message from the peer arrived (MonotonicMs; 0: none yet).
+    std::int64_t LastHeardMs() const { return lastHeardMs_.load(); }
     // Sends one message with the current tick count as its stamp. A pause
     // while the socket is full ends, and the message is dropped, when `stop`
     // (the sending thread's stop event) is set.
@@ -99,6 +108,11 @@ class AudioSocket {
 
     static int ReceiveProcedure(WorkerThread* thread);
     Arrival ReadOne();
+    // Hears only `port` of the peer from now on (0: any of its ports).
+    void HearOnly(std::uint16_t port);
+    // Opens the socket to all the peer's ports again once the heard one has
+    // been silent long enough.
+    void ForgetSilentPort();
     bool SendAll(const unsigned char* bytes, long length, const Event& stop);
     void HandleReceived(const WorkerThread* thread);
     void Post(int code);
@@ -110,14 +124,17 @@ class AudioSocket {
     bool receivingRole_ = false;                         // UI thread
     std::atomic<MessageTarget*> notifyWindow_{nullptr};  // written on the UI thread; read by the receiving thread
     std::atomic<unsigned> notifyMessage_{0};
-    std::string peerAddress_;  // written on the UI thread before the receiving thread starts
-    int peerPort_ = 0;         // same
+    // Written on the UI thread before the receiving or sending thread starts.
+    std::string peerAddress_;
+    int peerPort_ = 0;  // where a sender sends
+    std::uint16_t heardPort_ = 0;      // the receiving thread's: the peer's port heard, 0 until its first voice
+    std::uint32_t lastHeardTick_ = 0;  // the receiving thread's: when heardPort_ was last heard
 
     unsigned char sendBuffer_[kDatagramBytes];  // the sending thread's
     // The receiving thread's. One byte more than a datagram may have, so a
     // longer one shows as such.
     unsigned char receiveBuffer_[kDatagramBytes + 1];
-    PacketBuffer received_;         // the receiving thread's while it runs
-    VoiceStampFilter stampFilter_;  // the receiving thread's
+    std::atomic<std::int64_t> lastHeardMs_{0};  // written by the receiving thread, read on the UI thread
+    PacketBuffer received_;                     // the receiving thread's while it runs
     WorkerThread receiveThread_;
 };

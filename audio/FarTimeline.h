@@ -21,6 +21,10 @@ class FarTimeline {
     void Place(std::int64_t at, const std::int16_t* samples, int count);
     // count samples from clock position `from` on; silence where nothing was placed.
     void Read(std::int64_t from, std::int16_t* samples, int count) const;
+    // count samples from a position between two on (band-limited).
+    void Read(double from, std::int16_t* samples, int count) const;
+    // One past the last placed position (nothing is known to play from there on).
+    std::int64_t End() const { return end_; }
 
   private:
     std::vector<std::int16_t> ring_;  // indexed by clock position

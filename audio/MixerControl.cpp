@@ -2,8 +2,8 @@
 
 #include "audio/MixerDevice.h"
 #include "audio/MixerLevel.h"
-#include "audio/SoundBackend.h"
-#include "audio/alsa/AlsaMixer.h"
+#include "audio/PlaybackGain.h"
+#include "audio/PlaybackGainMixer.h"
 #include "platform/MessageTarget.h"
 #include "platform/WindowMessages.h"
 
@@ -12,13 +12,7 @@ MixerControl::MixerControl() = default;
 MixerControl::~MixerControl() { Close(); }
 
 void MixerControl::Open(MessageTarget* owner) {
-    std::string output = SoundBackend::ConfiguredDevice(SoundBackend::Direction::Output);
-    // A WAV file or a test driver has no card, so no mixer.
-    if (output.find(':') != std::string::npos && output.find("hw:") == std::string::npos) {
-        Open(owner, nullptr);
-        return;
-    }
-    Open(owner, AlsaMixer::Open(output.empty() ? "default" : output));
+    Open(owner, std::make_unique<PlaybackGainMixer>(PlaybackGain::Phone()));
 }
 
 void MixerControl::Open(MessageTarget* owner, std::unique_ptr<MixerDevice> device) {

@@ -1,11 +1,12 @@
 #pragma once
-// The sound card's volume and mute for everything the computer plays, the
-// peer's voice included, for the control bar: a level 0..10 and a mute
-// switch. Open finds the mixer of the output card and unmutes its output
-// once; every change of the card's controls (also from other programs) is
-// reported to the owner as wm::kMixerControlChange, on the UI thread. With no
-// mixer every operation fails quietly: SetMute and SetVolume false,
-// ReadVolume -1. Everything runs on the UI thread.
+// The volume and mute of what the phone plays (the peer's voice), for the
+// control bar: a level 0..10 and a mute switch. Open takes the phone's own
+// playback volume, never the sound card's, so the desktop's and every other
+// program's sound stay as the user set them, on every output device; it is
+// unmuted once. Every change is reported to the owner as
+// wm::kMixerControlChange, on the UI thread. With no mixer every operation
+// fails quietly: SetMute and SetVolume false, ReadVolume -1. Everything runs
+// on the UI thread.
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,7 @@ class MixerControl {
     MixerControl(const MixerControl&) = delete;
     MixerControl& operator=(const MixerControl&) = delete;
 
-    // The mixer of the AUDIOINFO output device's card.
+    // The phone's own playback volume (PlaybackGain::Phone).
     void Open(MessageTarget* owner);
     // For a given mixer (tests: a fake one).
     void Open(MessageTarget* owner, std::unique_ptr<MixerDevice> device);

@@ -1,8 +1,9 @@
 #pragma once
-// The sound card's output controls as the mixer control needs them: the
-// volume and the on/off switch of the output that carries the peer's voice,
-// and a signal when any of the card's controls changes. Drivers (ALSA) live
-// below this interface; all of it runs on the UI thread.
+// The output controls as the mixer control needs them: the volume and the
+// on/off switch of the output that carries the peer's voice, and a signal
+// when one of them changes. The phone's own playback volume
+// (PlaybackGainMixer) lives below this interface; all of it runs on the UI
+// thread.
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,6 @@ class MixerDevice {
     // The switch is on when the output sounds (not muted).
     virtual bool ReadSwitch(bool* on) const = 0;
     virtual bool WriteSwitch(bool on) = 0;
-    // Called on the UI thread after any control of the card changed.
+    // Called on the UI thread after a control changed.
     virtual void OnChange(std::function<void()> changed) = 0;
 };

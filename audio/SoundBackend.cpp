@@ -4,6 +4,10 @@
 #include <map>
 #include <mutex>
 
+#include "audio/GainSink.h"
+#include "audio/PlaybackGain.h"
+#include "audio/SoundServerDevices.h"
+#include "audio/alsa/AlsaDeviceHints.h"
 #include "audio/alsa/AlsaSink.h"
 #include "audio/alsa/AlsaSource.h"
 #include "audio/paced/DiscardSink.h"
@@ -90,6 +94,14 @@ std::string SoundBackend::ConfiguredDevice(Direction direction) {
     return device;
 }
 
+std::vector<SoundDevice> SoundBackend::Devices(Direction direction) {
+    const bool capture = direction == Direction::Input;
+    std::vector<SoundDevice> devices = alsa::DeviceHints(capture);
+    std::vector<SoundDevice> server = soundserver::Devices(capture);
+    devices.insert(devices.end(), server.begin(), server.end());
+    return devices;
+}
+
 std::unique_ptr<PcmSource> SoundBackend::OpenSource(const std::string& device, std::string* error) {
     std::string path;
     if (const Driver* driver = DriverFor(device, &path)) return driver->source(path, error);
@@ -109,9 +121,11 @@ std::unique_ptr<PcmSource> SoundBackend::OpenInput(std::string* error) {
 }
 
 std::unique_ptr<PcmSink> SoundBackend::OpenOutput(std::string* error) {
-    return OpenConfigured<PcmSink>(
+    std::unique_ptr<PcmSink> sink = OpenConfigured<PcmSink>(
         Direction::Output, [](const std::string& d, std::string* e) { return OpenSink(d, e); },
         []() -> std::unique_ptr<PcmSink> { return std::make_unique<DiscardSink>(); }, error);
+    if (!sink) return nullptr;
+    return std::make_unique<GainSink>(std::move(sink), PlaybackGain::Phone());
 }
 
 void SoundBackend::RegisterDriver(const std::string& prefix, SourceFactory source, SinkFactory sink) {

@@ -14,8 +14,11 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "audio/PcmSink.h"
 #include "audio/PcmSource.h"
+#include "audio/SoundDevice.h"
 
 class SoundBackend {
   public:
@@ -26,9 +29,14 @@ class SoundBackend {
 
     // The AUDIOINFO setting for the direction (may be empty).
     static std::string ConfiguredDevice(Direction direction);
+    // The devices to choose from: ALSA's default first, ALSA's other
+    // devices, then the sound server's where one runs. UI thread.
+    static std::vector<SoundDevice> Devices(Direction direction);
 
     // Open the configured device. Null on failure, with the reason (device
     // name and the driver's text) in *error, which is also written to stderr.
+    // The output is the phone's playback: it plays through the phone's own
+    // volume (PlaybackGain::Phone).
     static std::unique_ptr<PcmSource> OpenInput(std::string* error);
     static std::unique_ptr<PcmSink> OpenOutput(std::string* error);
 

@@ -54,5 +54,7 @@ bool WaveOutDevice::Close() {
 
 void WaveOutDevice::PlaybackCallback(WaveOutPort*, unsigned message, void* instance, WaveBuffer*) {
     if (message != wave::kOutDone) return;
-    static_cast<WaveOutDevice*>(instance)->pending_.fetch_sub(1);
+    auto* device = static_cast<WaveOutDevice*>(instance);
+    device->pending_.fetch_sub(1);
+    device->returned_.Set();
 }

@@ -15,6 +15,7 @@
 
 #include "audio/WaveBuffer.h"
 #include "audio/WaveOutPort.h"
+#include "platform/Event.h"
 
 class EchoPath;
 
@@ -31,6 +32,9 @@ class WaveOutDevice {
     bool Open();
     bool Play(const void* data, std::uint32_t length);
     std::int32_t Pending() const { return pending_.load(); }
+    // Set each time the device gives a buffer back: the moment to play the
+    // next one. Whoever waits on it resets it before looking at Pending.
+    Event& BufferReturned() { return returned_; }
     // Returns whether a device was open and has been closed.
     bool Close();
 
@@ -43,6 +47,7 @@ class WaveOutDevice {
     // Buffers handed to the device and not yet returned: incremented by Play
     // (receiving thread), decremented by the callback (device thread).
     std::atomic<std::int32_t> pending_{0};
+    Event returned_;
     int next_ = 0;  // receiving thread (and Open, before it runs)
     std::array<WaveBuffer, kBufferCount> buffers_{};
     std::array<std::unique_ptr<unsigned char[]>, kBufferCount> memory_;

@@ -4,20 +4,26 @@
 #include <cstring>
 
 #include "call/CallStatus.h"
+#include "platform/InterfaceText.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
+#include "platform/MonotonicClock.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextCodec.h"
+#include "platform/Trace.h"
 #include "platform/WindowMessages.h"
 #include "wire/PacketHeader.h"
 
 namespace {
-const char* const kErrorCaption = "에러";
-const char* const kAlreadyTrying = "현재 연결 시도중입니다.";
-const char* const kAlreadyConnected = "현재 연결 중입니다.";
+const char* const kErrorCaption = QT_TRANSLATE_NOOP("kovany", "에러");
+const char* const kAlreadyTrying = QT_TRANSLATE_NOOP("kovany", "현재 연결 시도중입니다.");
+const char* const kAlreadyConnected = QT_TRANSLATE_NOOP("kovany", "현재 연결 중입니다.");
+constexpr int kSilenceCheckMs = 250;
 }  // namespace
 
 CallManager::CallManager() : controlChannel_(this) {
+    silenceCheck_.setInterval(kSilenceCheckMs);
+    QObject::connect(&silenceCheck_, &QTimer::timeout, [this] { CheckPeerSilence(); });
     SetLineSpeed(SettingsStore::LineSpeed());
     PictureSize size = SettingsStore::ReadPictureSize();
     SetPictureSize(size.width, size.height);
@@ -77,13 +83,13 @@ void CallManager::BeginConnection(int isCallee, MessageTarget* mainWindow) {
 int CallManager::Connect(const std::string& address, MessageTarget* mainWindow) {
     SetNotifyTargets(mainWindow);
     if (connecting_) {
-        OpenNotice(kAlreadyTrying, kErrorCaption, MessageIcon::Error);
+        OpenNotice(text::Tr(kAlreadyTrying), text::Tr(kErrorCaption), MessageIcon::Error);
         return 0;
     }
     // A connection being confirmed counts as a call: calling out would make
     // a callee a caller on the connection it answers.
     if (connected_.load() || controlChannel_.IsConnected()) {
-        OpenNotice(kAlreadyConnected, kErrorCaption, MessageIcon::Error);
+        OpenNotice(text::Tr(kAlreadyConnected), text::Tr(kErrorCaption), MessageIcon::Error);
         return 0;
     }
     BeginConnection(0, mainWindow);
@@ -96,10 +102,9 @@ int CallManager::Connect(const std::string& address, MessageTarget* mainWindow) 
 int CallManager::Listen(MessageTarget* mainWindow) {
     SetNotifyTargets(mainWindow);
     if (connected_.load()) {
-        OpenNotice(kAlreadyConnected, kErrorCaption, MessageIcon::Error);
+        OpenNotice(text::Tr(kAlreadyConnected), text::Tr(kErrorCaption), MessageIcon::Error);
         return 0;
     }
-    autoMode_.store(0);
     BeginConnection(1, mainWindow);
     return controlChannel_.Listen(mainWindow);
 }
@@ -111,6 +116,7 @@ void CallManager::CancelConnect() {
 }
 
 void CallManager::EndCall() {
+    silenceCheck_.stop();
     connected_.store(0);
     connecting_ = 0;
     controlChannel_.Close();
@@ -128,6 +134,9 @@ void CallManager::StartCall(const CaptureFormat& format, std::int32_t extra4, st
     ownRecord_.word4 = extra4;
     ownRecord_.word5 = extra5;
     SendBandwidth();
+    silence_ = PeerSilence(PeerSilence::ConfiguredLimitMs());
+    silence_.Start(MonotonicMs());
+    silenceCheck_.start();
     withVideo_ = withVideo;
     if (withVideo_) OpenMediaReceiver(mediakind::kVideo);
     OpenMediaReceiver(mediakind::kVoice);
@@ -179,6 +188,18 @@ void CallManager::StopMedia() {
     CloseMediaReceiver(mediakind::kVoice);
 }
 
+void CallManager::CheckPeerSilence() {
+    const std::int64_t nowMs = MonotonicMs();
+    silence_.Heard(audioChannel_.LastPeerSignMs());
+    silence_.Heard(videoChannel_.LastPeerSignMs());
+    const long controlSilentMs = controlChannel_.MillisecondsSincePeerHeard();
+    if (controlSilentMs >= 0) silence_.Heard(nowMs - controlSilentMs);
+    if (!silence_.Lost(nowMs)) return;
+    trace::Line("peer silent for %lld ms: connection lost", static_cast<long long>(silence_.SilentFor(nowMs)));
+    silenceCheck_.stop();
+    PostMessageTo(mainWindow_, wm::kControlEvent, wm::kConnectionLost, 0);
+}
+
 void CallManager::SendIfConnected(std::uint32_t type, const void* data, std::uint32_t count) {
     if (controlChannel_.IsConnected()) controlChannel_.SendPacket(type, data, count);
 }
@@ -204,8 +225,9 @@ void CallManager::OnControlMessage(const PacketBuffer& buffer) {
     };
     switch (buffer.type) {
         case msg::kCallRequest:
+            // The first byte is the caller's own auto digit: it stays on the
+            // wire but answers nothing here.
             if (!TakeCallRequest(buffer)) return;
-            autoMode_.store(buffer.payload[0] - '0');
             storeName(buffer.payload + 1, buffer.length - 1);
             break;
         case msg::kCallAccept:

@@ -4,7 +4,12 @@
 // bandwidth records, and turns every control message that arrives into a
 // kControlMessage for the main window. Everything runs on the UI thread but
 // OnControlMessage, which runs on the control receive thread.
+//
+// In a call it watches for signs of the peer (PeerSilence): after the limit
+// without any, the main window gets kControlEvent with kConnectionLost and
+// ends the call; shorter outages are sat out.
 
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -13,6 +18,7 @@
 #include "audio/AudioChannel.h"
 #include "call/BandwidthRecord.h"
 #include "call/ControlChannel.h"
+#include "call/PeerSilence.h"
 #include "video/VideoChannel.h"
 #include "wire/PacketHeader.h"
 
@@ -57,8 +63,11 @@ class CallManager : public ControlMessageHandler {
     LParam CurrentCallMark() const { return static_cast<LParam>(controlChannel_.ConnectionNumber()); }
     bool IsFromCurrentCall(LParam mark) const { return controlChannel_.IsConnected() && mark == CurrentCallMark(); }
 
-    int AutoMode() const { return autoMode_.load(); }
-    void SetAutoMode(int autoMode) { autoMode_.store(autoMode); }
+    // 1 when this side's own start arranged the call: it is answered without
+    // asking and the program ends after it. Only this side sets it; the
+    // digit of a peer's CallRequest never answers for this side's user.
+    int AutoMode() const { return autoMode_; }
+    void SetAutoMode(int autoMode) { autoMode_ = autoMode; }
     int IsCallee() const { return isCallee_.load(); }
     int IsConnected() const { return connected_.load(); }
     int IsConnecting() const { return connecting_; }
@@ -83,14 +92,15 @@ class CallManager : public ControlMessageHandler {
     // never reaches the next call.
     void ForgetPeerRecord();
     bool TakeCallRequest(const PacketBuffer& buffer);
+    void CheckPeerSilence();
 
     // Written on the UI thread; read by the control receive thread, which
     // takes what the peer says only while it fits the call's state.
     std::atomic<int> isCallee_{0};
-    std::atomic<int> autoMode_{0};  // UI thread and control receive thread
+    int autoMode_ = 0;  // UI thread
     std::atomic<int> connected_{0};
     // Set by the receive thread with the first CallRequest after Listen:
-    // a later one neither changes autoMode nor the name the question shows.
+    // a later one never changes the name the question shows.
     std::atomic<bool> requestTaken_{false};
     // Set by the receive thread with the caller's first CallAccept: the
     // callee's Bandwidth may arrive before the main window has started the call.
@@ -110,4 +120,6 @@ class CallManager : public ControlMessageHandler {
     bool peerRecordKnown_ = false;       // a Bandwidth of this call has arrived
     char peerName_[kPeerNameSize] = {};  // CP949, written by the receive thread
     ControlChannel controlChannel_;
+    PeerSilence silence_;   // UI thread
+    QTimer silenceCheck_;   // UI thread: runs while a call is up
 };

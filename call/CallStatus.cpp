@@ -1,6 +1,7 @@
 #include "call/CallStatus.h"
 
 #include "platform/MessageTarget.h"
+#include "platform/Trace.h"
 #include "platform/WindowMessages.h"
 
 CallStatus& CallStatus::Instance() {
@@ -20,7 +21,10 @@ int CallStatus::ApplyBits(int flags, int bits, bool on) {
 }
 
 void CallStatus::SetVideoFlags(int bits, bool on) {
-    videoFlags_ = ApplyBits(videoFlags_, bits, on);
+    const int flags = ApplyBits(videoFlags_, bits, on);
+    // What the status panel shows, for tools that follow a call from its trace.
+    if (flags != videoFlags_) trace::Line("status video flags %d", flags);
+    videoFlags_ = flags;
     PostMessageTo(videoWindow_, wm::kVideoFlagsChanged, 0, 0);
 }
 

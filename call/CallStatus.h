@@ -15,6 +15,9 @@ constexpr int kWaiting = 0;
 constexpr int kTrying = 1;
 constexpr int kConfirming = 2;
 constexpr int kConnected = 3;
+// Nothing waits for calls: the control socket could not listen. The status
+// must not read as waiting then.
+constexpr int kNotWaiting = 4;
 }  // namespace display
 
 // Bit values of the video and audio flag sets.

@@ -10,24 +10,31 @@
 
 namespace {
 constexpr int kIdlePollMs = 100;
-constexpr int kListenBacklog = 5;
-// A vanished peer is noticed after 10 s idle plus three probes 5 s apart.
-constexpr int kKeepAliveIdleSeconds = 10;
-constexpr int kKeepAliveIntervalSeconds = 5;
-constexpr int kKeepAliveProbes = 3;
+// Room for every waiting caller and more arriving at once: a connection
+// the system refuses for want of room tries again only a second later.
+constexpr int kListenBacklog = 32;
+// Probes a second apart while the connection is idle: each answer is a
+// sign of the peer for the call manager, which ends a call after 30 s
+// without any. The kernel gives a connection up only after a minute, so it
+// never ends a call that sits out an outage.
+constexpr int kKeepAliveIdleSeconds = 1;
+constexpr int kKeepAliveIntervalSeconds = 1;
+constexpr int kKeepAliveProbes = 60;
 }  // namespace
 
 ControlChannel::ControlChannel(ControlMessageHandler* handler) : handler_(handler) { assembler_.Allocate(); }
 
 ControlChannel::~ControlChannel() { Close(); }
 
-void ControlChannel::PostCode(int code) { PostMessageTo(owner_, wm::kControlEvent, code, 0); }
+void ControlChannel::PostCode(int code, int error) { PostMessageTo(owner_, wm::kControlEvent, code, error); }
 
 int ControlChannel::Connect(const std::string& address, MessageTarget* owner) {
     if (connected_.load() || listening_) return 0;
     owner_ = owner;
     if (!Create(Kind::Stream)) {
-        PostCode(wm::kSocketCreateFailed);
+        int error = errno;
+        trace::Line("control connect failed: socket (%s)", ErrorText(error).c_str());
+        PostCode(wm::kSocketCreateFailed, error);
         return 0;
     }
     if (AsyncSocket::Connect(address, port::kControl)) return 1;
@@ -46,14 +53,16 @@ int ControlChannel::Listen(MessageTarget* owner) {
     if (listening_) return 1;
     owner_ = owner;
     if (!Create(Kind::Stream, port::kControl)) {
-        trace::Line("control listen failed: socket (%s)", ErrorText(errno).c_str());
-        PostCode(wm::kSocketCreateFailed);
+        int error = errno;
+        trace::Line("control listen failed: socket (%s)", ErrorText(error).c_str());
+        PostCode(wm::kSocketCreateFailed, error);
         return 0;
     }
     if (!AsyncSocket::Listen(kListenBacklog)) {
-        trace::Line("control listen failed: listen (%s)", ErrorText(errno).c_str());
+        int error = errno;
+        trace::Line("control listen failed: listen (%s)", ErrorText(error).c_str());
         Close();
-        PostCode(wm::kListenFailed);
+        PostCode(wm::kListenFailed, error);
         return 0;
     }
     listening_ = 1;
@@ -73,22 +82,27 @@ void ControlChannel::OnConnect(int error) {
 
 void ControlChannel::OnAccept(int error) {
     if (error != 0) {
-        PostCode(wm::kListenFailed);
+        PostCode(wm::kListenFailed, error);
         return;
     }
-    AsyncSocket accepted;
-    if (!Accept(accepted)) return;  // keep listening
-    TakeOver(accepted);             // closes the listening socket
+    waiting_.Admit(*this);
+}
+
+void ControlChannel::TakeCaller(WaitingCaller& caller) {
+    PacketBuffer request;
+    caller.WrapRequest(request);
+    TakeOver(caller);  // closes the listening socket
     listening_ = 0;
     connected_.store(1);
     PostCode(wm::kIncomingAccepted);
-    BeginReceiving();
+    BeginReceiving(&request);
 }
 
-void ControlChannel::BeginReceiving() {
+void ControlChannel::BeginReceiving(const PacketBuffer* first) {
     ++connectionNumber_;
     EnableKeepAlive(kKeepAliveIdleSeconds, kKeepAliveIntervalSeconds, kKeepAliveProbes);
     assembler_.Restart();
+    if (first) Deliver(*first);  // before the thread, so it stays first
     receiveThread_.Start(&ControlChannel::ReceiveProcedure, this);
 }
 
@@ -101,6 +115,7 @@ void ControlChannel::Close() {
         ++connectionNumber_;
     }
     listening_ = 0;
+    waiting_.CloseAll();
     AsyncSocket::Close();
 }
 
@@ -139,10 +154,13 @@ int ControlChannel::ReceiveProcedure(WorkerThread* thread) {
 }
 
 void ControlChannel::HandOn() {
-    PacketHeader header = assembler_.Header();
-    trace::Line("control received 0x%04x %u", header.type, header.length);
     PacketBuffer message;
-    message.Wrap(header, assembler_.Payload());
-    handler_->OnControlMessage(message);
+    message.Wrap(assembler_.Header(), assembler_.Payload());
+    Deliver(message);
     assembler_.Restart();
+}
+
+void ControlChannel::Deliver(const PacketBuffer& message) {
+    trace::Line("control received 0x%04x %u", message.type, message.length);
+    handler_->OnControlMessage(message);
 }

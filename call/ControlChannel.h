@@ -1,21 +1,27 @@
 #pragma once
 // The one TCP connection between the two sides that carries call signalling
-// (port 6100). While waiting for calls it listens; accepting a call replaces
-// the listening socket by the accepted connection, so nobody else reaches
-// this side until the call is over. A receive thread polls the connection
-// for whole messages and hands each to the handler. Socket events go to the
-// owner window as kControlEvent with these codes: 1 connected, 2 connect
-// failed, 3 accepted, 4 listen or accept failed, 5 peer closed, 11 socket
-// not created.
+// (port 6100). While waiting for calls it listens and keeps accepting: the
+// accepted connections wait for their CallRequest (WaitingConnections), and
+// the first to deliver one replaces the listening socket, so nobody else
+// reaches this side until the call is over; its request is the connection's
+// first message handed on. A receive thread polls the connection for whole
+// messages and hands each to the handler. Socket events go to the owner
+// window as kControlEvent with these codes: 1 connected, 2 connect failed,
+// 3 accepted (a caller's request has come), 4 listen or accept failed, 5
+// peer closed, 11 socket not created; for 4 and 11 lParam is the
+// system's error number, so the window can tell the user why.
 //
 // A message longer than the 1,024-byte storage is never read: the channel
 // shuts the connection down and reports it as closed by the peer. Keepalive
-// probes end a connection whose peer vanished without closing in about 25 s.
+// probes run every second while the connection is idle; their answers are
+// signs of the peer for the call manager's silence limit, and the kernel
+// ends a connection whose peer vanished without closing after a minute.
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "call/WaitingConnections.h"
 #include "platform/AsyncSocket.h"
 #include "platform/WorkerThread.h"
 #include "wire/MessageAssembler.h"
@@ -55,10 +61,14 @@ class ControlChannel : public AsyncSocket {
 
   private:
     static int ReceiveProcedure(WorkerThread* thread);
-    void PostCode(int code);
-    void BeginReceiving();
+    void PostCode(int code, int error = 0);
+    // first: a message read before the receive thread starts, handed on first.
+    void BeginReceiving(const PacketBuffer* first = nullptr);
+    // Makes the caller whose request won the connection of the call.
+    void TakeCaller(WaitingCaller& caller);
     // Hands the whole message in the assembler to the handler (receive thread).
     void HandOn();
+    void Deliver(const PacketBuffer& message);
 
     std::atomic<unsigned> connectionNumber_{0};  // written on the UI thread, read by the receive thread
     std::atomic<int> connected_{0};              // written on the UI thread, read by the receive thread
@@ -67,4 +77,5 @@ class ControlChannel : public AsyncSocket {
     ControlMessageHandler* handler_;
     MessageAssembler assembler_{kStorageSize};  // receive thread only; restarted before it starts
     WorkerThread receiveThread_;
+    WaitingConnections waiting_{kStorageSize, [this](WaitingCaller& caller) { TakeCaller(caller); }};  // UI thread
 };

@@ -1,19 +1,23 @@
 #include "platform/AsyncSocket.h"
 
 #include <arpa/inet.h>
+#include <linux/filter.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <linux/sockios.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/QueuedCalls.h"
 #include "platform/SettingsStore.h"
@@ -74,7 +78,7 @@ void QueueOnUiThread(const std::shared_ptr<AsyncSocket*>& alive, Fn fn) {
 
 struct AsyncSocket::Notifiers {
     std::unique_ptr<QSocketNotifier> write;  // connect completion
-    std::unique_ptr<QSocketNotifier> read;   // pending connection on a listening socket
+    std::unique_ptr<QSocketNotifier> read;   // pending connection on a listening socket, or bytes to read
 };
 
 AsyncSocket::AsyncSocket() : notifiers_(std::make_unique<Notifiers>()), alive_(std::make_shared<AsyncSocket*>(this)) {}
@@ -85,6 +89,15 @@ AsyncSocket::~AsyncSocket() {
 }
 
 std::string AsyncSocket::ErrorText(int error) { return std::strerror(error); }
+
+std::string AsyncSocket::LocalAddressText() {
+    std::uint32_t address = LocalBindAddress();
+    if (address == htonl(INADDR_ANY)) return {};
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr parsed{};
+    parsed.s_addr = address;
+    return inet_ntop(AF_INET, &parsed, text, sizeof text) ? text : "";
+}
 
 bool AsyncSocket::Create(Kind kind, std::uint16_t port) {
     if (fd_ >= 0) ReleaseHandle();
@@ -196,6 +209,15 @@ bool AsyncSocket::Accept(AsyncSocket& into) {
     return true;
 }
 
+void AsyncSocket::WatchReadable(bool on) {
+    if (!on || fd_ < 0) {
+        if (notifiers_->read) notifiers_->read->setEnabled(false);  // may run inside its own notice
+        return;
+    }
+    notifiers_->read = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(notifiers_->read.get(), &QSocketNotifier::activated, [this] { OnReadable(); });
+}
+
 void AsyncSocket::TakeOver(AsyncSocket& from) {
     ReleaseHandle();
     fd_ = from.fd_;
@@ -290,6 +312,54 @@ std::uint16_t AsyncSocket::LocalPort() const {
 
 bool AsyncSocket::SetBufferSize(bool send, int bytes) {
     return ::setsockopt(fd_, SOL_SOCKET, send ? SO_SNDBUF : SO_RCVBUF, &bytes, sizeof bytes) == 0;
+}
+
+bool AsyncSocket::AcceptOnlyFrom(const std::string& host, std::uint16_t port) {
+    std::uint32_t address = 0;
+    if (fd_ < 0 || !ParseDotted(host, &address)) {
+        errno = EINVAL;
+        return false;
+    }
+    // A socket filter sees the IPv4 header through SKF_NET_OFF (the source
+    // address 12 bytes in) and a datagram from its UDP header on (the
+    // source port first). Loads give host order.
+    constexpr std::uint32_t kTake = 0xFFFFFFFF, kDrop = 0;
+    const std::uint8_t toDrop = port ? 3 : 1;  // instructions to skip to the last one
+    std::vector<sock_filter> code{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(SKF_NET_OFF + 12)),
+                                  BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ntohl(address), 0, toDrop)};
+    if (port) {
+        code.push_back(BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 0));
+        code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, port, 0, 1));
+    }
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, kTake));
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, kDrop));
+    sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+    return ::setsockopt(fd_, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
+
+bool AsyncSocket::SetTrafficClass(int dscp) {
+    int tos = dscp << 2;
+    return ::setsockopt(fd_, IPPROTO_IP, IP_TOS, &tos, sizeof tos) == 0;
+}
+
+long AsyncSocket::UnacknowledgedBytes() const {
+    int count = 0;
+    if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &count) != 0) return -1;
+    return count;
+}
+
+long AsyncSocket::RoundTripMs() const {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (fd_ < 0 || ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
+    return long(info.tcpi_rtt / 1000);
+}
+
+long AsyncSocket::MillisecondsSincePeerHeard() const {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (fd_ < 0 || ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return -1;
+    return long(std::min(info.tcpi_last_ack_recv, info.tcpi_last_data_recv));
 }
 
 bool AsyncSocket::SetQuickAck() {

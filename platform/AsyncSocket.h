@@ -37,6 +37,9 @@ class AsyncSocket {
     // Accepts a pending connection into `into` (which must be closed). The
     // next OnAccept comes only after this has been called.
     bool Accept(AsyncSocket& into);
+    // Raises OnReadable on the UI thread while the connection has bytes to
+    // read (or has ended), for a connection no worker reads; off by false.
+    void WatchReadable(bool on);
     // Takes over the connection of another socket; this socket's own handle
     // is closed first.
     void TakeOver(AsyncSocket& from);
@@ -62,6 +65,22 @@ class AsyncSocket {
     std::string PeerAddress() const;  // dotted IPv4, empty when unknown
     std::uint16_t LocalPort() const;  // 0 when unknown
     bool SetBufferSize(bool send, int bytes);
+    // Has the system drop, before they take room in the socket, every
+    // datagram but those from host (dotted IPv4) and, unless it is 0, port.
+    // A later call replaces the earlier rule.
+    bool AcceptOnlyFrom(const std::string& host, std::uint16_t port);
+    // Marks every packet this socket sends with a DSCP code point (46 EF for
+    // voice, 34 AF41 for video), so a router that knows them lets voice
+    // pass ahead of pictures on a slow line.
+    bool SetTrafficClass(int dscp);
+    // Bytes handed to a stream that the peer has not acknowledged yet (sent
+    // or still waiting to be sent); -1 on error.
+    long UnacknowledgedBytes() const;
+    // The stream's smoothed round trip, in milliseconds; 0 when unknown.
+    long RoundTripMs() const;
+    // Milliseconds since the peer last acknowledged or sent anything on this
+    // stream (an answered keepalive probe counts); -1 when unknown.
+    long MillisecondsSincePeerHeard() const;
     // Acknowledges what arrived at once instead of holding the acknowledgement
     // back (the kernel falls back to delaying after a while: call after reads).
     bool SetQuickAck();
@@ -77,11 +96,15 @@ class AsyncSocket {
     void ShutDownAndNotifyClosed();
 
     static std::string ErrorText(int error);
+    // The local address every socket binds to, dotted; empty for every
+    // local address.
+    static std::string LocalAddressText();
 
   protected:
     virtual void OnConnect(int /*error*/) {}
     virtual void OnAccept(int /*error*/) {}
     virtual void OnClose(int /*error*/) {}
+    virtual void OnReadable() {}
 
   private:
     struct Notifiers;

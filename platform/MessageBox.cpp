@@ -61,11 +61,15 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// A box's text may hold what a peer sent (a caller's name): it is shown as
+// the characters it is, never read as markup.
 QMessageBox* MakeBox(const MessageBoxRequest& request) {
     trace::Line("message box [%s] %s", request.caption.c_str(), request.text.c_str());
-    return new QMessageBox(
+    auto* box = new QMessageBox(
         BoxIcon(request.icon), QString::fromStdString(request.caption), QString::fromStdString(request.text),
         request.buttons == MessageButtons::Ok ? QMessageBox::Ok : (QMessageBox::Yes | QMessageBox::No));
+    box->setTextFormat(Qt::PlainText);
+    return box;
 }
 
 MessageAnswer ShowReal(const MessageBoxRequest& request) {
@@ -131,6 +135,7 @@ MessageBoxHandle OpenMessageBox(const std::string& text, const std::string& capt
         QObject::connect(box.widget.data(), &QMessageBox::finished,
                          [id, request](int result) { Deliver(id, AnswerOf(request, result == QMessageBox::Yes)); });
         box.widget->show();
+        trace::Line("message box shown %dx%d", box.widget->width(), box.widget->height());
     }
     return MessageBoxHandle(id);
 }

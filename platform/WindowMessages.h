@@ -10,6 +10,7 @@ constexpr unsigned kCommand = 0x0111;
 
 constexpr unsigned kDisplayState = kUser + 200;     // wParam: display state 0..3
 constexpr unsigned kCaptureLayout = kUser + 300;    // lay the local video window out
+constexpr unsigned kCaptureLost = kUser + 301;      // the open camera has gone -> main window
 constexpr unsigned kVolumeMoved = kUser + 400;      // volume wedge -> control bar
 constexpr unsigned kControlMessage = kUser + 1000;  // wParam: control message type; launcher notices
 constexpr unsigned kControlEvent = kUser + 1001;    // wParam: control connection code, or 6
@@ -29,6 +30,8 @@ constexpr int kIncomingAccepted = 3;
 constexpr int kListenFailed = 4;
 constexpr int kPeerClosed = 5;
 constexpr int kCallEnded = 6;
+// Posted by the call manager: no sign of the peer for the silence limit.
+constexpr int kConnectionLost = 12;
 constexpr int kSocketCreateFailed = 11;
 
 // Media channel notices (kVideoNotice, kAudioNotice).

@@ -530,6 +530,24 @@ def program_icon(size):
     return c
 
 
+def program_icon_svg():
+    """The program's icon as SVG, drawn as program_icon draws it (32 units)."""
+    hex_colour = lambda colour: '#%02x%02x%02x' % colour
+    return '\n'.join([
+        '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 32 32">',
+        '  <defs><linearGradient id="tile" x1="0" y1="0" x2="0" y2="1">',
+        '    <stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/>' % (
+            hex_colour(BLUE), hex_colour((86, 110, 190))),
+        '  </linearGradient></defs>',
+        '  <rect x="0" y="0" width="32" height="32" rx="7" fill="%s"/>' % hex_colour((56, 72, 132)),
+        '  <rect x="1" y="1" width="30" height="30" rx="6" fill="url(#tile)"/>',
+        '  <polygon points="6,11 20,11 20,22 6,22" fill="#ffffff"/>',
+        '  <polygon points="20,15 26,11 26,22 20,18" fill="#ffffff"/>',
+        '  <circle cx="10" cy="14.5" r="1.6" fill="%s"/>' % hex_colour(RED),
+        '</svg>',
+        ''])
+
+
 ICONS = {
     '135': fast_icon,
     '136': sharp_icon,
@@ -548,7 +566,7 @@ ICONS = {
     '000': lambda: program_icon(32),
 }
 # The program icon at the sizes of the desktop's icon theme (hicolor).
-THEME_SIZES = (16, 32, 48, 64, 128)
+THEME_SIZES = (16, 32, 48, 64, 128, 256)
 
 
 BITMAPS = {
@@ -582,6 +600,8 @@ def main():
         draw().save_png(os.path.join(icons, name + '.png'))
     for size in THEME_SIZES:
         program_icon(size).save_png(os.path.join(icons, 'kovany-phone-%d.png' % size))
+    with open(os.path.join(icons, 'kovany-phone.svg'), 'w') as svg:
+        svg.write(program_icon_svg())
 
 
 if __name__ == '__main__':

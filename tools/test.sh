@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite.
+# Installs what building, running and testing need (tools/setup.sh test),
+# builds everything and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/build.sh
+[ -n "${KOVANY_SETUP_DONE:-}" ] || tools/setup.sh test
+KOVANY_SETUP_DONE=1 tools/build.sh build -DBUILD_TESTING=ON
 cd build
 ctest --output-on-failure -j "$(nproc)" --timeout 600

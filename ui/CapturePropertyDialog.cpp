@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/InterfaceText.h"
 #include "platform/MessageBox.h"
 #include "ui/SkinPainter.h"
 
@@ -17,11 +18,11 @@ namespace {
 QString Title(int kind) {
     switch (kind) {
         case 1:
-            return QStringLiteral("비디오 소스");
+            return text::TrQ(QT_TRANSLATE_NOOP("kovany", "비디오 소스"));
         case 2:
-            return QStringLiteral("비디오 화면");
+            return text::TrQ(QT_TRANSLATE_NOOP("kovany", "비디오 화면"));
         default:
-            return QStringLiteral("비디오 형식");
+            return text::TrQ(QT_TRANSLATE_NOOP("kovany", "비디오 형식"));
     }
 }
 
@@ -40,15 +41,21 @@ int CapturePropertyDialog::Show(const CaptureProperties& properties, FrameSize& 
     dialog.setFont(SkinFont(0));
     auto* layout = new QVBoxLayout(&dialog);
     auto* form = new QFormLayout();
+    // The details are the driver's and the device's own words: plain text.
+    auto plainLabel = [](const QString& text) {
+        auto* label = new QLabel(text);
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    };
     for (const DriverDetail& detail : properties.details) {
-        form->addRow(QString::fromStdString(detail.first), new QLabel(QString::fromStdString(detail.second)));
+        form->addRow(plainLabel(text::TrQ(detail.first.c_str())), plainLabel(QString::fromStdString(detail.second)));
     }
     auto* sizes = new QComboBox();
     for (const FrameSize& size : properties.sizes) {
         sizes->addItem(SizeText(size));
         if (size == properties.current) sizes->setCurrentIndex(sizes->count() - 1);
     }
-    form->addRow(QStringLiteral("화상 크기"), sizes);
+    form->addRow(text::TrQ(QT_TRANSLATE_NOOP("kovany", "화상 크기")), sizes);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

@@ -2,7 +2,7 @@
 // The strip along the bottom of the main window: disconnect (1004),
 // settings (1009) and own video window (1001) buttons that forward their
 // commands to the main window, the latching voice button (1005) that mutes
-// the computer's output, and the volume wedge (1015) that sets its volume
+// the phone's own playback, and the volume wedge (1015) that sets its volume
 // on a scale of 0 to 10 through the MixerControl the bar owns. No key
 // reaches the bar or its children. UI thread.
 

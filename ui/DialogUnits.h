@@ -4,6 +4,8 @@
 // vertically. This turns them into pixels for one font. UI thread.
 
 #include <QFont>
+
+class QComboBox;
 #include <QRect>
 #include <QSize>
 
@@ -20,3 +22,9 @@ class DialogUnits {
     int charWidth_ = 0;   // pixels
     int charHeight_ = 0;  // pixels
 };
+
+// Gives the rows of an editable combo box's dropped-down list the height
+// the style gives list rows, with margins around the text: the plain rows
+// it has otherwise are one line of the font high, and the Korean fonts'
+// glyphs rise above that line.
+void FitListRowsToFont(QComboBox& combo);

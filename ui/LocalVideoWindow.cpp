@@ -5,8 +5,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 
+#include "platform/InterfaceText.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowMessages.h"
@@ -17,11 +19,10 @@
 
 namespace {
 
-const char* const kTitle = "내 비디오";
-const char* const kDeviceNotFound = "캡처 장치를 찾을 수 없습니다.";
-const char* const kDeviceUnusable = "캡쳐 장치를 사용할 수 없읍니다..";
-const char* const kTooLarge = "화상의 크기가 너무 큽니다. 조정하시겠습니까?";
-const char* const kAdjustSize = "화상 크기를 조정해 주십시요. 조정하시겠읍니까?";
+const char* const kTitle = QT_TRANSLATE_NOOP("kovany", "내 비디오");
+const char* const kDeviceUnusable = QT_TRANSLATE_NOOP("kovany", "캡쳐 장치를 사용할 수 없읍니다..");
+const char* const kTooLarge = QT_TRANSLATE_NOOP("kovany", "화상의 크기가 너무 큽니다. 조정하시겠습니까?");
+const char* const kAdjustSize = QT_TRANSLATE_NOOP("kovany", "화상 크기를 조정해 주십시요. 조정하시겠읍니까?");
 
 constexpr int kMaxWidth = 352;
 constexpr int kMaxHeight = 288;
@@ -75,8 +76,11 @@ int LocalVideoWindow::Create(QWidget* owner, MessageTarget* mainWindow) {
     captureReady_ = 0;
     skin_.LoadResourceBitmap(kMainSkinBitmap);
     setParent(owner, Qt::Tool | Qt::FramelessWindowHint);
-    setWindowTitle(QString::fromUtf8(kTitle));
+    setWindowTitle(text::TrQ(kTitle));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The buttons' tips show also while another window is active, as on
+    // the main window.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     closeButton_.Bind(kCloseButton, this, 16, 15);
     closeButton_.move(202, 4);
     pinButton_.Bind(kPinButton, this, 22, 16);
@@ -101,10 +105,11 @@ int LocalVideoWindow::OpenCapture() {
     SettingsStore::ReadText(settings::kUserInfo, "CAPTUREDRIVER", driverName);
     capture_ = std::make_unique<CaptureWindow>(*catalog_, dialogs_);
     if (!capture_->AllocDevice(&frame_, QRect(0, 0, requestedWidth_, requestedHeight_), driverName)) {
-        ShowMessageBox(kDeviceNotFound, "에러!", MessageIcon::Error);
+        ShowMessageBox(text::Tr(kDeviceNotFound), text::Tr(kDeviceErrorCaption), MessageIcon::Error);
         capture_.reset();
         return 0;
     }
+    capture_->OnDeviceLost([mainWindow = mainWindow_] { PostMessageTo(mainWindow, wm::kCaptureLost, 0, 0); });
     ChooseFormat();
     if (NegotiateSize()) {
         show();
@@ -141,10 +146,14 @@ int LocalVideoWindow::NegotiateSize() {
             Post(wm::kCaptureLayout, 0, 0);
             return capture_->CheckFormat();
         }
-        MessageAnswer answer = fits ? ShowMessageBox(kAdjustSize, "에러.", MessageIcon::None, MessageButtons::YesNo)
-                                    : ShowMessageBox(kTooLarge, "에러", MessageIcon::None, MessageButtons::YesNo);
+        MessageAnswer answer =
+            fits ? ShowMessageBox(text::Tr(kAdjustSize), text::Tr(QT_TRANSLATE_NOOP("kovany", "에러.")),
+                                  MessageIcon::None, MessageButtons::YesNo)
+                 : ShowMessageBox(text::Tr(kTooLarge), text::Tr(QT_TRANSLATE_NOOP("kovany", "에러")), MessageIcon::None,
+                                  MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes) {
-            ShowMessageBox(kDeviceUnusable, "에러!", MessageIcon::Error);
+            ShowMessageBox(text::Tr(kDeviceUnusable), text::Tr(QT_TRANSLATE_NOOP("kovany", "에러!")),
+                           MessageIcon::Error);
             return 0;
         }
         int kind = capture_->HasProperty(1) ? 1 : capture_->HasProperty(2) ? 2 : 0;
@@ -161,6 +170,14 @@ void LocalVideoWindow::SetPreview(int on) {
     capture_->UpdateFrame(1);
     std::uint32_t elapsed = MilliTicks() - start;
     capture_->SetPreviewMode(static_cast<int>(elapsed), 1);
+}
+
+int LocalVideoWindow::CameraListed() const {
+    std::string driverName;
+    SettingsStore::ReadText(settings::kUserInfo, "CAPTUREDRIVER", driverName);
+    std::vector<std::string> listed = catalog_->Descriptions();
+    if (driverName.empty()) return listed.empty() ? 0 : 1;
+    return std::find(listed.begin(), listed.end(), driverName) != listed.end() ? 1 : 0;
 }
 
 BlockHandle LocalVideoWindow::GrabFrame(int update) {
@@ -231,7 +248,7 @@ void LocalVideoWindow::PostCloseRequest() { PostMessageTo(mainWindow_, wm::kComm
 
 void LocalVideoWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    PaintSkinnedWindow(painter, skin_, {0, 0, width(), height()}, kTabColour, QString::fromUtf8(kTitle));
+    PaintSkinnedWindow(painter, skin_, {0, 0, width(), height()}, kTabColour, text::TrQ(kTitle));
 }
 
 // A close request never destroys the window: while the camera is open it

@@ -12,6 +12,7 @@
 // change only while the channel's threads are stopped.
 
 #include <QWidget>
+#include <QtGlobal>
 #include <atomic>
 #include <memory>
 
@@ -30,6 +31,10 @@ class LocalVideoWindow : public QWidget, public MessageTarget, public LocalVideo
   public:
     static constexpr int kPinButton = 1032;
     static constexpr int kCloseButton = 1033;
+    // Told when the camera cannot be opened, and when the open one goes
+    // (interface texts, shown through text::Tr).
+    static constexpr const char* kDeviceNotFound = QT_TRANSLATE_NOOP("kovany", "캡처 장치를 찾을 수 없습니다.");
+    static constexpr const char* kDeviceErrorCaption = QT_TRANSLATE_NOOP("kovany", "에러!");
 
     LocalVideoWindow();
     ~LocalVideoWindow() override;
@@ -49,6 +54,8 @@ class LocalVideoWindow : public QWidget, public MessageTarget, public LocalVideo
     int RequestedWidth() const { return requestedWidth_; }
     int RequestedHeight() const { return requestedHeight_; }
     int Pinned() const { return pinned_; }
+    // 1 when the camera named in the settings is listed (plugged in).
+    int CameraListed() const;
     BlockHandle GrabFrame(int update) override;
     void SetPreview(int on) override;
 

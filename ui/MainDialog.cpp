@@ -1,7 +1,9 @@
 #include "ui/MainDialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
@@ -9,45 +11,59 @@
 #include <QWindow>
 
 #include "call/CallStatus.h"
+#include "platform/AsyncSocket.h"
+#include "platform/InterfaceText.h"
 #include "platform/LauncherLink.h"
 #include "platform/MessageBox.h"
 #include "platform/TextCodec.h"
 #include "platform/Trace.h"
 #include "platform/WindowMessages.h"
+#include "res/StringTable.h"
 #include "ui/CommandLine.h"
 #include "ui/ConnectDialog.h"
 #include "ui/LocalVideoWindow.h"
 #include "ui/PeerVideoWindow.h"
 #include "ui/SettingsDialog.h"
 #include "ui/SnapshotName.h"
+#include "ui/SocketFailureText.h"
 #include "video/DriverMessages.h"
 #include "wire/PacketHeader.h"
 
 namespace {
 
 const char* const kTitle = "Kovany Video Phone";
-const char* const kErrorCaption = "에러";
-const char* const kNoticeCaption = "알림";
-const char* const kPeerHungUp = "상대방이 연결을 끊었읍니다.";
-const char* const kConnectFailed = "연결에 실패했습니다.";
-const char* const kCallRefused = "상대방이 통화를 거부했습니다.";
-const char* const kAudioDeviceFailed = "Audio Device를 열수 없읍니다.";
-const char* const kDeviceStartingText = "장치 초기화중..";
-const char* const kDeviceReadyText = "대기중..";
-const char* const kRequestCaption = "통화 요청";
-const char* const kRequestQuestion = "%s님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?";
+const char* const kErrorCaption = QT_TRANSLATE_NOOP("kovany", "에러");
+const char* const kNoticeCaption = QT_TRANSLATE_NOOP("kovany", "알림");
+const char* const kPeerHungUp = QT_TRANSLATE_NOOP("kovany", "상대방이 연결을 끊었읍니다.");
+const char* const kConnectFailed = QT_TRANSLATE_NOOP("kovany", "연결에 실패했습니다.");
+const char* const kCallRefused = QT_TRANSLATE_NOOP("kovany", "상대방이 통화를 거부했습니다.");
+const char* const kAudioDeviceFailed = QT_TRANSLATE_NOOP("kovany", "Audio Device를 열수 없읍니다.");
+const char* const kBusyNoConnect = QT_TRANSLATE_NOOP("kovany", "통화 중에는 연결할 수 없습니다.");
+const char* const kDeviceStartingText = QT_TRANSLATE_NOOP("kovany", "장치 초기화중..");
+const char* const kRequestCaption = QT_TRANSLATE_NOOP("kovany", "통화 요청");
+const char* const kRequestQuestion =
+    QT_TRANSLATE_NOOP("kovany", "%s님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?");
 
 // Margins of the main window around the peer video window.
 constexpr int kExtraWidth = 40;
 constexpr int kExtraHeight = 110;
 constexpr int kPeerTop = 25;
-// A connection that has not delivered its CallRequest by then is closed, so
-// a silent caller cannot keep every other caller out.
-constexpr int kRequestDeadlineMs = 10000;
+
+// The widest a caller's name is shown in the question, in pixels: a longer
+// one is cut with an ellipsis, so no name can widen the box.
+constexpr int kMaxNameWidth = 300;
+
+// No call is being placed, confirmed or held.
+bool NoCall() {
+    int state = CallStatus::Instance().State();
+    return state == display::kWaiting || state == display::kNotWaiting;
+}
 
 std::string FormatQuestion(const std::string& peerName) {
-    std::string question = kRequestQuestion;
-    question.replace(question.find("%s"), 2, peerName);
+    QString name = QFontMetrics(QApplication::font("QMessageBox"))
+                       .elidedText(QString::fromStdString(peerName), Qt::ElideRight, kMaxNameWidth);
+    std::string question = text::Tr(kRequestQuestion);
+    question.replace(question.find("%s"), 2, name.toStdString());
     return question;
 }
 
@@ -58,10 +74,8 @@ MainDialog::MainDialog(std::string commandLine)
       panels_(*this),
       commandLine_(std::move(commandLine)),
       localVideo_(std::make_unique<LocalVideoWindow>()),
-      runSettings_([] { return SettingsDialog::Run() == SettingsDialog::kOk; }) {
-    requestDeadline_.setSingleShot(true);
-    requestDeadline_.setInterval(kRequestDeadlineMs);
-    connect(&requestDeadline_, &QTimer::timeout, [this] { OnRequestDeadline(); });
+      // The dialogs open centred on this window, where the user looks.
+      runSettings_([this] { return SettingsDialog::Run(this) == SettingsDialog::kOk; }) {
     Initialise();
 }
 
@@ -88,6 +102,7 @@ void MainDialog::Initialise() {
 
     peerVideo_->Create(this);
     panels_.CreatePanels(this);
+    SetLocalVideoShown(0);
     localVideo_->Create(this, this);
 
     move(300, 200);
@@ -111,14 +126,17 @@ void MainDialog::SizeToPeerWindow() {
 
 void MainDialog::InterpretCommandLine() {
     if (commandLine_.empty()) {
-        callManager_.Listen(this);
+        WaitForCalls();
         return;
     }
     CommandLine line = CommandLine::Parse(commandLine_);
     launcher_ = LauncherLink::Find(line.launcher);
     if (launcher_) launcher_->Notify(wm::kLauncherOpened, static_cast<std::intptr_t>(winId()));
     if (line.address.empty()) {
-        callManager_.Listen(this);
+        // A launcher that starts a waiting copy has arranged its call with
+        // this side's user: that call is answered without asking.
+        callManager_.SetAutoMode(launcher_ ? 1 : 0);
+        WaitForCalls();
         return;
     }
     addressToCall_ = line.address;
@@ -132,7 +150,7 @@ void MainDialog::ApplyVoiceSwitch() {
         if (callManager_.Audio().VoiceOn()) {
             voiceOn_ = 1;
         } else {
-            ShowNotice(kAudioDeviceFailed, kErrorCaption, MessageIcon::Error);
+            ShowNotice(text::Tr(kAudioDeviceFailed), kErrorCaption, MessageIcon::Error);
         }
     } else if (!wanted && voiceOn_) {
         voiceOn_ = 0;
@@ -154,25 +172,19 @@ void MainDialog::ApplyVideoSwitch() {
             wanted = false;
         }
     }
-    if (!wanted && localVideo_->CaptureReady()) {
-        if (callManager_.Video().IsActive()) {
-            callManager_.SendIfConnected(msg::kPeerVideoOff);
-            CallStatus::Instance().SetVideoFlags(media::kOwnSent, false);
-        }
-        CloseLocalVideo();
-    }
-    panels_.ShowStatusText(kDeviceReadyText);
+    if (!wanted && localVideo_->CaptureReady()) StopOwnVideo();
+    // The device text gives way to the connection's: a call goes on.
+    panels_.ShowDisplayStateText();
     if (wanted) callManager_.Video().UpdateQuality();
-    panels_.ShowLocalVideoLook(localVideoShown_);
     BringToFront();
 }
 
 void MainDialog::OpenLocalVideo(const PictureSize& size) {
-    panels_.ShowStatusText(kDeviceStartingText);
+    panels_.ShowStatusText(text::Tr(kDeviceStartingText));
     localVideo_->OpenCapture();
     if (!localVideo_->CaptureReady()) return;
     lastCapture_ = size;
-    localVideoShown_ = 1;
+    SetLocalVideoShown(1);
     QRect main = frameGeometry();
     localVideo_->Send(wm::kCaptureLayout, 0, 0);
     int localWidth = localVideo_->frameGeometry().width();
@@ -190,7 +202,39 @@ void MainDialog::CloseLocalVideo() {
     callManager_.Video().PauseVideo();
     localVideo_->CloseCapture();
     localVideo_->hide();
-    localVideoShown_ = 0;
+    SetLocalVideoShown(0);
+}
+
+// Button 1001 looks pressed-in exactly while the window is on the screen,
+// whatever showed or hid it.
+void MainDialog::SetLocalVideoShown(int shown) {
+    localVideoShown_ = shown;
+    panels_.ShowLocalVideoLook(shown);
+}
+
+void MainDialog::StopOwnVideo() {
+    if (callManager_.Video().IsActive()) {
+        callManager_.SendIfConnected(msg::kPeerVideoOff);
+        CallStatus::Instance().SetVideoFlags(media::kOwnSent, false);
+    }
+    CloseLocalVideo();
+}
+
+// An unplugged camera: the user is told once and the video switch stays as
+// the user set it, so the camera is looked for again at the next call.
+void MainDialog::OnCameraLost() {
+    if (!localVideo_->CaptureReady()) return;
+    trace::Line("the camera has gone: video not sent");
+    StopOwnVideo();
+    cameraLost_ = true;
+    ShowNotice(text::Tr(LocalVideoWindow::kDeviceNotFound), LocalVideoWindow::kDeviceErrorCaption, MessageIcon::Error);
+}
+
+// Quietly while the camera is still away: the user has been told.
+void MainDialog::ReopenLostCamera() {
+    if (!cameraLost_ || localVideo_->CaptureReady() || !localVideo_->CameraListed()) return;
+    cameraLost_ = false;
+    ApplyVideoSwitch();
 }
 
 void MainDialog::BringToFront() {
@@ -206,7 +250,7 @@ void MainDialog::FitToPeerPicture(int width, int height) {
 
 void MainDialog::ListenOrClose() {
     if (callManager_.AutoMode() == 0) {
-        callManager_.Listen(this);
+        WaitForCalls();
     } else if (notice_.IsOpen()) {
         closeAfterNotice_ = true;  // the user reads how the call ended first
     } else {
@@ -214,9 +258,17 @@ void MainDialog::ListenOrClose() {
     }
 }
 
+// The display says at once when nothing listens, before anything reads it
+// as waiting; the failure's code, posted, brings the box that tells why.
+void MainDialog::WaitForCalls() {
+    callManager_.Listen(this);
+    const ControlChannel& control = callManager_.Control();
+    if (!control.IsListening() && !control.IsConnected()) Send(wm::kDisplayState, display::kNotWaiting, 0);
+}
+
 // Notices never block a window; a newer one replaces the one on the screen.
-void MainDialog::ShowNotice(const char* text, const char* caption, MessageIcon icon) {
-    notice_ = OpenMessageBox(text, caption, icon, MessageButtons::Ok, [this](MessageAnswer) {
+void MainDialog::ShowNotice(const std::string& text, const char* caption, MessageIcon icon) {
+    notice_ = OpenMessageBox(text, text::Tr(caption), icon, MessageButtons::Ok, [this](MessageAnswer) {
         if (closeAfterNotice_) Post(wm::kClose, 0, 0);
     });
 }
@@ -228,6 +280,9 @@ long MainDialog::OnMessage(unsigned message, WParam wParam, LParam lParam) {
         case wm::kClose:
             OnClose();
             return 0;
+        case wm::kCaptureLost:
+            OnCameraLost();
+            return 0;
         case wm::kDisplayState:
             return OnDisplayState(static_cast<int>(wParam));
         case wm::kControlMessage:
@@ -236,7 +291,7 @@ long MainDialog::OnMessage(unsigned message, WParam wParam, LParam lParam) {
             if (!callManager_.IsFromCurrentCall(lParam)) return 0;
             return OnControlMessage(static_cast<std::uint32_t>(wParam));
         case wm::kControlEvent:
-            return OnControlEvent(static_cast<int>(wParam));
+            return OnControlEvent(static_cast<int>(wParam), static_cast<int>(lParam));
         case wm::kVideoNotice:
             return OnVideoNotice(static_cast<int>(wParam));
         case wm::kAudioNotice:
@@ -255,10 +310,10 @@ long MainDialog::OnCommand(int id) {
     switch (id) {
         case cmd::kToggleLocalVideo:
             if (localVideoShown_) {
-                localVideoShown_ = 0;
+                SetLocalVideoShown(0);
                 localVideo_->hide();
             } else if (localVideo_->CaptureReady()) {
-                localVideoShown_ = 1;
+                SetLocalVideoShown(1);
                 localVideo_->show();
             }
             break;
@@ -279,20 +334,31 @@ long MainDialog::OnCommand(int id) {
             callManager_.EndCall();
             break;
         case cmd::kSettings: {
-            int state = CallStatus::Instance().State();
-            if (state == display::kTrying || state == display::kConfirming || !runSettings_) return 0;
+            if (!CommandAvailable(cmd::kSettings) || !runSettings_) return 0;
             if (!runSettings_()) break;
             callManager_.SetLineSpeed(SettingsStore::LineSpeed());
             PictureSize size = SettingsStore::ReadPictureSize();
             callManager_.SetPictureSize(size.width, size.height);
             ApplyVideoSwitch();
             ApplyVoiceSwitch();
+            // What kept this side from waiting may be gone now: try again.
+            if (CallStatus::Instance().State() == display::kNotWaiting) {
+                Send(wm::kDisplayState, display::kWaiting, 0);
+                WaitForCalls();
+            }
             break;
         }
         case cmd::kExit:
             Post(wm::kClose, 0, 0);
             break;
         case cmd::kConnectDialog:
+            // A call under way is never replaced: no dialog, nothing stored,
+            // and the user is told why.
+            if (!NoCall()) {
+                addressGiven_ = false;
+                ShowNotice(text::Tr(kBusyNoConnect), kNoticeCaption, MessageIcon::Information);
+                return 0;
+            }
             if (!RunConnectDialog()) break;
             callManager_.SetAutoMode(0);
             Post(wm::kCommand, cmd::kCallAddress, 0);
@@ -309,11 +375,18 @@ long MainDialog::OnCommand(int id) {
     return 1;
 }
 
+// The connect command stays in the menu during a call and says why it
+// refuses: greyed, its caption would keep C from reaching the other "&C".
+bool MainDialog::CommandAvailable(int id) const {
+    int state = CallStatus::Instance().State();
+    return id != cmd::kSettings || (state != display::kTrying && state != display::kConfirming);
+}
+
 // An address given with the command from outside (the local command
 // socket) is called as if the dialog had returned it.
 bool MainDialog::RunConnectDialog() {
     if (std::exchange(addressGiven_, false)) return true;
-    ConnectDialog dialog;
+    ConnectDialog dialog(this);
     if (dialog.DoModal() == ConnectDialog::kCancel) return false;
     addressToCall_ = dialog.Address();
     return true;
@@ -321,7 +394,7 @@ bool MainDialog::RunConnectDialog() {
 
 int MainDialog::CallAddress() {
     // A call being placed, confirmed or held is never replaced by another.
-    if (addressToCall_.empty() || CallStatus::Instance().State() != display::kWaiting) return 0;
+    if (addressToCall_.empty() || !NoCall()) return 0;
     callManager_.Connect(addressToCall_, this);
     Send(wm::kDisplayState, display::kTrying, 0);
     return 1;
@@ -342,15 +415,16 @@ void MainDialog::SetDisplayState(int state) {
 
 long MainDialog::OnDisplayState(int state) {
     panels_.ShowDisplayStateLook(state);
-    if (state < display::kWaiting || state > display::kConnected) return 0;
+    if (state < display::kWaiting || state > display::kNotWaiting) return 0;
     SetDisplayState(state);
     if (state == display::kConnected && launcher_) launcher_->Notify(wm::kLauncherConnected, 0);
     return 0;
 }
 
-long MainDialog::OnControlEvent(int code) {
+long MainDialog::OnControlEvent(int code, int error) {
     switch (code) {
         case wm::kOutgoingConnected: {
+            ReopenLostCamera();
             Send(wm::kDisplayState, display::kTrying, 0);
             std::string request = std::to_string(callManager_.AutoMode()) + text::ToWire(userName_);
             callManager_.SendIfConnected(msg::kCallRequest, request.data(), static_cast<std::uint32_t>(request.size()));
@@ -358,23 +432,32 @@ long MainDialog::OnControlEvent(int code) {
             break;
         }
         case wm::kOutgoingFailed:
-            ShowNotice(kConnectFailed, kErrorCaption, MessageIcon::Error);
-            callManager_.CancelConnect();
-            Send(wm::kDisplayState, display::kWaiting, 0);
-            ListenOrClose();
+            ShowNotice(text::Tr(kConnectFailed), kErrorCaption, MessageIcon::Error);
+            EndFailedAttempt();
+            break;
+        case wm::kListenFailed:
+        case wm::kSocketCreateFailed:
+            OnSocketFailure(error);
             break;
         case wm::kIncomingAccepted:
+            ReopenLostCamera();
             Send(wm::kDisplayState, display::kConfirming, 0);
-            requestDeadline_.start();
             break;
         case wm::kPeerClosed:
             callManager_.StopMedia();
             callManager_.EndCall();
             break;
+        case wm::kConnectionLost:
+            // Only the call that went silent ends; a notice of one already over is stale.
+            if (!callManager_.IsConnected()) break;
+            callManager_.StopMedia();
+            callManager_.EndCall();
+            ShowNotice(LoadResourceString(strings::kConnectionLost).c_str(), kErrorCaption, MessageIcon::Error);
+            break;
         case wm::kCallEnded:
             // The question of a caller that went away closes by itself.
             requestBox_.Close();
-            requestDeadline_.stop();
+            requestAlert_.Stop();
             awaitingAnswer_ = false;
             Send(wm::kDisplayState, display::kWaiting, 0);
             ListenOrClose();
@@ -383,6 +466,30 @@ long MainDialog::OnControlEvent(int code) {
             break;
     }
     return 0;
+}
+
+void MainDialog::EndFailedAttempt() {
+    callManager_.CancelConnect();
+    Send(wm::kDisplayState, display::kWaiting, 0);
+    ListenOrClose();
+}
+
+// A socket that could not be made or could not listen is told with the
+// local address and the reason, and the window goes back to where the
+// settings can be changed: a dial that had no socket ends as a failed
+// connection; a side that cannot wait for calls already says so.
+void MainDialog::OnSocketFailure(int error) {
+    std::string local = AsyncSocket::LocalAddressText();
+    const ControlChannel& control = callManager_.Control();
+    if (CallStatus::Instance().State() == display::kTrying && !control.IsConnected()) {
+        ShowNotice(socket_failure::DialText(local, error), kErrorCaption, MessageIcon::Error);
+        EndFailedAttempt();
+        return;
+    }
+    if (control.IsListening() || control.IsConnected()) return;  // a failed accept: still waiting
+    if (notWaitingNotice_.IsOpen()) return;                      // it tells this already
+    notWaitingNotice_ = OpenMessageBox(socket_failure::ListenText(local, port::kControl, error),
+                                       text::Tr(kErrorCaption), MessageIcon::Error, MessageButtons::Ok, {});
 }
 
 // What the peer says takes effect only where it fits: an answer only to our
@@ -394,7 +501,7 @@ long MainDialog::OnControlMessage(std::uint32_t type) {
         case msg::kHangUp:
             callManager_.StopMedia();
             callManager_.EndCall();  // later HangUps of this connection are stale
-            ShowNotice(kPeerHungUp, kNoticeCaption, MessageIcon::Information);
+            ShowNotice(text::Tr(kPeerHungUp), kNoticeCaption, MessageIcon::Information);
             break;
         case msg::kCallRequest:
             OnCallRequest();
@@ -407,7 +514,7 @@ long MainDialog::OnControlMessage(std::uint32_t type) {
         case msg::kCallReject:
             if (!awaitingAnswer_) break;
             awaitingAnswer_ = false;
-            ShowNotice(kCallRefused, kErrorCaption, MessageIcon::Error);
+            ShowNotice(text::Tr(kCallRefused), kErrorCaption, MessageIcon::Error);
             callManager_.EndCall();
             break;
         default:
@@ -454,17 +561,18 @@ void MainDialog::OnMediaMessage(std::uint32_t type) {
 void MainDialog::OnCallRequest() {
     if (requestBox_.IsOpen() || CallStatus::Instance().State() != display::kConfirming || callManager_.IsConnected())
         return;
-    requestDeadline_.stop();
     if (callManager_.AutoMode() != 0) {
         OnCallRequestAnswered(true);
         return;
     }
-    requestBox_ = OpenMessageBox(FormatQuestion(callManager_.PeerName()), kRequestCaption, MessageIcon::Information,
-                                 MessageButtons::YesNo,
+    requestBox_ = OpenMessageBox(FormatQuestion(callManager_.PeerName()), text::Tr(kRequestCaption),
+                                 MessageIcon::Information, MessageButtons::YesNo,
                                  [this](MessageAnswer answer) { OnCallRequestAnswered(answer == MessageAnswer::Yes); });
+    requestAlert_.Start(callManager_.Control().PeerAddress(), callManager_.PeerName(), text::Tr(kRequestCaption));
 }
 
 void MainDialog::OnCallRequestAnswered(bool accept) {
+    requestAlert_.Stop();  // before the call's player opens the output device
     std::string name = text::ToWire(userName_);
     if (!accept) {
         callManager_.SendIfConnected(msg::kCallReject, name.data(), static_cast<std::uint32_t>(name.size()));
@@ -474,12 +582,6 @@ void MainDialog::OnCallRequestAnswered(bool accept) {
     Send(wm::kDisplayState, display::kConnected, 0);
     callManager_.SendIfConnected(msg::kCallAccept, name.data(), static_cast<std::uint32_t>(name.size()));
     StartAcceptedCall();  // the same start as the caller's on our CallAccept
-}
-
-void MainDialog::OnRequestDeadline() {
-    if (requestBox_.IsOpen() || CallStatus::Instance().State() != display::kConfirming) return;
-    trace::Line("no call request within %d ms: connection closed", kRequestDeadlineMs);
-    callManager_.EndCall();
 }
 
 void MainDialog::StartAcceptedCall() {
@@ -542,7 +644,7 @@ void MainDialog::OnClose() {
     if (state == display::kConnected) {
         callManager_.SendIfConnected(msg::kHangUp);
         callManager_.StopMedia();
-    } else if (state != display::kWaiting) {
+    } else if (!NoCall()) {
         callManager_.EndCall();
     }
     if (launcher_) launcher_->Notify(wm::kLauncherClosing, 0);
@@ -569,7 +671,9 @@ void MainDialog::moveEvent(QMoveEvent* event) {
     panels_.FollowMove(*localVideo_);
 }
 
-void MainDialog::contextMenuEvent(QContextMenuEvent* event) { panels_.ShowCommandMenu(event->globalPos(), this); }
+void MainDialog::contextMenuEvent(QContextMenuEvent* event) {
+    panels_.ShowCommandMenu(event->globalPos(), this, [this](int id) { return CommandAvailable(id); });
+}
 
 void MainDialog::mousePressEvent(QMouseEvent* event) {
     // The window has no caption: any point of it drags it.

@@ -6,7 +6,6 @@
 // optional launcher about its opening, each connected call and its closing.
 
 #include <QDialog>
-#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageTarget.h"
 #include "platform/SettingsStore.h"
+#include "ui/CallRequestAlert.h"
 #include "ui/ClosingKeyFilter.h"
 #include "ui/MainWindowPanels.h"
 #include "video/VideoCodec.h"
@@ -30,8 +30,11 @@ class MainDialog : public QDialog, public MessageTarget {
 
     // For command 1003 (kCommand) the result is 1 when the call is being
     // placed and 0 when it was refused: no address, or a call is already
-    // being placed, confirmed or held.
+    // being placed, confirmed or held. Command 1016 is refused (0) likewise,
+    // with a notice.
     long OnMessage(unsigned message, WParam wParam, LParam lParam) override;
+    // Whether the command would run now; the menu greys the others.
+    bool CommandAvailable(int id) const;
 
     // The settings dialog of commands 1009 runs through this hook; it
     // returns whether the dialog ended with anything but cancel.
@@ -67,11 +70,18 @@ class MainDialog : public QDialog, public MessageTarget {
     void ApplyVideoSwitch();
     void OpenLocalVideo(const PictureSize& size);
     void CloseLocalVideo();
+    // The peer no longer gets our picture, and the status says so.
+    void StopOwnVideo();
+    void OnCameraLost();
+    void ReopenLostCamera();
+    void SetLocalVideoShown(int shown);
     void BringToFront();
     void FitToPeerPicture(int width, int height);
     void SizeToPeerWindow();
     void ListenOrClose();
-    void ShowNotice(const char* text, const char* caption, MessageIcon icon);
+    void WaitForCalls();
+    void EndFailedAttempt();
+    void ShowNotice(const std::string& text, const char* caption, MessageIcon icon);
     int CallAddress();
     void SetDisplayState(int state);
     void SavePeerPicture();
@@ -80,12 +90,12 @@ class MainDialog : public QDialog, public MessageTarget {
     // 1 when the command ran, 0 when it was refused.
     long OnCommand(int id);
     long OnDisplayState(int state);
-    long OnControlEvent(int code);
+    long OnControlEvent(int code, int error);
+    void OnSocketFailure(int error);
     long OnControlMessage(std::uint32_t type);
     void OnMediaMessage(std::uint32_t type);
     void OnCallRequest();
     void OnCallRequestAnswered(bool accept);
-    void OnRequestDeadline();
     void StartAcceptedCall();
     long OnVideoNotice(int code);
     long OnAudioNotice(int code);
@@ -95,17 +105,19 @@ class MainDialog : public QDialog, public MessageTarget {
     MainWindowPanels panels_;
     std::string commandLine_;
     int localVideoShown_ = 0;
+    bool cameraLost_ = false;  // the open camera went; looked for again at the next call
     int voiceOn_ = 0;
     LauncherLink* launcher_ = nullptr;
     CallManager callManager_;
     VideoCodec codec_;  // unused: keeps the codec module loaded for the window's life
     std::string addressToCall_;
-    const std::string userName_ = "바보";
-    MessageBoxHandle requestBox_;  // the call-request question while it is open
+    const std::string userName_ = "바보";  // not translated: the name the peer is sent
+    MessageBoxHandle requestBox_;          // the call-request question while it is open
+    CallRequestAlert requestAlert_;        // rings and notifies while requestBox_ is open
     // The caller has sent its CallRequest on this connection and had no answer.
     bool awaitingAnswer_ = false;
-    QTimer requestDeadline_;   // from accepting a connection to its CallRequest
-    MessageBoxHandle notice_;  // the latest notice of the call flow
+    MessageBoxHandle notice_;            // the latest notice of the call flow
+    MessageBoxHandle notWaitingNotice_;  // why no call can come in, beside the notices of a call
     bool closeAfterNotice_ = false;
     PictureSize fittedPicture_{176, 144};
     PictureSize lastCapture_{0, 0};

@@ -1,9 +1,12 @@
 #include "ui/MainWindowPanels.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QPainter>
 #include <QWidget>
 
+#include "call/CallStatus.h"
+#include "platform/InterfaceText.h"
 #include "platform/WindowMessages.h"
 #include "ui/LocalVideoWindow.h"
 #include "ui/PeerVideoWindow.h"
@@ -79,32 +82,36 @@ void MainWindowPanels::ShowLocalVideoLook(int localVideoShown) {
 }
 
 void MainWindowPanels::ShowDisplayStateLook(int state) {
-    controlBar_.Button(ControlBar::kHangUpButton).SetLook(state == 0 ? SkinButton::kDisabledLook : 0);
+    bool noCall = state == display::kWaiting || state == display::kNotWaiting;
+    controlBar_.Button(ControlBar::kHangUpButton).SetLook(noCall ? SkinButton::kDisabledLook : 0);
 }
 
 const std::vector<MainWindowPanels::MenuEntry>& MainWindowPanels::CommandMenu() {
     static const std::vector<MenuEntry> kMenu = {
-        {cmd::kToggleLocalVideo, "내 화면 보기(&M)"},
-        {cmd::kTogglePeerVideo, "상대방 보기(&P)"},
-        {cmd::kHangUp, "연결 끊기(&D)"},
-        {cmd::kSettings, "설정(&S)"},
-        {cmd::kExit, "종료(&X)"},
-        {cmd::kConnectDialog, "연결(&C)"},
-        {cmd::kSavePeerPicture, "상대방 화면 저장(&C)"},
-        {cmd::kApplyVideoSwitch, "비디오 보내기(&V)"},
+        {cmd::kToggleLocalVideo, QT_TRANSLATE_NOOP("kovany", "내 화면 보기(&M)")},
+        {cmd::kTogglePeerVideo, QT_TRANSLATE_NOOP("kovany", "상대방 보기(&P)")},
+        {cmd::kHangUp, QT_TRANSLATE_NOOP("kovany", "연결 끊기(&D)")},
+        {cmd::kSettings, QT_TRANSLATE_NOOP("kovany", "설정(&S)")},
+        {cmd::kExit, QT_TRANSLATE_NOOP("kovany", "종료(&X)")},
+        {cmd::kConnectDialog, QT_TRANSLATE_NOOP("kovany", "연결(&C)")},
+        {cmd::kSavePeerPicture, QT_TRANSLATE_NOOP("kovany", "상대방 화면 저장(&C)")},
+        {cmd::kApplyVideoSwitch, QT_TRANSLATE_NOOP("kovany", "비디오 보내기(&V)")},
     };
     return kMenu;
 }
 
 // Two captions share "&C": the menu moves between them on C and Return
 // picks the one shown.
-void MainWindowPanels::ShowCommandMenu(const QPoint& at, MessageTarget* mainWindow) {
+void MainWindowPanels::ShowCommandMenu(const QPoint& at, MessageTarget* mainWindow,
+                                       const std::function<bool(int)>& available) {
     QMenu menu(&window_);
     menu.setFont(SkinFont(0));
     for (const MenuEntry& entry : CommandMenu()) {
         int command = entry.command;
-        menu.addAction(QString::fromUtf8(entry.caption),
-                       [mainWindow, command] { PostMessageTo(mainWindow, wm::kCommand, WParam(command), 0); });
+        QAction* action = menu.addAction(text::TrQ(entry.caption), [mainWindow, command] {
+            PostMessageTo(mainWindow, wm::kCommand, WParam(command), 0);
+        });
+        action->setEnabled(available(command));
     }
     menu.exec(at);
 }

@@ -8,6 +8,7 @@
 // window keeps the call flow and hands these jobs over. UI thread.
 
 #include <QRect>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,16 +54,19 @@ class MainWindowPanels {
     // A visible, pinned local video window stays at (main right + 1, main top).
     void FollowMove(LocalVideoWindow& localVideo);
 
-    // Texts of the main window's own over the connection text.
+    // A passing text of the main window's own over the connection text,
+    // and the connection text back again.
     void ShowStatusText(const std::string& text);
-    // Greyed look of button 1001 while the camera is closed, of 1004
-    // while no call is being made.
+    void ShowDisplayStateText() { statusPanel_.ShowStateText(); }
+    // Greyed look of button 1001 while the local video window is hidden,
+    // of 1004 while no call is being made.
     void ShowLocalVideoLook(int localVideoShown);
     void ShowDisplayStateLook(int state);
 
     // The right-click menu of the commands no control issues, with the
     // others beside them; the chosen command is posted to mainWindow.
-    void ShowCommandMenu(const QPoint& at, MessageTarget* mainWindow);
+    // Commands that available refuses now are greyed.
+    void ShowCommandMenu(const QPoint& at, MessageTarget* mainWindow, const std::function<bool(int)>& available);
     struct MenuEntry {
         int command;
         const char* caption;

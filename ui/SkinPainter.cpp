@@ -10,14 +10,14 @@
 QFont KoreanFont(int pixelSize, int weight, bool fixedPitch) {
     // Fontconfig has no "굴림": map it to the installed Korean faces once.
     static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("굴림"),
+        QFont::insertSubstitutions(QStringLiteral("굴림"),  // not translated: a font's name
                                    {QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR")});
-        QFont::insertSubstitutions(QStringLiteral("굴림체"),
+        QFont::insertSubstitutions(QStringLiteral("굴림체"),  // not translated: a font's name
                                    {QStringLiteral("NanumGothicCoding"), QStringLiteral("Noto Sans Mono CJK KR")});
         return true;
     }();
     (void)substituted;
-    QFont font(fixedPitch ? QStringLiteral("굴림체") : QStringLiteral("굴림"));
+    QFont font(fixedPitch ? QStringLiteral("굴림체") : QStringLiteral("굴림"));  // not translated: fonts' names
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));
     font.setStyleStrategy(QFont::PreferAntialias);

@@ -34,8 +34,6 @@ int StatusDisplay::Create(QWidget* parent) {
     return 1;
 }
 
-int StatusDisplay::Choose(const int (&table)[4], int index) { return index < 0 || index > 3 ? 0 : table[index]; }
-
 void StatusDisplay::SetStatusText(const std::string& text) {
     text_ = text;
     RedrawNow();

@@ -11,14 +11,16 @@
 #include <map>
 #include <string>
 
+#include "platform/InterfaceText.h"
 #include "video/DibBuffer.h"
 
 class StatusDisplay : public QWidget {
   public:
     static constexpr int kSkinBitmap = 149;
     static constexpr int kDrawnHeight = 25;
-    // Icon resources by connection state, and by video and audio flags.
-    static constexpr int kConnectionIcons[4] = {151, 152, 153, 154};
+    // Icon resources by display state (a side that cannot wait for calls
+    // shows the idle computers of waiting), and by video and audio flags.
+    static constexpr int kConnectionIcons[5] = {151, 152, 153, 154, 151};
     static constexpr int kVideoIcons[4] = {143, 146, 145, 144};
     static constexpr int kAudioIcons[4] = {150, 147, 149, 148};
 
@@ -54,14 +56,17 @@ class StatusDisplay : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    static int Choose(const int (&table)[4], int index);
+    template <int N>
+    static int Choose(const int (&table)[N], int index) {
+        return index < 0 || index >= N ? 0 : table[index];
+    }
     void DrawText(QPainter& painter) const;
     void DrawIcon(QPainter& painter, const QRect& slot, int icon) const;
     void RedrawNow();
 
     QFont font_;
     DibBuffer skin_;
-    std::string text_ = " 대기중...";
+    std::string text_ = text::Tr(QT_TRANSLATE_NOOP("kovany", " 대기중..."));
     std::map<int, QPixmap> icons_;
     int connectionIcon_ = 0;
     int videoIcon_ = 0;

@@ -3,12 +3,17 @@
 #include <QPainter>
 
 #include "call/CallStatus.h"
+#include "platform/InterfaceText.h"
 #include "platform/WindowMessages.h"
 #include "ui/SkinPainter.h"
 
 const char* StatusPanel::StateText(int state) {
-    static const char* const kTexts[] = {"대기중...", "연결시도중...", "연결확인중...", "연결됨..."};
-    return state >= 0 && state < 4 ? kTexts[state] : "";
+    static const char* const kTexts[] = {
+        QT_TRANSLATE_NOOP("kovany", "대기중..."), QT_TRANSLATE_NOOP("kovany", "연결시도중..."),
+        QT_TRANSLATE_NOOP("kovany", "연결확인중..."), QT_TRANSLATE_NOOP("kovany", "연결됨..."),
+        QT_TRANSLATE_NOOP("kovany", "대기 불가...")};
+    constexpr int kCount = sizeof kTexts / sizeof kTexts[0];
+    return state >= 0 && state < kCount ? kTexts[state] : "";
 }
 
 QRect StatusPanel::DisplayRect(int cx, int) { return QRect(20, 5, cx - 40, 40); }
@@ -27,7 +32,7 @@ long StatusPanel::OnMessage(unsigned message, WParam, LParam) {
     const CallStatus& status = CallStatus::Instance();
     switch (message) {
         case wm::kStateChanged:
-            display_.SetStatusText(StateText(status.State()));
+            ShowStateText();
             display_.SetConnectionIcon(status.State());
             break;
         case wm::kVideoFlagsChanged:
@@ -41,6 +46,8 @@ long StatusPanel::OnMessage(unsigned message, WParam, LParam) {
     }
     return 0;
 }
+
+void StatusPanel::ShowStateText() { display_.SetStatusText(text::Tr(StateText(CallStatus::Instance().State()))); }
 
 void StatusPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);

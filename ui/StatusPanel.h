@@ -12,7 +12,8 @@
 
 class StatusPanel : public QWidget, public MessageTarget {
   public:
-    // The text of connection state 0 to 3; empty for any other value.
+    // The text of display state 0 to 4, in Korean (shown through text::Tr);
+    // empty for any other value.
     static const char* StateText(int state);
     // The display's rectangle in a panel of cx x cy pixels.
     static QRect DisplayRect(int cx, int cy);
@@ -23,6 +24,9 @@ class StatusPanel : public QWidget, public MessageTarget {
     int Create(QWidget* parent);
 
     long OnMessage(unsigned message, WParam wParam, LParam lParam) override;
+    // The text of the current display state, over any other text shown
+    // meanwhile: the status never tells of a state that has passed.
+    void ShowStateText();
 
     StatusDisplay& Display() { return display_; }
 

@@ -1,7 +1,10 @@
 #include "video/VideoChannel.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/MonotonicClock.h"
 #include "platform/SettingsStore.h"
 #include "platform/Trace.h"
 #include "platform/WindowMessages.h"
@@ -45,6 +48,7 @@ VideoChannel::~VideoChannel() {
 
 void VideoChannel::SetNotify(MessageTarget* window, unsigned message) {
     notifyWindow_ = window;
+    outgoingNotifyMessage_ = message;
     outgoing_.SetNotify(window, message);
     incoming_.SetNotify(window, message);
 }
@@ -63,8 +67,40 @@ void VideoChannel::ConnectVideo(const std::string& peerAddress, int peerPort) {
 }
 
 void VideoChannel::DisconnectVideo() {
+    reconnect_ = Reconnect::None;
     StopVideo();
     outgoing_.Close();
+}
+
+void VideoChannel::SetBudget(std::int32_t bytesPerSecond) {
+    budget_.store(bytesPerSecond);
+    // A held stream codes again as soon as a frame may fit.
+    if (!CodingHeld() && held_.exchange(0)) {
+        Notify(wm::kOwnMediaStarted);
+        captureRequest_.Set();
+    }
+}
+
+// A line estimate of 0 is one made at a budget of 0: the new budget counts
+// until the sender has seen it.
+std::int32_t VideoChannel::FrameBudget() const {
+    const std::int32_t budget = budget_.load(), line = lineBudget_.load();
+    return line > 0 ? std::min(budget, line) : budget;
+}
+
+std::int64_t VideoChannel::LastPeerSignMs() const { return std::max(outgoing_.LastHeardMs(), incoming_.LastHeardMs()); }
+
+bool VideoChannel::CodingHeld() const {
+    const std::int32_t budget = budget_.load();
+    return budget <= 0 || budget == heldBudget_.load();
+}
+
+// Compress thread: no frame can be sent at this budget; grab and code
+// nothing until it changes.
+void VideoChannel::HoldCoding() {
+    if (held_.exchange(1)) return;
+    trace::Line("video coding held at a budget of %d bytes/s", budget_.load());
+    Notify(wm::kOwnMediaStopped);
 }
 
 void VideoChannel::StopListening() {
@@ -72,7 +108,7 @@ void VideoChannel::StopListening() {
     HidePeerVideo();
 }
 
-void VideoChannel::Notify(int code) { PostMessageTo(notifyWindow_, wm::kVideoNotice, code, 0); }
+void VideoChannel::Notify(int code) { PostMessageTo(notifyWindow_.load(), wm::kVideoNotice, code, 0); }
 
 std::int32_t VideoChannel::QualitySetting() {
     return SettingsStore::ReadNumber(settings::kUserInfo, "VideoQuality") * kQualityStep;
@@ -81,6 +117,10 @@ std::int32_t VideoChannel::QualitySetting() {
 void VideoChannel::OnSocketEvent(WParam code, LParam data) {
     if (code == WParam(videosocket::kConnected)) {
         StartVideo();
+    } else if (code == WParam(videosocket::kSendEnded) || code == WParam(videosocket::kSendStalled)) {
+        LoseConnection(code == WParam(videosocket::kSendStalled));
+    } else if (code == WParam(videosocket::kConnectFailed)) {
+        ConnectFailed();
     } else if (code == WParam(videosocket::kFormatArrived) && data) {
         ShowPeerVideo(reinterpret_cast<const unsigned char*>(data));
     }
@@ -93,7 +133,35 @@ void VideoChannel::StartVideo() {
     // Without a ready camera sending begins later, through ResumeVideo.
     if (!captureSource_ || !captureSource_->CaptureReady()) return;
     BeginSending();
+    reconnect_ = Reconnect::None;
     Notify(wm::kOwnMediaStarted);
+}
+
+// Sender thread's report, on the UI thread: the stream stops (the status
+// shows own video not sent) and a new connection is made; its start sends
+// the format and a key frame. A report from a connection already given up
+// finds nothing wanted and is dropped.
+void VideoChannel::LoseConnection(bool stalled) {
+    if (!wanted_) return;
+    trace::Line("video connection %s: connecting again", stalled ? "stalled" : "ended");
+    wanted_ = 0;
+    if (active_.load()) StopCapturing();
+    StopSender();
+    active_.store(0);
+    Notify(wm::kOwnMediaStopped);
+    reconnect_ = stalled ? Reconnect::Stalled : Reconnect::Ended;
+    outgoing_.Reconnect();
+}
+
+// A line in an outage drops the attempts too: keep making them while the
+// call lasts. A peer that refused three times is given up.
+void VideoChannel::ConnectFailed() {
+    if (reconnect_ == Reconnect::Stalled) {
+        outgoing_.Reconnect();
+        return;
+    }
+    if (reconnect_ == Reconnect::Ended && captureSource_) captureSource_->SetPreview(1);
+    reconnect_ = Reconnect::None;
 }
 
 void VideoChannel::ResumeVideo() {
@@ -109,10 +177,23 @@ void VideoChannel::BeginSending() {
     QueueFormatMessage();
     schedule_.Restart();
     quality_.Restart(codec_.Quality());
+    held_.store(0);
     captureRequest_.Set();
     frameReady_.Reset();
     captureThread_.Start(&VideoChannel::CaptureProcedure, this);
-    if (!senderRunning_) senderRunning_ = senderThread_.Start(&VideoChannel::SendProcedure, this);
+    if (!senderRunning_) {
+        // A new connection of the same call runs on the same line.
+        if (reconnect_ == Reconnect::None) {
+            line_.Restart(MonotonicMs(), budget_.load());
+        } else {
+            line_.NewConnection(MonotonicMs());
+        }
+        lineBudget_.store(line_.Budget());
+        handed_ = 0;
+        drainedBefore_ = 0;
+        ticksSaved_ = 0;
+        senderRunning_ = senderThread_.Start(&VideoChannel::SendProcedure, this);
+    }
     compressThread_.Start(&VideoChannel::CompressProcedure, this);
     active_.store(1);
     trace::Line("video sending %dx%d", captureSource_->PictureWidth(), captureSource_->PictureHeight());
@@ -219,6 +300,10 @@ void VideoChannel::CompressCurrentFrame() {
         FrameLost();
         return;
     }
+    if (CodingHeld()) {
+        HoldCoding();
+        return;
+    }
     if (!compressing_) compressing_ = codec_.BeginCompress(frame);
     quality_.SetCeiling(codec_.Quality());
     int keyFrame = schedule_.KeyFrameRequest();
@@ -230,7 +315,7 @@ void VideoChannel::CompressCurrentFrame() {
             return;
         }
         const auto length = std::int32_t(compressed.Header()->biSizeImage);
-        const std::int32_t chunk = pacing::ChunkSize(budget_.load());
+        const std::int32_t chunk = pacing::ChunkSize(FrameBudget());
         const bool fits = pacing::FrameFits(sendQueue_.Count(), length, chunk);
         // Too long for the line: the peer never gets this coding, so the
         // next one starts afresh from a key frame.
@@ -238,6 +323,15 @@ void VideoChannel::CompressCurrentFrame() {
             trace::Line("video frame of %d bytes coded again at quality %d", length, quality_.Current());
             keyFrame = 1;
             continue;
+        }
+        // Even the coarsest coding never fits the call's budget: coding
+        // again would only make more frames to drop.
+        const std::int32_t budget = budget_.load();
+        if (!pacing::FrameFits(0, length, pacing::ChunkSize(budget))) {
+            heldBudget_.store(budget);
+            schedule_.FrameNotQueued();
+            HoldCoding();
+            return;
         }
         quality_.Fitted(pacing::FrameTicks(length, chunk) * 2 <= pacing::kMaxFrameTicks);
         if (!QueueFrame(compressed)) FrameLost();
@@ -250,7 +344,7 @@ void VideoChannel::CompressCurrentFrame() {
 bool VideoChannel::QueueFrame(const DibBuffer& compressed) {
     const auto length = std::int32_t(compressed.Header()->biSizeImage);
     const bool formatQueued = FlushPendingFormat();
-    FrameSchedule::Placement placement = schedule_.Place(sendQueue_.Count(), length, budget_.load());
+    FrameSchedule::Placement placement = schedule_.Place(sendQueue_.Count(), length, FrameBudget());
     if (!formatQueued) placement.outcome = FrameSchedule::Outcome::Drop;
     unsigned char header[kPacketHeaderSize];
     PacketHeader{std::uint32_t(length), msg::kVideoFrame, placement.stamp}.Encode(header);
@@ -268,12 +362,12 @@ bool VideoChannel::QueueFrame(const DibBuffer& compressed) {
 // Nothing was queued for this grab. With an empty queue no sent chunk will
 // ask for the next frame, so ask now, or sending would stand still.
 void VideoChannel::FrameLost() {
-    if (sendQueue_.Count() == 0) captureRequest_.Set();
+    if (sendQueue_.Count() == 0 && !CodingHeld()) captureRequest_.Set();
 }
 
 int VideoChannel::SendProcedure(WorkerThread* thread) {
     auto* self = static_cast<VideoChannel*>(thread->Context());
-    const ChunkSender::SendFunction send = [self, thread](const unsigned char* data, std::int32_t length) {
+    self->sendFunction_ = [self, thread](const unsigned char* data, std::int32_t length) {
         return self->outgoing_.SendAll(data, length, thread) == 1;
     };
     // A pause may end early: a tick runs only once the clock says it is due.
@@ -285,10 +379,53 @@ int VideoChannel::SendProcedure(WorkerThread* thread) {
             continue;
         }
         ticks.Ran(now);
-        if (self->chunkSender_.Tick(pacing::ChunkSize(self->budget_.load()), send).wantsFrame) {
-            self->captureRequest_.Set();
+        const int broken = self->SendTick();
+        if (broken != 0) {
+            // The UI thread replaces the connection and stops this thread.
+            PostMessageTo(self->notifyWindow_.load(), self->outgoingNotifyMessage_.load(), broken, 0);
+            thread->StopEvent().Wait();
         }
     }
+    return 0;
+}
+
+// One tick of the sender thread: a tick's worth goes out when the line has
+// drained what it was given. Returns the code to report when the
+// connection is broken (ended or stalled), else 0.
+int VideoChannel::SendTick() {
+    if (outgoing_.Ended()) return videosocket::kSendEnded;
+    const std::int64_t nowMs = MonotonicMs();
+    const long backlog = outgoing_.UnacknowledgedBytes();
+    if (backlog < 0) return videosocket::kSendEnded;
+    if (handed_ - backlog > drainedBefore_) outgoing_.MarkHeard(nowMs);  // the peer acknowledged something
+    drainedBefore_ = handed_ - backlog;
+    const std::int32_t chunk = pacing::ChunkSize(FrameBudget());
+    const std::int32_t ticksPerWrite = pacing::TicksPerWrite(chunk);
+    const std::int32_t writeBytes = chunk * ticksPerWrite;
+    ticksSaved_ = std::min(ticksSaved_ + 1, ticksPerWrite);
+    const bool writeDue = ticksSaved_ >= ticksPerWrite;
+    const std::int64_t pending = chunkSender_.PendingBytes(writeBytes);
+    const bool maySend = line_.Tick(nowMs, handed_, backlog, writeDue && pending > 0, budget_.load(),
+                                    outgoing_.RoundTripMs());
+    const std::int32_t lineBudget = line_.Budget();
+    lineBudget_.store(lineBudget);
+    // For tools that follow a call from its trace: each move of a tenth or more.
+    if (std::abs(std::int64_t(lineBudget) - tracedLineBudget_) * 10 > lineBudget) {
+        trace::Line("video line budget %d bytes/s", lineBudget);
+        tracedLineBudget_ = lineBudget;
+    }
+    if (line_.Stalled(nowMs)) return videosocket::kSendStalled;
+    if (!writeDue) {
+        // Between writes the next frame is asked for as soon as the next
+        // write would not be full, so a write can carry several small frames.
+        if (pending < writeBytes && maySend && !CodingHeld()) captureRequest_.Set();
+        return 0;
+    }
+    if (!maySend) return 0;
+    ticksSaved_ = 0;
+    const ChunkSender::TickResult result = chunkSender_.Tick(writeBytes, sendFunction_);
+    handed_ += result.bytesSent;
+    if (result.wantsFrame && !CodingHeld()) captureRequest_.Set();
     return 0;
 }
 

@@ -15,6 +15,17 @@
 // ever writes to the connection; when the queue is full it waits aside and
 // is queued before the first frame of the new stream.
 //
+// The line: the sender keeps little in the kernel and learns what the line
+// drains (LineBudget); frames are sized and paced for the smaller of that
+// and the call's budget. A connection closed by the peer, or one that has
+// drained nothing for two seconds while bytes wait (an outage), is replaced
+// by a new one (three attempts; for a stalled one, again and again while
+// the call wants video), whose stream starts with the format and a key
+// frame. While the budget is 0 or below, or too small for any frame at the
+// coarsest quality, nothing is grabbed or coded until it changes. In each
+// of these gaps the main window hears 8 (own video not sent), and 7 when
+// sending resumes.
+//
 // Peer video: the incoming connection's format message (sent to the main
 // window as kVideoSocket 0x100F and relayed back to OnSocketEvent) starts
 // the peer window's stream; each frame message is decoded on the receive
@@ -37,6 +48,7 @@
 #include "platform/WorkerThread.h"
 #include "video/ChunkSender.h"
 #include "video/FrameSchedule.h"
+#include "video/LineBudget.h"
 #include "video/PeerVideoSink.h"
 #include "video/QualityCeiling.h"
 #include "video/VideoCodec.h"
@@ -65,8 +77,13 @@ class VideoChannel : public VideoFrameHandler {
     void DisconnectVideo();
     void StopListening();
     // Bytes per second for the own video from the next frame on.
-    void SetBudget(std::int32_t bytesPerSecond) { budget_.store(bytesPerSecond); }
+    void SetBudget(std::int32_t bytesPerSecond);
     std::int32_t Budget() const { return budget_.load(); }
+    // Bytes per second the frames are sized for: the call's budget, or less
+    // when the line carries less.
+    std::int32_t FrameBudget() const;
+    // When the peer was last heard on either video connection (MonotonicMs).
+    std::int64_t LastPeerSignMs() const;
     void OnSocketEvent(WParam code, LParam data);
     void PauseVideo();
     void ResumeVideo();
@@ -83,6 +100,7 @@ class VideoChannel : public VideoFrameHandler {
     static int CaptureProcedure(WorkerThread* thread);
     static int CompressProcedure(WorkerThread* thread);
     static int SendProcedure(WorkerThread* thread);
+    int SendTick();
     void StartVideo();
     void StopVideo();
     void BeginSending();
@@ -93,12 +111,20 @@ class VideoChannel : public VideoFrameHandler {
     void CompressCurrentFrame();
     bool QueueFrame(const DibBuffer& compressed);
     void FrameLost();
+    bool CodingHeld() const;
+    void HoldCoding();
+    void LoseConnection(bool stalled);
+    void ConnectFailed();
     void ShowPeerVideo(const unsigned char* format);
     void HidePeerVideo();
     void Notify(int code);
     static std::int32_t QualitySetting();
 
-    MessageTarget* notifyWindow_ = nullptr;    // UI thread
+    // Written on the UI thread (again with each call), read by the workers
+    // and the budget-setting threads; the sockets' message is for the
+    // sender's reports.
+    std::atomic<MessageTarget*> notifyWindow_{nullptr};
+    std::atomic<unsigned> outgoingNotifyMessage_{0};
     LocalVideoSource* localWindow_ = nullptr;  // UI thread
     PeerVideoSink* peerWindowSet_ = nullptr;   // UI thread
     // Set on the UI thread while the capture and compress threads are
@@ -113,6 +139,23 @@ class VideoChannel : public VideoFrameHandler {
     std::atomic<int> peerShown_{0};        // written on the UI thread, read by the receive thread
     int senderRunning_ = 0;                // UI thread
     std::atomic<std::int32_t> budget_{0};  // written by the UI and control receive threads, read by the compress thread
+    // Coding stops at a budget of 0 or below, or at the budget no frame fits
+    // (heldBudget_, written by the compress thread); held_ says the main
+    // window was told, so each gap is told once (compress and budget-setting threads).
+    std::atomic<std::int32_t> heldBudget_{0};
+    std::atomic<int> held_{0};
+    // What the line carries: the estimate lives on the sender thread (reset
+    // on the UI thread while that thread is stopped); its budget is copied
+    // for the compress thread.
+    LineBudget line_;
+    std::atomic<std::int32_t> lineBudget_{0};
+    std::int64_t handed_ = 0;        // sender thread: bytes given to the current connection
+    std::int64_t drainedBefore_ = 0;  // sender thread: of those, acknowledged at the last tick
+    std::int32_t ticksSaved_ = 0;     // sender thread: ticks since the last write (see pacing::TicksPerWrite)
+    std::int32_t tracedLineBudget_ = 0;  // sender thread: the line budget the trace told last
+    ChunkSender::SendFunction sendFunction_;  // sender thread
+    enum class Reconnect { None, Ended, Stalled };
+    Reconnect reconnect_ = Reconnect::None;  // UI thread: why the outgoing connection is being made again
     VideoSocket outgoing_;
     VideoSocket incoming_;
     // Compression begins on the compress thread with the first frame it

@@ -1,7 +1,8 @@
 #pragma once
 // The pacing of the own video. The sender sends one chunk's worth of bytes
 // (budget / 20) per 50 ms tick, so the line carries at most the budget in
-// bytes per second, headers included. A frame message (its 12-byte header
+// bytes per second, headers included; chunks under kMinWriteBytes are
+// written a few ticks' worth at a time. A frame message (its 12-byte header
 // and its payload) is cut into chunks as one run of bytes, so the header
 // leaves in the same tick as the start of its payload, and a tick that
 // ends one frame carries on with the next. A new frame is asked for as
@@ -13,7 +14,7 @@
 // A frame whose chunks would fill the 256-entry send queue is dropped
 // whole: the peer never sees a header without its payload. A frame that
 // would take longer than kMaxFrameTicks to send is coded again coarser
-// (QualityCeiling), so a new picture reaches the peer at least every 2 s.
+// (QualityCeiling), so the peer's picture stays fresh on a slow line.
 //
 // Frames carry stamps 0..59; the frame with stamp 0 is a key frame, and so
 // is the frame after one that never reached the queue, because the peer's
@@ -34,13 +35,23 @@ constexpr int kChunksPerSecond = 10 * kPacing;         // 20
 constexpr int kQueueCapacity = FrameQueue::kCapacity;  // entries of the send queue
 constexpr int kStampPeriod = 60;                       // frames from one key frame to the next
 constexpr std::int32_t kHeaderBytes = std::int32_t(kPacketHeaderSize);
-// Ticks a frame message may take: 1.8 s, so that with the compression of
-// the next frame a new picture arrives at least every 2 s.
-constexpr std::int32_t kMaxFrameTicks = 36;
+// Ticks a frame message may take: 0.3 s. The picture on the peer's screen
+// is as old as its frame took to leave and is replaced as the next one
+// arrives, so that the peer's picture is never more than about a second old.
+constexpr std::int32_t kMaxFrameTicks = 6;
 
 // Bytes per chunk for a budget in bytes per second; never below 1, so a
 // budget under 20 bytes per second still paces (one byte per tick).
 std::int32_t ChunkSize(std::int32_t budget);
+
+// On a slow line a tick's chunk is smaller than the headers that carry it
+// (40 bytes each way, the acknowledgement included), which would take half
+// of a 64 kbit/s line: the sender then writes every n-th tick n chunks'
+// worth, at least kMinWriteBytes, at the same rate.
+constexpr std::int32_t kMinWriteBytes = 512;
+inline std::int32_t TicksPerWrite(std::int32_t chunkSize) {
+    return chunkSize >= kMinWriteBytes ? 1 : (kMinWriteBytes + chunkSize - 1) / chunkSize;
+}
 
 // Whether a compressed frame of length bytes fits behind `queued` chunks:
 // its message (header and payload as one run, cut into chunks of

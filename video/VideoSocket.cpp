@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "platform/MessageTarget.h"
+#include "platform/MonotonicClock.h"
 #include "platform/Trace.h"
 #include "wire/PacketHeader.h"
 
@@ -33,6 +34,11 @@ int VideoSocket::ConnectTo(const std::string& address, int port) {
     return StartAttempt();
 }
 
+int VideoSocket::Reconnect() {
+    CloseConnection();
+    return ConnectTo(connectHost_, connectPort_);
+}
+
 // One connection attempt on a fresh socket (a socket whose connect failed
 // cannot be used again). Its outcome arrives in OnConnect, or at once when
 // the attempt cannot even start.
@@ -41,10 +47,19 @@ int VideoSocket::StartAttempt() {
         attemptsLeft_ = 0;
         return 0;
     }
+    SetTrafficClass(kDscp);
     --attemptsLeft_;
-    if (!Connect(connectHost_, connectPort_)) AttemptFailed();
+    if (Connect(connectHost_, connectPort_)) {
+        AttemptStarted();
+    } else {
+        AttemptFailed();
+    }
     return 1;
 }
+
+// An attempt without an answer within the retry delay counts as failed: its
+// SYN was lost, and the kernel would wait seconds before sending it again.
+void VideoSocket::AttemptStarted() { retryTimer_->start(kRetryDelayMs); }
 
 // The next attempt, or giving up, happens on the retry timer: the UI thread
 // goes on while the peer gets its second and third chance, and the failed
@@ -52,6 +67,7 @@ int VideoSocket::StartAttempt() {
 void VideoSocket::AttemptFailed() { retryTimer_->start(attemptsLeft_ > 0 ? kRetryDelayMs : 0); }
 
 void VideoSocket::OnRetryTimer() {
+    if (connected_.load()) return;
     if (attemptsLeft_ > 0) {
         if (!StartAttempt()) GiveUp();
         return;
@@ -71,7 +87,10 @@ void VideoSocket::OnConnect(int error) {
         return;
     }
     attemptsLeft_ = 0;
+    retryTimer_->stop();
     SetBufferSize(true, kBufferBytes);
+    ended_.store(false);
+    lastHeardMs_.store(MonotonicMs());
     connected_.store(1);
     SendCode(videosocket::kConnected);
 }
@@ -80,8 +99,9 @@ int VideoSocket::ListenOn(int port) {
     if (connected_.load()) return 0;
     if (listening_) return 1;
     listenPort_ = port;
-    if (!Create(Kind::Stream, static_cast<std::uint16_t>(port))) return 0;
-    if (!Listen(kListenBacklog)) {
+    if (!listener_.Create(Kind::Stream, static_cast<std::uint16_t>(port))) return 0;
+    listener_.SetTrafficClass(kDscp);
+    if (!listener_.Listen(kListenBacklog)) {
         Close();
         PostCode(videosocket::kListenFailed);
         return 0;
@@ -96,39 +116,45 @@ void VideoSocket::OnAccept(int error) {
         return;
     }
     AsyncSocket accepted;
-    if (!Accept(accepted)) return;  // nothing was pending after all: keep listening
+    if (!listener_.Accept(accepted)) return;  // nothing was pending after all: keep listening
     std::string from = accepted.PeerAddress();
     if (allowedPeer_.empty() || from != allowedPeer_) {
         trace::Line("video connection from %s refused", from.c_str());
         return;  // `accepted` closes it; the listening socket stays
     }
-    TakeOver(accepted);  // closes the listening socket
+    if (connected_.load()) trace::Line("video connection replaced by the peer's new one");
+    CloseConnection();
+    TakeOver(accepted);
     SetBufferSize(false, kBufferBytes);
-    listening_ = 0;
     connected_.store(1);
+    lastHeardMs_.store(MonotonicMs());
     SendCode(videosocket::kAccepted);
     assembler_.Allocate();
     receiveThread_.Start(&VideoSocket::ReceiveProcedure, this);
 }
 
 // The accepted connection has ended (raised by the receive thread while it
-// is still the open one): wait for the peer's next connection.
+// is still the open one); the port still listens for the peer's next one.
 void VideoSocket::OnClose(int /*error*/) {
     trace::Line("video connection ended: listening again");
-    Close();
-    ListenOn(listenPort_);
+    CloseConnection();
+}
+
+void VideoSocket::CloseConnection() {
+    if (connected_.load()) {
+        receiveThread_.Stop();
+        connected_.store(0);
+    }
+    assembler_.Release();
+    AsyncSocket::Close();
 }
 
 void VideoSocket::Close() {
     retryTimer_->stop();
     attemptsLeft_ = 0;
-    if (connected_.load()) {
-        receiveThread_.Stop();
-        connected_.store(0);
-    }
+    CloseConnection();
+    listener_.Close();
     listening_ = 0;
-    assembler_.Release();
-    AsyncSocket::Close();
 }
 
 int VideoSocket::SendAll(const void* data, long length, const WorkerThread* keepGoing) {
@@ -141,6 +167,9 @@ int VideoSocket::SendAll(const void* data, long length, const WorkerThread* keep
             next += sent;
             left -= sent;
             if (left == 0) return 1;
+        } else if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            ended_.store(true);  // reset or closed: retrying cannot help
+            return 0;
         }
         if (!keepGoing || !keepGoing->Pause(kSendRetryMs)) return 0;
     }
@@ -172,7 +201,10 @@ bool VideoSocket::ReceiveWaiting(WorkerThread* thread) {
         long got = room.count ? Receive(room.at, room.count) : 0;
         // The sender holds back small writes until they are acknowledged:
         // acknowledge at once, so its ticks leave when they are due.
-        if (got > 0) SetQuickAck();
+        if (got > 0) {
+            SetQuickAck();
+            lastHeardMs_.store(MonotonicMs());
+        }
         MessageAssembler::Progress progress = assembler_.Advance(got > 0 ? std::size_t(got) : 0);
         if (progress == MessageAssembler::Progress::Oversized) {
             trace::Line("video message of %u bytes refused", assembler_.Header().length);

@@ -20,8 +20,14 @@
 // accepted; any other is closed at once and listening goes on, so nobody
 // but the peer can put pictures into a call. A message longer than the
 // receive buffer ends the connection: it is shut down and no more is read.
-// Once an accepted connection has ended (that way, or closed by the peer),
-// the socket listens on its port again, so the peer can reconnect.
+// The port stays open while a connection is up: the peer reconnects when
+// its connection ended or stalled (after an outage a stalled connection's
+// retransmissions have backed off for many seconds), and its new
+// connection replaces the old one.
+//
+// An outgoing connection attempt that is refused, or that has no answer
+// within a second (its SYN lost), is followed by the next one a second
+// later; after the third, code 2. Video is marked AF41 (DSCP 34).
 //
 // Threads: ConnectTo, ListenOn, Close and the notifications run on the UI
 // thread; SendAll runs on the channel's sender thread; the receive thread
@@ -52,6 +58,10 @@ constexpr int kConnected = 1;
 constexpr int kConnectFailed = 2;
 constexpr int kAccepted = 3;
 constexpr int kListenFailed = 4;
+// Raised by the video channel's sender thread (posted): the outgoing
+// connection was closed or reset by the peer, or it drains nothing.
+constexpr int kSendEnded = 5;
+constexpr int kSendStalled = 6;
 constexpr int kFormatArrived = 0x100F;
 }  // namespace videosocket
 
@@ -63,6 +73,7 @@ class VideoSocket : public AsyncSocket {
     static constexpr int kPollMs = 20;          // receive thread: rest after each pass
     static constexpr int kSendRetryMs = 10;
     static constexpr int kListenBacklog = 5;
+    static constexpr int kDscp = 34;  // AF41: interactive video
     static constexpr std::uint32_t kFormatSize = 16;
     // The longest payload taken: 262,144 bytes with the header.
     static constexpr std::size_t kMaxPayload = 262144 - kPacketHeaderSize;
@@ -79,15 +90,26 @@ class VideoSocket : public AsyncSocket {
     // 1 while the connection is under way (its outcome comes as code 1 or
     // 2) or already up; 0 when no socket can be made.
     int ConnectTo(const std::string& address, int port);
+    // Drops the outgoing connection and connects to the same peer again,
+    // with the attempts of ConnectTo.
+    int Reconnect();
     // 1 when listening (or already listening); 0 on failure or when connected.
     int ListenOn(int port);
     // 1 when all bytes went out. While keepGoing runs, a send that does not
-    // finish is retried every 10 ms; without it there is one try.
+    // finish is retried every 10 ms; without it there is one try. A
+    // connection that failed or was closed by the peer is not retried: 0,
+    // and Ended() says so.
     int SendAll(const void* data, long length, const WorkerThread* keepGoing);
     void Close() override;
 
     int IsConnected() const { return connected_.load(); }
     int IsListening() const { return listening_; }
+    // The outgoing connection can carry nothing more (sender thread).
+    bool Ended() const { return ended_.load() || PeerGone(); }
+    // When the peer was last heard on this connection (MonotonicMs): a byte
+    // that arrived, or, for the outgoing one, bytes it acknowledged.
+    std::int64_t LastHeardMs() const { return lastHeardMs_.load(); }
+    void MarkHeard(std::int64_t nowMs) { lastHeardMs_.store(nowMs); }
 
   protected:
     void OnConnect(int error) override;
@@ -95,7 +117,21 @@ class VideoSocket : public AsyncSocket {
     void OnClose(int error) override;
 
   private:
+    // The listening socket of the incoming side, open beside the connection.
+    class Listener : public AsyncSocket {
+      public:
+        explicit Listener(VideoSocket& owner) : owner_(owner) {}
+
+      protected:
+        void OnAccept(int error) override { owner_.OnAccept(error); }
+
+      private:
+        VideoSocket& owner_;
+    };
+
     static int ReceiveProcedure(WorkerThread* thread);
+    void CloseConnection();
+    void AttemptStarted();
     // Reads and hands on every whole message waiting; false when a message
     // too long for the buffer was announced.
     // False once the connection cannot be read any further.
@@ -109,6 +145,8 @@ class VideoSocket : public AsyncSocket {
     void SendCode(int code);
 
     std::atomic<int> connected_{0};                // written on the UI thread, read by the sender and receive threads
+    std::atomic<bool> ended_{false};               // set by the sender thread, cleared on the UI thread with a new connection
+    std::atomic<std::int64_t> lastHeardMs_{0};     // written by the receive or sender thread, read on the UI thread
     int listening_ = 0;                            // UI thread
     int listenPort_ = 0;                           // UI thread: the port of the last ListenOn
     std::atomic<MessageTarget*> notify_{nullptr};  // written on the UI thread between calls, read by the receive thread
@@ -118,7 +156,8 @@ class VideoSocket : public AsyncSocket {
     std::string connectHost_;                                // UI thread: the peer of the pending connection
     std::uint16_t connectPort_ = 0;                          // UI thread
     int attemptsLeft_ = 0;                                   // UI thread
-    std::unique_ptr<QTimer> retryTimer_;                     // UI thread
+    std::unique_ptr<QTimer> retryTimer_;                     // UI thread: next attempt, or an attempt's answer time
+    Listener listener_{*this};                               // UI thread
     // Allocated on accept, then the receive thread's until Close.
     MessageAssembler assembler_{kMaxPayload};
     WorkerThread receiveThread_;

@@ -46,6 +46,7 @@ void SpeexVoiceProcessor::ProcessNear(std::int16_t* frame, const std::int16_t* r
     if (canceller_) {
         std::int16_t cleaned[kFrameSamples];
         speex_echo_cancellation(canceller_, frame, reference, cleaned);
+        tail_.Process(cleaned, frame, reference);
         std::copy_n(cleaned, kFrameSamples, frame);
     }
     if (suppressor_) speex_preprocess_run(suppressor_, frame);

@@ -1,10 +1,12 @@
 #pragma once
 // VoiceProcessor over SpeexDSP's echo canceller, a linear adaptive filter of
-// 64 ms over the aligned reference (the 5 ms it leads, a room's own delay
-// and its reverberation), and its noise suppressor.
+// 48 ms over the aligned reference (the 5 ms it leads, a room's own delay
+// and its early reverberation; a longer one learns too slowly), the late
+// tail's suppressor behind it, and SpeexDSP's noise suppressor.
 
 #include <memory>
 
+#include "audio/echo/EchoTailSuppressor.h"
 #include "audio/echo/VoiceProcessor.h"
 
 struct SpeexEchoState_;
@@ -23,5 +25,6 @@ class SpeexVoiceProcessor : public VoiceProcessor {
     SpeexVoiceProcessor() = default;
 
     SpeexEchoState_* canceller_ = nullptr;         // owned; null: no echo cancellation
+    EchoTailSuppressor tail_;                      // behind canceller_
     SpeexPreprocessState_* suppressor_ = nullptr;  // owned; null: no noise suppression
 };

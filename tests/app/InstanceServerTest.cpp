@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <thread>
 
 #include "app/InstanceServer.h"
 #include "app/StartUp.h"
@@ -170,6 +177,35 @@ TEST_F(ClaimedInstanceServer, ClientsThatLeftMakeRoomForNewOnes) {
     for (int fd : second) ::close(fd);
 }
 
+// A command that runs an event loop of its own (a dialog) while its client
+// leaves and more clients than there are places arrive: the sweep of
+// clients that left closes that connection, but frees it only once the
+// command has returned, and its answer goes nowhere.
+TEST_F(ClaimedInstanceServer, AClientLeavingWhileItsCommandRunsIsFreedOnlyAfterIt) {
+    int leaving = ConnectRaw();
+    bool ran = false;
+    InstanceServer::Handlers handlers = recorder.Handlers();
+    handlers.command = [&](int, const std::string&) {
+        ::close(leaving);
+        std::thread arrivals([] {
+            std::vector<int> fds;
+            for (std::size_t i = 0; i < InstanceServer::kMaxConnections + 1; ++i) fds.push_back(ConnectRaw());
+            for (int fd : fds) ::close(fd);
+        });
+        QEventLoop dialogsOwn;
+        QTimer::singleShot(500, &dialogsOwn, &QEventLoop::quit);
+        dialogsOwn.exec();
+        arrivals.join();
+        ran = true;
+        return std::string();
+    };
+    server.SetHandlers(handlers);
+    ASSERT_EQ(::send(leaving, "command 1009\n", 13, MSG_NOSIGNAL), 13);
+    ASSERT_TRUE(PumpUntil([&] { return ran; }));
+    PumpFor(50);
+    EXPECT_EQ(RequestWhilePumping("ping"), "ok");
+}
+
 TEST_F(ClaimedInstanceServer, SeveralRequestsOnOneConnectionAreAnsweredInOrder) {
     int fd = ConnectRaw();
     std::string lines = "ping\ncommand 1005\ncommand 1004\n";
@@ -205,6 +241,87 @@ TEST(InstanceServer, ALiveCopysInstanceIsNeverTakenAndADeadCopysSocketIsReplaced
     InstanceServer third;
     EXPECT_TRUE(third.Claim());
     EXPECT_EQ(RequestWhilePumping("ping"), "ok");
+}
+
+// Without a runtime folder the socket goes into kovany-phone-UID in the
+// temporary folder, made private. One of that name that is not a private
+// folder of this user's own is never used, not even to ask whether a copy
+// runs there: whoever made it cannot keep the phone from starting (a socket
+// planted there answers every request) nor read a request.
+TEST(InstanceServer, TheFallbackFolderIsMadePrivateAndOneNotOursOrNotPrivateIsNeverUsed) {
+    TempConfigHome home;
+    QTemporaryDir temporary;
+    std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    std::string previousTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", temporary.path().toUtf8().constData(), 1);
+    const std::string folder = temporary.path().toStdString() + "/kovany-phone-" + std::to_string(::getuid());
+    struct Case {
+        const char* what;
+        std::function<bool()> make;  // false: cannot be made here
+        bool used;
+    } cases[] = {
+        {"none yet: made private", [] { return true; }, true},
+        {"ours, open to others", [&] { return ::mkdir(folder.c_str(), 0700) == 0 && ::chmod(folder.c_str(), 0777) == 0; },
+         false},
+        {"another user's", [&] { return ::mkdir(folder.c_str(), 0700) == 0 && ::chown(folder.c_str(), 65534, 65534) == 0; },
+         false},
+        {"a link to a private folder of ours",
+         [&] { return ::mkdir((folder + "-real").c_str(), 0700) == 0 && ::symlink((folder + "-real").c_str(), folder.c_str()) == 0; },
+         false},
+    };
+    for (const Case& c : cases) {
+        ::unlink(folder.c_str());
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir(QString::fromStdString(folder + "-real")).removeRecursively();
+        if (!c.make()) {
+            std::printf("%s: cannot be made by this user, left out\n", c.what);
+            continue;
+        }
+        // What the folder's maker planted: a socket that answers "ok" to anything.
+        int planted = -1;
+        if (!c.used) {
+            sockaddr_un address = SocketAddress();
+            planted = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_EQ(::bind(planted, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << c.what;
+            ASSERT_EQ(::listen(planted, 4), 0);
+        }
+        std::atomic<int> answeredByPlant{0};
+        std::thread plant([&] {
+            pollfd waiting{planted, POLLIN, 0};
+            while (planted >= 0 && ::poll(&waiting, 1, 300) > 0) {
+                int fd = ::accept(planted, nullptr, nullptr);
+                char bytes[64];
+                ::recv(fd, bytes, sizeof bytes, 0);
+                ::send(fd, "ok\n", 3, MSG_NOSIGNAL);
+                ::close(fd);
+                ++answeredByPlant;
+            }
+        });
+        testing::internal::CaptureStderr();
+        {
+            InstanceServer server;
+            EXPECT_TRUE(server.Claim()) << c.what;
+            EXPECT_EQ(RequestWhilePumping("ping") == "ok", c.used) << c.what;
+        }
+        std::string said = testing::internal::GetCapturedStderr();
+        plant.join();
+        if (planted >= 0) ::close(planted);
+        EXPECT_EQ(answeredByPlant.load(), 0) << c.what;
+        EXPECT_EQ(said.find("not used") != std::string::npos, !c.used) << c.what << ": " << said;
+        if (c.used) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(folder.c_str(), &info), 0) << c.what;
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << c.what;
+        }
+    }
+    ::unlink(folder.c_str());
+    if (!runtime.empty()) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    if (previousTmp.empty()) {
+        ::unsetenv("TMPDIR");
+    } else {
+        ::setenv("TMPDIR", previousTmp.c_str(), 1);
+    }
 }
 
 TEST(InstanceServer, EachSettingsLocationHasItsOwnSocket) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what a desktop gets: the
-# program, the desktop entry and the theme icons, and that the installed
-# program loads its codec module from the prefix without any variable.
+# program, the desktop entry (starting the program by its installed path),
+# the theme icons, the AppStream metainfo and the manual page, and that the
+# installed program loads its codec module from the prefix without any
+# variable.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -17,13 +19,18 @@ entry="$prefix/share/applications/kovany-phone.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 grep -qx 'Categories=Network;Telephony;AudioVideo;' "$entry" || fail "desktop entry categories"
 grep -qx 'Name\[ko\]=코바니 화상전화' "$entry" || fail "no Korean name"
-grep -qx 'Exec=kovany-phone' "$entry" || fail "desktop entry Exec"
+grep -qx "Exec=$prefix/bin/kovany-phone" "$entry" || fail "desktop entry Exec: $(grep Exec "$entry")"
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry"; fi
-for size in 16 32 48 64 128; do
+for size in 16 32 48 64 128 256; do
   icon="$prefix/share/icons/hicolor/${size}x${size}/apps/kovany-phone.png"
   [ -f "$icon" ] || fail "no ${size}x${size} icon"
-  [ "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ')" = " 0 0 0 $size 0 0 0 $size" ] || fail "icon $icon is not ${size}x${size}"
+  [ "$(od --endian=big -An -tu4 -j16 -N8 "$icon" | tr -s ' ')" = " $size $size" ] || fail "icon $icon is not ${size}x${size}"
 done
+grep -q '<svg ' "$prefix/share/icons/hicolor/scalable/apps/kovany-phone.svg" || fail "no scalable icon"
+metainfo="$prefix/share/metainfo/org.kovany.VideoPhone.metainfo.xml"
+[ -f "$metainfo" ] || fail "no AppStream metainfo"
+if command -v appstreamcli >/dev/null; then appstreamcli validate --no-net "$metainfo" >/dev/null || fail "metainfo: $(appstreamcli validate --no-net "$metainfo")"; fi
+man -l "$prefix/share/man/man1/kovany-phone.1" 2>/dev/null | grep -q 'point-to-point desktop video phone' || fail "no manual page"
 
 # The installed program, headless, on the test address; the dynamic loader
 # reports every library it initialises.

@@ -52,24 +52,38 @@ struct Arrival {
     bool played;
 };
 
-TEST_F(AudioChannelTest, PlaysTimelyVoiceFromThePeerAndDropsEverythingElse) {
+// Waits until the player has taken nothing more for 200 ms: what a
+// datagram brought, and the fade after it, are played (the fake output
+// takes everything at once) and the playback buffer has let the stream go.
+// The stamps here keep no real time, so the buffer sees them as jitter
+// and may wait a while before it plays a datagram.
+std::size_t PlayedOnceQuiet() {
+    std::size_t last = FakeSoundDriver::Played("out").size();
+    for (int quietPolls = 0, polls = 0; quietPolls < 10 && polls < 500; ++polls) {
+        testing_support::PumpFor(20);
+        std::size_t now = FakeSoundDriver::Played("out").size();
+        quietPolls = now == last ? quietPolls + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+TEST_F(AudioChannelTest, PlaysVoiceFromThePeerAndDropsEverythingElse) {
     const std::uint32_t V = msg::kVoiceFrame;
     const Arrival rows[] = {
         {"first voice after bind", From::Peer, V, 700000, 195, 195, true},
         {"499 ms later", From::Peer, V, 700499, 195, 195, true},
-        {"500 ms later", From::Peer, V, 700999, 195, 195, false},
-        {"judged against the dropped one", From::Peer, V, 701000, 195, 195, true},
-        {"smaller stamp", From::Peer, V, 700990, 195, 195, false},
-        {"empty voice does not move the stamp", From::Peer, V, 900000, 0, 0, false},
-        {"next after the empty one", From::Peer, V, 701090, 195, 195, true},
-        {"a control type", From::Peer, msg::kHangUp, 701091, 195, 195, false},
-        {"from another address", From::Stranger, V, 701092, 195, 195, false},
-        {"from the peer's address, another port", From::PeersAddressOtherPort, V, 701092, 195, 195, false},
-        {"shorter than announced", From::Peer, V, 701093, 195, 100, false},
-        {"announces more than 4084", From::Peer, V, 701094, 4085, 4085, false},
-        {"over 4096 bytes", From::Peer, V, 701095, 195, 5000, false},
-        {"shorter than a header", From::Peer, V, 701096, 0, 0, false},
-        {"after all that, the socket still reads", From::Peer, V, 701100, 195, 195, true},
+        {"after a pause of the peer's voice", From::Peer, V, 702000, 195, 195, true},
+        {"a smaller stamp, after its turn", From::Peer, V, 701900, 195, 195, false},
+        {"empty voice", From::Peer, V, 703000, 0, 0, false},
+        {"a control type", From::Peer, msg::kHangUp, 703100, 195, 195, false},
+        {"from another address", From::Stranger, V, 703200, 195, 195, false},
+        {"from the peer's address, another port", From::PeersAddressOtherPort, V, 703300, 195, 195, false},
+        {"shorter than announced", From::Peer, V, 703400, 195, 100, false},
+        {"announces more than 4084", From::Peer, V, 703500, 4085, 4085, false},
+        {"over 4096 bytes", From::Peer, V, 703600, 195, 5000, false},
+        {"shorter than a header", From::Peer, V, 703700, 0, 0, false},
+        {"after all that, the socket still reads", From::Peer, V, 704000, 195, 195, true},
     };
     VoiceSide side("127.0.6.1", "fake:in", "fake:out");
     ASSERT_EQ(side.OpenReceiver(1, VoiceSide("127.0.6.2", "", "")), 1);
@@ -78,40 +92,67 @@ TEST_F(AudioChannelTest, PlaysTimelyVoiceFromThePeerAndDropsEverythingElse) {
     DatagramPeer peersNeighbour("127.0.6.2", 0, "127.0.6.1", 6121);
     ASSERT_TRUE(peer.Ready() && stranger.Ready() && peersNeighbour.Ready());
 
-    std::size_t expected = 0;
     std::size_t read = 0;
     for (const Arrival& row : rows) {
+        std::size_t before = PlayedOnceQuiet();
         DatagramPeer& from = row.from == From::Peer ? peer : row.from == From::Stranger ? stranger : peersNeighbour;
         if (std::strcmp(row.what, "shorter than a header") == 0) {
             from.Send("\x01\x02\x03\x04\x05");
         } else {
             from.Send(Datagram(row.type, row.stamp, row.announced, row.actual));
         }
-        if (row.played) expected += kDeliverySamples;
-        // A VoiceStart behind it (it moves no stamp) is read after it: once
-        // its code 9 is in, the row's datagram has been read and judged.
+        // A VoiceStart behind it (not voice) is read after it: once its
+        // code 9 is in, the row's datagram has been read and judged.
         peer.Send(Datagram(msg::kVoiceStart, 1, 4, 4));
         ++read;
         ASSERT_TRUE(PumpUntil([&] { return VoiceStarts(side) == read; })) << row.what;
-        // The player plays in order: what the row added is in once the
-        // count is reached, and a block played wrongly keeps it above.
-        EXPECT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() == expected; }))
-            << row.what << ": " << FakeSoundDriver::Played("out").size() << " samples played, " << expected
-            << " expected";
+        if (row.played) {
+            // Once the buffer has waited what the stamps' jitter asks.
+            EXPECT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() >= before + kDeliverySamples; }))
+                << row.what;
+        } else {
+            EXPECT_EQ(PlayedOnceQuiet(), before) << row.what;
+        }
     }
-    // A last timely delivery behind every row: once its samples are in,
-    // everything the rows handed to the player has been played (it plays in
-    // order), and once the player is closed nothing more can come, so a row
-    // played wrongly after its own check shows here.
-    peer.Send(Datagram(V, 701200, 195, 195));
-    expected += kDeliverySamples;
-    peer.Send(Datagram(msg::kVoiceStart, 1, 4, 4));
-    ++read;
-    ASSERT_TRUE(PumpUntil([&] { return VoiceStarts(side) == read; })) << "the last delivery";
-    ASSERT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() >= expected; }))
-        << "the last delivery was not played";
     side.channel.CloseReceiver();
-    EXPECT_EQ(FakeSoundDriver::Played("out").size(), expected) << "samples played beyond the rows' deliveries";
+}
+
+// The peer may send from any port: its first voice fixes the port heard,
+// another of its ports is not heard beside it, and once the first has been
+// silent for over 2 s the other one is heard (a sender that was reopened).
+TEST_F(AudioChannelTest, ThePeersFirstPortIsHeardUntilItFallsSilent) {
+    VoiceSide side("127.0.6.20", "fake:in", "fake:out");
+    ASSERT_EQ(side.OpenReceiver(1, VoiceSide("127.0.6.21", "", "")), 1);
+    DatagramPeer first("127.0.6.21", 0, "127.0.6.20", 6121), second("127.0.6.21", 0, "127.0.6.20", 6121);
+    ASSERT_TRUE(first.Ready() && second.Ready());
+    struct Row {
+        const char* what;
+        DatagramPeer& from;
+        DatagramPeer& heard;  // the port heard after the row
+        std::uint32_t stamp;
+        int pauseMs;  // before the row
+        bool played;  // the row's voice
+    } rows[] = {
+        {"the first port's voice", first, first, 700000, 0, true},
+        {"another port beside it", second, first, 700120, 0, false},
+        {"the other port after the first fell silent", second, second, 700240, 2300, true},
+    };
+    std::size_t read = 0;
+    for (const Row& row : rows) {
+        testing_support::PumpFor(row.pauseMs);
+        std::size_t before = PlayedOnceQuiet();
+        row.from.Send(Datagram(msg::kVoiceFrame, row.stamp, 195, 195));
+        row.heard.Send(Datagram(msg::kVoiceStart, 1, 4, 4));  // read after the row's datagram
+        ++read;
+        ASSERT_TRUE(PumpUntil([&] { return VoiceStarts(side) == read; })) << row.what;
+        if (row.played) {
+            EXPECT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() >= before + kDeliverySamples; }))
+                << row.what;
+        } else {
+            EXPECT_EQ(PlayedOnceQuiet(), before) << row.what;
+        }
+    }
+    side.channel.CloseReceiver();
 }
 
 TEST_F(AudioChannelTest, VoiceStartIsForwardedAsCode9) {
@@ -130,7 +171,7 @@ TEST_F(AudioChannelTest, VoiceStartIsForwardedAsCode9) {
 TEST_F(AudioChannelTest, NoticesFollowACallFromVoiceOnToHangUp) {
     VoiceSide a("127.0.6.6", "fake:in", "fake:outA");
     VoiceSide b("127.0.6.7", "fake:in", "fake:outB");
-    EXPECT_EQ(a.VoiceOn(), 1);  // no call yet: the recorder opens, nothing is sent
+    EXPECT_EQ(a.VoiceOn(), 1);  // no call yet: the recorder opens and closes, nothing is sent
     ASSERT_TRUE(a.window.Drain());
     EXPECT_TRUE(a.Notices().empty());
 

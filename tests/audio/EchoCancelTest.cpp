@@ -1,17 +1,19 @@
 // The echo path against the simulated room, run as fast as it computes:
 // with the canceller on the echo in the sent signal falls by at least 20 dB
-// after two seconds, with everything off the captured samples go out
-// untouched, and the near-end talker survives double talk. Also the
-// AUDIOINFO switches.
+// after two seconds, whether the driver reports the room's delay exactly
+// or tens of milliseconds off, in a room that rings for 300 ms, and while
+// the sound clocks drift apart; with
+// everything off the captured samples go out untouched, and the near-end
+// talker survives double talk. Also the AUDIOINFO switches.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 
 #include "audio/VoiceProcessingSettings.h"
 #include "platform/SettingsStore.h"
-#include "tests/audio/SpeechMatch.h"
+#include "tests/audio/EchoTalkers.h"
 #include "tests/fakes/RoomRun.h"
 #include "tests/fakes/TestSupport.h"
 
@@ -19,55 +21,84 @@ namespace {
 
 constexpr std::size_t kConverged = 2 * 8000;  // samples: the first 2 s are the canceller's to learn
 
-struct Talkers {
-    speech::Samples far, near;
-};
-
-const Talkers& Speech() {
-    static Talkers talkers = [] {
-        static QTemporaryDir dir;
-        const std::string d = dir.path().toStdString();
-        Talkers t;
-        t.far = speech::ReadWav(speech::MakeSpeech(
-            d, "far", "one two three four five six seven eight nine ten. The weather today is cold and clear."));
-        t.near = speech::ReadWav(
-            speech::MakeSpeech(d, "near", "the quick brown fox jumps over the lazy dog, she sells sea shells."));
-        return t;
-    }();
-    return talkers;
-}
+using echo_talkers::Talkers;
+using echo_talkers::Speech;
 
 double Db(double ratio) { return 10 * std::log10(ratio); }
 
 struct RoomCase {
-    int delayMs;
-    double attenuationDb;
+    const char* name;
+    Room::Acoustics acoustics;
+    int callSeconds = 0;  // the far end's talk repeated for this long; 0: once
 };
+
+speech::Samples Repeated(const speech::Samples& talk, int seconds) {
+    speech::Samples repeated = talk;
+    while (!talk.empty() && repeated.size() < static_cast<std::size_t>(seconds) * 8000) {
+        repeated.insert(repeated.end(), talk.begin(), talk.end());
+    }
+    return repeated;
+}
+
+void PrintTo(const RoomCase& room, std::ostream* out) { *out << room.name; }
 
 class EchoRoom : public ::testing::TestWithParam<RoomCase> {};
 
 TEST_P(EchoRoom, CancellerRemovesTheEchoAndOffChangesNothing) {
     const Talkers& talkers = Speech();
     ASSERT_FALSE(talkers.far.empty() || talkers.near.empty()) << "espeak-ng and sox are needed";
-    const Room::Acoustics acoustics{GetParam().delayMs, GetParam().attenuationDb};
+    const Room::Acoustics acoustics = GetParam().acoustics;
+    const speech::Samples far = Repeated(talkers.far, GetParam().callSeconds);
 
-    room_run::Result on = room_run::Run(talkers.far, {}, 0, acoustics, {true, false});
+    room_run::Result on = room_run::Run(far, {}, 0, acoustics, {true, false});
     double reductionDb = Db(room_run::Energy(on.echo, kConverged) / room_run::Energy(on.sent, kConverged));
-    std::printf("delay %d ms, %.0f dB: echo down %.1f dB\n", acoustics.delayMs, acoustics.attenuationDb, reductionDb);
+    std::printf("%s: echo down %.1f dB\n", GetParam().name, reductionDb);
     EXPECT_GE(reductionDb, 20);
 
-    room_run::Result off = room_run::Run(talkers.far, talkers.near, 8000, acoustics, {false, false});
+    room_run::Result off = room_run::Run(far, talkers.near, 8000, acoustics, {false, false});
     // Off, the sent signal is exactly the microphone's, echo and near-end speech.
     EXPECT_TRUE(off.sent == off.microphone);
     EXPECT_GT(room_run::Energy(off.sent, 0), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(DelayAndAttenuation, EchoRoom,
-                         ::testing::Values(RoomCase{40, 0}, RoomCase{120, -6}, RoomCase{200, -12}, RoomCase{200, 0}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.delayMs) + "ms_" +
-                                    std::to_string(static_cast<int>(-info.param.attenuationDb)) + "dB";
-                         });
+Room::Acoustics Reported(int delayMs, double attenuationDb, int errorMs) {
+    Room::Acoustics acoustics{delayMs, attenuationDb};
+    acoustics.reportErrorMs = errorMs;
+    return acoustics;
+}
+
+Room::Acoustics Ringing(int tailMs, int errorMs) {
+    Room::Acoustics acoustics = Reported(120, -6, errorMs);
+    acoustics.tailMs = tailMs;
+    return acoustics;
+}
+
+Room::Acoustics Drifting(double speakerPpm, double microphonePpm) {
+    Room::Acoustics acoustics{120, -6};
+    acoustics.speakerPpm = speakerPpm;
+    acoustics.microphonePpm = microphonePpm;
+    return acoustics;
+}
+
+// Rooms whose drivers report the delay exactly, and rooms whose drivers
+// report it as real ones do: short by what a sound server queues unseen,
+// long by what a driver counts twice; rooms ringing for 300 ms, far
+// beyond the canceller's filter; and sound clocks 200 ppm apart
+// through half a minute of call (the echo moves by 6 ms).
+INSTANTIATE_TEST_SUITE_P(Rooms, EchoRoom,
+                         ::testing::Values(RoomCase{"40ms_0dB", {40, 0}}, RoomCase{"120ms_6dB", {120, -6}},
+                                           RoomCase{"200ms_12dB", {200, -12}}, RoomCase{"200ms_0dB", {200, 0}},
+                                           RoomCase{"ReportedShortBy60ms", Reported(120, -6, -60)},
+                                           RoomCase{"ReportedShortBy30ms", Reported(120, -6, -30)},
+                                           RoomCase{"ReportedLongBy10ms", Reported(40, 0, 10)},
+                                           RoomCase{"ReportedLongBy30ms", Reported(120, -6, 30)},
+                                           RoomCase{"ReportedLongBy100ms", Reported(120, -6, 100)},
+                                           RoomCase{"ReportedShortBy200ms", Reported(200, -12, -200)},
+                                           RoomCase{"Rings300ms", Ringing(300, 0)},
+                                           RoomCase{"Rings300msReportedShortBy30ms", Ringing(300, -30)},
+                                           RoomCase{"ClocksApart200ppm", Drifting(100, -100), 30},
+                                           RoomCase{"ClocksTogether200ppm", Drifting(-100, 100), 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EchoCancel, DoubleTalkKeepsTheNearEndSpeech) {
     const Talkers& talkers = Speech();

@@ -2,7 +2,6 @@
 
 #include "audio/MixerControl.h"
 #include "audio/MixerLevel.h"
-#include "audio/alsa/AlsaMixer.h"
 #include "platform/WindowMessages.h"
 #include "tests/fakes/FakeAudioMixer.h"
 #include "tests/fakes/TestSupport.h"
@@ -28,42 +27,6 @@ TEST(MixerLevel, RoundsUpOnWriteAndTruncatesOnRead) {
     }
     EXPECT_EQ(mixerlevel::FromValue(0, 0, 0), 2);         // a control without a range
     EXPECT_EQ(mixerlevel::ToValue(0, 65535, 11), 65535);  // never past the range
-}
-
-TEST(AlsaMixerName, TheCardComesFromAnyNameThatNamesOne) {
-    struct Row {
-        const char* output;
-        const char* mixer;
-    };
-    const Row rows[] = {
-        {"default", "default"},
-        {"pulse", "default"},
-        {"dmix", "default"},
-        {"wav:/tmp/out.wav", "default"},
-        {"hw:1", "hw:1"},
-        {"hw:1,0", "hw:1"},
-        {"hw:1,DEV=0", "hw:1"},
-        {"plughw:1", "hw:1"},
-        {"plughw:2,0", "hw:2"},
-        {"hw:PCH", "hw:PCH"},
-        {"hw:CARD=PCH,DEV=0", "hw:PCH"},
-        {"hw:DEV=0,CARD=PCH", "hw:PCH"},
-        {"sysdefault:CARD=X", "hw:X"},
-        {"sysdefault:CARD=\"Generic_1\"", "hw:Generic_1"},
-        {"front:CARD=Intel,DEV=0", "hw:Intel"},
-        {"dmix:CARD=USB,DEV=0", "hw:USB"},
-        {"default:CARD=Headset", "hw:Headset"},
-        {"surround51:1", "hw:1"},
-        {"plug:hw:3", "hw:3"},
-        {"plug:'hw:CARD=PCH,DEV=0'", "hw:PCH"},
-        {"plug:dmix", "default"},
-        {"hw:DEV=0", "default"},
-        {"hw:", "default"},
-        {"hw:CARD=", "default"},
-        {"hw:{card 1}", "default"},
-        {"hw:1 2", "default"},
-    };
-    for (const Row& row : rows) EXPECT_EQ(AlsaMixer::MixerNameFor(row.output), row.mixer) << row.output;
 }
 
 TEST(MixerControl, WithoutAMixerEveryOperationFailsQuietly) {

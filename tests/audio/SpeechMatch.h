@@ -39,4 +39,10 @@ struct Match {
 // window: the piece of `sent` aligned on its own (default one delivery).
 Match MatchSpeech(const Samples& sent, const Samples& received, int maxDriftMs = 40, long window = 960);
 
+// A drift for MatchSpeech on what a whole program played in real time: on a
+// busy machine its player runs dry now and then and every later delivery
+// plays that much later (60 ms mid-clip scores 0.76 with the default drift).
+// Searching this far still scores a talker that was never sent 0.4 at most.
+constexpr int kPlayerSlipMs = 300;
+
 }  // namespace speech

@@ -35,8 +35,13 @@ class VoiceSide {
     int OpenReceiver(int role, const VoiceSide& peer) {
         return Use([&] { return channel.OpenReceiver(6120 + role, peer.address_, 6120 + (1 - role)); });
     }
+    // The connect's notice is handled here, so the recorder it opens is this side's.
     int ConnectSender(int role, const VoiceSide& peer) {
-        return Use([&] { return channel.ConnectSender(peer.address_, 6120 + (1 - role)); });
+        return Use([&] {
+            int connected = channel.ConnectSender(peer.address_, 6120 + (1 - role));
+            window.Drain();
+            return connected;
+        });
     }
     int VoiceOn() {
         return Use([&] { return channel.VoiceOn(); });

@@ -138,29 +138,32 @@ TEST_F(CallManagerTest, NewSettingsNeverLiftTheBudgetOverABandwidthArrivingMeanw
     manager.StopMedia();
 }
 
-TEST_F(CallManagerTest, TheFirstCallRequestSetsAutoModeAndTheCutToFitPeerName) {
+// The caller's digit is no answer for this side: the auto mode stays what
+// this side set, whatever the request says.
+TEST_F(CallManagerTest, TheFirstCallRequestNamesThePeerCutToFitAndLeavesAutoModeAlone) {
     struct Case {
         const char* what;
         std::string payload;
-        int autoMode;
+        int ownAutoMode;
         std::string name;
         bool posted;
     } cases[] = {
-        {"auto mode", "1" + text::ToWire("바보"), 1, "바보", true},
-        {"manual", "0" + text::ToWire("바보"), 0, "바보", true},
+        {"a \"1\" request to a plain copy", "1" + text::ToWire("바보"), 0, "바보", true},
+        {"a \"0\" request to a copy set to answer", "0" + text::ToWire("바보"), 1, "바보", true},
         {"a long name is cut", "0" + std::string(400, 'n'), 0, std::string(259, 'n'), true},
         {"no digit, no name: ignored", "", 0, "", false},
     };
     for (const Case& c : cases) {
         RecordingTarget target;
         CallManager manager;
+        manager.SetAutoMode(c.ownAutoMode);
         manager.Listen(&target);
         Deliver(manager, msg::kCallRequest, c.payload);
-        EXPECT_EQ(manager.AutoMode(), c.autoMode) << c.what;
+        EXPECT_EQ(manager.AutoMode(), c.ownAutoMode) << c.what;
         EXPECT_EQ(manager.PeerName(), c.name) << c.what;
-        // A later request of the same connection changes neither.
+        // A later request of the same connection changes nothing.
         Deliver(manager, msg::kCallRequest, "1later");
-        EXPECT_EQ(manager.AutoMode(), c.posted ? c.autoMode : 1) << c.what;
+        EXPECT_EQ(manager.AutoMode(), c.ownAutoMode) << c.what;
         EXPECT_EQ(manager.PeerName(), c.posted ? c.name : "later") << c.what;
         ASSERT_TRUE(PumpUntil([&] { return !target.Codes(wm::kControlMessage).empty(); })) << c.what;
         PumpFor(20);
@@ -200,13 +203,13 @@ class TwoManagers : public ::testing::Test {
         SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kCaller);
         caller = std::make_unique<CallManager>();
         ASSERT_EQ(caller->Connect(kCallee, &callerWindow), 1);
-        ASSERT_TRUE(PumpUntil([&] {
-            return Saw(callerWindow, wm::kControlEvent, wm::kOutgoingConnected) &&
-                   Saw(calleeWindow, wm::kControlEvent, wm::kIncomingAccepted);
-        }));
+        ASSERT_TRUE(PumpUntil([&] { return Saw(callerWindow, wm::kControlEvent, wm::kOutgoingConnected); }));
         std::string request = "0" + text::ToWire("바보");
         caller->SendIfConnected(msg::kCallRequest, request.data(), request.size());
-        ASSERT_TRUE(PumpUntil([&] { return Saw(calleeWindow, wm::kControlMessage, msg::kCallRequest); }));
+        ASSERT_TRUE(PumpUntil([&] {
+            return Saw(calleeWindow, wm::kControlEvent, wm::kIncomingAccepted) &&
+                   Saw(calleeWindow, wm::kControlMessage, msg::kCallRequest);
+        }));
     }
     static bool Saw(const RecordingTarget& target, unsigned message, WParam code) {
         auto codes = target.Codes(message);
@@ -273,14 +276,11 @@ TEST_F(TwoManagers, AfterAnOutgoingCallTheNextListenTakesNoBandwidthBeforeTheCal
     ASSERT_EQ(caller->Listen(&callerWindow), 1);
     SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kCallee);
     ASSERT_EQ(callee->Connect(kCaller, &calleeWindow), 1);
-    ASSERT_TRUE(PumpUntil([&] {
-        return Saw(calleeWindow, wm::kControlEvent, wm::kOutgoingConnected) &&
-               Saw(callerWindow, wm::kControlEvent, wm::kIncomingAccepted);
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return Saw(calleeWindow, wm::kControlEvent, wm::kOutgoingConnected); }));
     const std::int32_t budgetBefore = caller->Video().Budget();
     std::string record = RecordWithVideoBudget(100);
     callee->SendIfConnected(msg::kBandwidth, record.data(), record.size());
-    // Messages are handled in order: once the request is in, the Bandwidth was too.
+    // Messages are read in order: once the request is in, the Bandwidth was too.
     std::string request = "0" + text::ToWire("바보");
     callee->SendIfConnected(msg::kCallRequest, request.data(), request.size());
     ASSERT_TRUE(PumpUntil([&] { return Saw(callerWindow, wm::kControlMessage, msg::kCallRequest); }));

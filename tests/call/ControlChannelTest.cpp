@@ -62,34 +62,99 @@ TEST_F(ControlChannelTest, TwoChannelsConnectAcceptAndCarryMessagesBothWays) {
     Collector callerReceived;
     ControlChannel caller(&callerReceived);
     ASSERT_EQ(caller.Connect(kCallee, &callerWindow), 1);
-    ASSERT_TRUE(
-        PumpUntil([&] { return HasCode(wm::kIncomingAccepted) && !callerWindow.Codes(wm::kControlEvent).empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !callerWindow.Codes(wm::kControlEvent).empty(); }));
     EXPECT_EQ(callerWindow.Codes(wm::kControlEvent), std::vector<WParam>{wm::kOutgoingConnected});
+    PumpFor(50);
+    EXPECT_FALSE(HasCode(wm::kIncomingAccepted));  // a connection without its request is no call yet
+    EXPECT_TRUE(callee.IsListening());
+
+    EXPECT_EQ(caller.SendPacket(msg::kCallRequest, "0abc", 4), 1);
+    ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kIncomingAccepted) && received.Count() == 1; }));
+    EXPECT_EQ(received.types[0], msg::kCallRequest);
+    EXPECT_EQ(received.payloads[0], "0abc");
     EXPECT_FALSE(callee.IsListening());
     EXPECT_EQ(callee.Listen(&window), 0);  // connected
     EXPECT_EQ(callee.PeerAddress(), kCaller);
-
-    EXPECT_EQ(caller.SendPacket(msg::kCallRequest, "0abc", 4), 1);
     EXPECT_EQ(callee.SendPacket(msg::kCallAccept, "xyz", 3), 1);
-    ASSERT_TRUE(PumpUntil([&] { return received.Count() == 1 && callerReceived.Count() == 1; }));
-    EXPECT_EQ(received.types[0], msg::kCallRequest);
-    EXPECT_EQ(received.payloads[0], "0abc");
+    ASSERT_TRUE(PumpUntil([&] { return callerReceived.Count() == 1; }));
     EXPECT_EQ(callerReceived.payloads[0], "xyz");
 
     // Nobody else reaches the callee during the call.
     WirePeer stranger;
     EXPECT_FALSE(stranger.Connect("127.0.0.4", kCallee, port::kControl));
 
-    // Both ends probe an idle connection, so a vanished peer ends the call.
+    // Both ends probe an idle connection every second: each answer shows
+    // the call manager the peer is there, and the kernel gives a vanished
+    // peer up only after a minute, beyond any outage a call sits out.
     int keepAlive = 0, idle = 0;
+    unsigned userTimeoutMs = 0;
     socklen_t size = sizeof keepAlive;
     ::getsockopt(callee.Handle(), SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &size);
     ::getsockopt(caller.Handle(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, &size);
+    size = sizeof userTimeoutMs;
+    ::getsockopt(caller.Handle(), IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, &size);
     EXPECT_EQ(keepAlive, 1);
-    EXPECT_EQ(idle, 10);
+    EXPECT_EQ(idle, 1);
+    EXPECT_GT(userTimeoutMs, 30000u);
+    EXPECT_GE(caller.MillisecondsSincePeerHeard(), 0);
 
     caller.Close();
     ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kPeerClosed); }));
+}
+
+// While it waits for calls the channel keeps accepting: connections that
+// say nothing, dribble, send other messages first or send too much never
+// keep out the caller whose whole request comes first; with every place
+// taken the longest waiting makes room; the winner's request is handed on
+// and every other connection is closed.
+TEST_F(ControlChannelTest, WhileWaitingTheFirstWholeRequestWinsAndTheOthersAreClosed) {
+    BindTo(kCallee);
+    ControlChannel callee(&received);
+    ASSERT_EQ(callee.Listen(&window), 1);
+    std::string request = Framed(msg::kCallRequest, "0caller");
+    struct Stranger {
+        const char* what;
+        std::string sends;
+    } strangers[] = {
+        {"the longest waiting, silent", ""},
+        {"half a request", request.substr(0, 15)},
+        {"a hang-up before anything", Framed(msg::kHangUp)},
+        {"an empty request", Framed(msg::kCallRequest)},
+        {"silent", ""}, {"silent", ""}, {"silent", ""}, {"silent", ""},
+        {"one more: every place was taken", ""},
+    };
+    std::vector<std::unique_ptr<WirePeer>> peers;
+    for (const Stranger& s : strangers) {
+        peers.push_back(std::make_unique<WirePeer>());
+        ASSERT_TRUE(peers.back()->Connect("127.0.0.4", kCallee, port::kControl)) << s.what;
+        if (!s.sends.empty()) {
+            ASSERT_TRUE(peers.back()->SendRaw(s.sends)) << s.what;
+        }
+        PumpFor(20);
+    }
+    EXPECT_TRUE(peers.front()->WaitClosed(1000)) << "the longest waiting made room";
+    {
+        WirePeer tooLong;
+        ASSERT_TRUE(tooLong.Connect("127.0.0.4", kCallee, port::kControl));
+        unsigned char header[kPacketHeaderSize];
+        PacketHeader{5000, msg::kCallRequest, 0}.Encode(header);
+        ASSERT_TRUE(tooLong.SendRaw(std::string(reinterpret_cast<char*>(header), sizeof header)));
+        EXPECT_TRUE(tooLong.WaitClosed(1000)) << "a request too long to take";
+    }
+    EXPECT_FALSE(HasCode(wm::kIncomingAccepted));
+    EXPECT_EQ(received.Count(), 0u);
+
+    WirePeer caller;
+    ASSERT_TRUE(caller.Connect(kCaller, kCallee, port::kControl));
+    ASSERT_TRUE(caller.SendRaw(request + Framed(msg::kHangUp)));
+    ASSERT_TRUE(PumpUntil([&] { return received.Count() == 2; }));
+    EXPECT_EQ(received.types, (std::vector<std::uint32_t>{msg::kCallRequest, msg::kHangUp}));
+    EXPECT_EQ(received.payloads[0], "0caller");
+    EXPECT_EQ(callee.PeerAddress(), kCaller);
+    EXPECT_TRUE(HasCode(wm::kIncomingAccepted));
+    for (std::size_t i = 1; i < peers.size(); ++i) EXPECT_TRUE(peers[i]->WaitClosed(1000)) << strangers[i].what;
+    WirePeer late;
+    EXPECT_FALSE(late.Connect("127.0.0.4", kCallee, port::kControl));
 }
 
 TEST_F(ControlChannelTest, HangUpLeavesAsItsExactTwelveBytes) {
@@ -112,7 +177,8 @@ class CalleeWithWirePeer : public ControlChannelTest {
         BindTo(kCallee);
         ASSERT_EQ(callee.Listen(&window), 1);
         ASSERT_TRUE(peer.Connect(kCaller, kCallee, port::kControl));
-        ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kIncomingAccepted); }));
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0name"));
+        ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kIncomingAccepted) && received.Count() == 1; }));
     }
     ControlChannel callee{&received};
     WirePeer peer;
@@ -127,10 +193,10 @@ TEST_F(CalleeWithWirePeer, AMessageArrivingByteByByteIsHandedOnOnce) {
         ASSERT_TRUE(peer.SendRaw(std::string(1, c)));
         PumpFor(5);
     }
-    ASSERT_TRUE(PumpUntil([&] { return received.Count() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return received.Count() == 2; }));
     PumpFor(150);
-    EXPECT_EQ(received.Count(), 1u);
-    EXPECT_EQ(received.payloads[0], "abc");
+    EXPECT_EQ(received.Count(), 2u);
+    EXPECT_EQ(received.payloads[1], "abc");
 }
 
 TEST_F(CalleeWithWirePeer, AnOversizedMessageEndsTheConnectionAsClosedByThePeer) {
@@ -138,7 +204,7 @@ TEST_F(CalleeWithWirePeer, AnOversizedMessageEndsTheConnectionAsClosedByThePeer)
     PacketHeader{5000, msg::kCallRequest, 0}.Encode(header);
     ASSERT_TRUE(peer.SendRaw(std::string(reinterpret_cast<char*>(header), 12) + std::string(5000, 'x')));
     ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kPeerClosed); }));
-    EXPECT_EQ(received.Count(), 0u);
+    EXPECT_EQ(received.Count(), 1u);  // the request only
     EXPECT_TRUE(peer.WaitClosed());
     // The channel is reusable: after closing it listens again.
     callee.Close();
@@ -149,7 +215,7 @@ TEST_F(CalleeWithWirePeer, APeerThatClosesIsReportedOnceAfterItsLastMessage) {
     ASSERT_TRUE(peer.Send(msg::kHangUp));
     peer.Close();
     ASSERT_TRUE(PumpUntil([&] { return HasCode(wm::kPeerClosed); }));
-    EXPECT_EQ(received.types, std::vector<std::uint32_t>{msg::kHangUp});
+    EXPECT_EQ(received.types, (std::vector<std::uint32_t>{msg::kCallRequest, msg::kHangUp}));
     PumpFor(200);
     auto codes = window.Codes(wm::kControlEvent);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), wm::kPeerClosed), 1);
@@ -163,7 +229,7 @@ TEST_F(CalleeWithWirePeer, APeerThatVanishesWithoutClosingIsNoticedByTheKeepaliv
         GTEST_SKIP() << "TCP repair mode needs CAP_NET_ADMIN";
     }
     peer.Close();
-    PumpFor(1000);
+    PumpFor(300);
     EXPECT_FALSE(HasCode(wm::kPeerClosed));  // nothing on the wire yet
     EXPECT_TRUE(PumpUntil([&] { return HasCode(wm::kPeerClosed); }, 45000));
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -68,7 +69,7 @@ TEST(CallFaults, APeerKilledInEachDisplayStateLeavesTheOtherListeningWithinASeco
 TEST(CallFaults, APeerKilledInAnAutoModeCallEndsTheSurvivorWithinASecond) {
     for (bool killCaller : {false, true}) {
         PhoneProcess callee;
-        ASSERT_TRUE(callee.Start(PhoneProcess::At("127.0.0.25")));
+        ASSERT_TRUE(callee.Start(PhoneProcess::At("127.0.0.25", "FD")));
         ASSERT_TRUE(callee.WaitUntilRunning()) << callee.Trace();
         PhoneProcess caller;
         ASSERT_TRUE(caller.Start(PhoneProcess::At("127.0.0.24", "FD,127.0.0.25")));
@@ -95,6 +96,8 @@ TEST(CallFaults, AWavDeviceGoneDuringACallLeavesTheNextCallWithoutThatMedium) {
     };
     for (const Case c : {Case{"recording file deleted", true}, Case{"playback folder made unwritable", false}}) {
         CallPair pair("127.0.0.24", "127.0.0.25");
+        // The ring opens the output too: only the call's own tries are counted.
+        pair.settings["AUDIOINFO/Ring"] = "0";
         ASSERT_TRUE(pair.Start()) << pair.Traces();
         ASSERT_TRUE(pair.Connect(1)) << c.what << "\n" << pair.Traces();
         ASSERT_TRUE(pair.CarriesVoiceAndVideo(1)) << c.what << "\n" << pair.Traces();
@@ -146,36 +149,64 @@ class CuttableNetwork {
     std::string Path() const { return "/run/netns/" + name_; }
     // Drops everything between a and b, both ways; neither side is told.
     bool Cut(const std::string& a, const std::string& b) {
-        return Inside("ip rule add pref 10 from " + a + " to " + b + " blackhole") &&
-               Inside("ip rule add pref 11 from " + b + " to " + a + " blackhole") &&
-               Inside("ip rule add pref 100 lookup local") && Inside("ip rule del pref 0");
+        if (!Inside("ip rule add pref 10 from " + a + " to " + b + " blackhole") ||
+            !Inside("ip rule add pref 11 from " + b + " to " + a + " blackhole")) {
+            return false;
+        }
+        if (localMoved_) return true;
+        localMoved_ = Inside("ip rule add pref 100 lookup local") && Inside("ip rule del pref 0");
+        return localMoved_;
     }
+    // The link is back.
+    bool Restore() { return Inside("ip rule del pref 10") && Inside("ip rule del pref 11"); }
 
   private:
     static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
     bool Inside(const std::string& command) { return Run("ip netns exec " + name_ + " " + command); }
     std::string name_;
     bool ready_ = false;
+    bool localMoved_ = false;  // the local routes are looked up behind the cut's rules
 };
 
-// The link cut in a call, with no close and no reset reaching either side:
-// the keepalive probes and the bound on unacknowledged data end the call on
-// both sides (about 25 s), and both listen again.
-TEST(CallFaults, ALinkCutWithoutACloseEndsTheCallWithinTheKeepaliveBound) {
+// The link cut in a call, with no close and no reset reaching either side,
+// and the silence limit set to 6 s (the 30 s of the benchmark's outages
+// would make a long test). A 3 s cut is sat out: the call goes on, each
+// sender replaces its stalled video connection, and each side decodes the
+// peer's pictures again. A cut beyond the limit ends the call on both sides
+// with the notice, and both listen again.
+TEST(CallFaults, ACutShorterThanTheSilenceLimitIsSatOutAndALongerOneEndsTheCallWithANotice) {
     CuttableNetwork network;
     ASSERT_TRUE(network.Ready()) << "ip netns add failed (the test needs root)";
     CallPair pair("127.0.0.2", "127.0.0.3");
     pair.networkNamespace = network.Path();
+    pair.settings["NETWORKINFO/LostAfterSeconds"] = "6";
     ASSERT_TRUE(pair.Start()) << pair.Traces();
     ASSERT_TRUE(pair.Connect(1)) << pair.Traces();
     ASSERT_TRUE(pair.CarriesVoiceAndVideo(1)) << pair.Traces();
+
     ASSERT_TRUE(network.Cut(pair.callerAddress, pair.calleeAddress));
+    QThread::msleep(3000);
+    ASSERT_TRUE(network.Restore());
     QElapsedTimer timer;
     timer.start();
-    constexpr int kKeepaliveBoundMs = 40000;  // 10 s idle, three probes 5 s apart, 25 s for unacknowledged data
-    EXPECT_TRUE(pair.caller.WaitForTraceCount("control listening", 2, kKeepaliveBoundMs)) << pair.caller.Trace();
-    EXPECT_TRUE(pair.callee.WaitForTraceCount("control listening", 2, kKeepaliveBoundMs)) << pair.callee.Trace();
-    std::printf("link cut: both copies listen again after %lld ms\n", static_cast<long long>(timer.elapsed()));
+    for (PhoneProcess* side : {&pair.caller, &pair.callee}) {
+        EXPECT_TRUE(side->WaitForTraceCount("video first peer frame decoded", 2, 10000)) << side->Trace();
+    }
+    std::printf("3 s cut: both copies decode the peer's video again %lld ms after the link\n",
+                static_cast<long long>(timer.elapsed()));
+    EXPECT_TRUE(pair.Hears(pair.caller)) << pair.Traces();
+    for (PhoneProcess* side : {&pair.caller, &pair.callee}) {
+        EXPECT_EQ(side->CountInTrace("control listening"), 1) << side->Trace();
+        EXPECT_EQ(side->CountInTrace("connection lost"), 0) << side->Trace();
+    }
+
+    ASSERT_TRUE(network.Cut(pair.callerAddress, pair.calleeAddress));
+    const std::string notice = "message box [에러] 상대방과의 연결이 끊어졌습니다.";
+    for (PhoneProcess* side : {&pair.caller, &pair.callee}) {
+        EXPECT_TRUE(side->WaitForTrace(notice, 15000)) << side->Trace();
+        EXPECT_TRUE(side->WaitForTraceCount("control listening", 2)) << side->Trace();
+    }
+    ASSERT_TRUE(network.Restore());
     EXPECT_TRUE(pair.caller.Command("1002"));
     EXPECT_TRUE(pair.callee.Command("1002"));
 }

@@ -3,7 +3,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "tests/e2e/PhoneProcess.h"
 
@@ -20,7 +23,7 @@ PhoneProcess::Options SideAt(const std::string& address, const std::string& comm
 
 TEST(CallFlow, LauncherDrivenCallIsAnsweredHungUpAndBothCopiesEnd) {
     PhoneProcess callee;
-    ASSERT_TRUE(callee.Start(SideAt("127.0.0.3")));
+    ASSERT_TRUE(callee.Start(SideAt("127.0.0.3", "FD")));
     ASSERT_TRUE(callee.WaitUntilRunning()) << callee.Trace();
 
     PhoneProcess caller;
@@ -34,7 +37,7 @@ TEST(CallFlow, LauncherDrivenCallIsAnsweredHungUpAndBothCopiesEnd) {
         EXPECT_TRUE(side->WaitForTrace("control received 0x1006 0")) << side->Trace();
         EXPECT_TRUE(side->WaitForTrace("control received 0x1008 0")) << side->Trace();
     }
-    // The callee answered without asking: the request carried the digit 1.
+    // The callee answered without asking: its own launcher started it.
     EXPECT_EQ(callee.Trace().find("통화 요청"), std::string::npos);
 
     caller.Signal(SIGTERM);
@@ -120,6 +123,58 @@ bool CallAndAnswer(PhoneProcess& caller, PhoneProcess& callee, int question, int
         }
     }
     return true;
+}
+
+// Whether process pid holds file open.
+bool HoldsOpen(pid_t pid, const QString& file) {
+    QDir fds(QString("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget() == file) return true;
+    }
+    return false;
+}
+
+TEST(CallFlow, TheMicrophoneIsOpenOnlyWhileACallCarriesVoice) {
+    // The callee records from an ALSA device whose file plugin opens its
+    // recording when the device opens and closes it when it closes.
+    QTemporaryDir home;
+    const QString recording = home.filePath("microphone.raw");
+    QFile silence(recording);
+    ASSERT_TRUE(silence.open(QIODevice::WriteOnly));
+    silence.write(QByteArray(8000 * 2 * 60, '\0'));
+    silence.close();
+    QFile asoundrc(home.filePath(".asoundrc"));
+    ASSERT_TRUE(asoundrc.open(QIODevice::WriteOnly));
+    asoundrc.write(QString("pcm.phone_microphone { type file slave.pcm \"null\" file \"/dev/null\" "
+                           "infile \"%1\" format \"raw\" }\n")
+                       .arg(recording)
+                       .toUtf8());
+    asoundrc.close();
+
+    PhoneProcess caller, callee;
+    PhoneProcess::Options calleeSide = SideAt("127.0.0.3");
+    calleeSide.messageAnswer = "wait";
+    calleeSide.environment["HOME"] = home.path().toStdString();
+    calleeSide.settings["AUDIOINFO/InputDevice"] = "phone_microphone";
+    calleeSide.settings["AUDIOINFO/OutputDevice"] = "null";
+    ASSERT_TRUE(callee.Start(calleeSide));
+    ASSERT_TRUE(caller.Start(SideAt("127.0.0.2")));
+    ASSERT_TRUE(callee.WaitUntilRunning()) << callee.Trace();
+    ASSERT_TRUE(caller.WaitUntilRunning()) << caller.Trace();
+    auto open = [&] { return HoldsOpen(callee.Pid(), recording); };
+    EXPECT_FALSE(e2e::WaitUntil(open, 1000)) << "the microphone is open while the phone waits";
+
+    ASSERT_TRUE(CallAndAnswer(caller, callee, 1, 1, 1)) << caller.Trace() << callee.Trace();
+    EXPECT_TRUE(e2e::WaitUntil(open, 5000)) << "no microphone in a call" << callee.Trace();
+
+    ASSERT_TRUE(callee.Command("1004")) << callee.Trace();
+    ASSERT_TRUE(callee.WaitForTraceCount("control listening", 2)) << callee.Trace();
+    EXPECT_TRUE(e2e::WaitUntil([&] { return !open(); }, 5000)) << "the microphone stays open after the call";
+    EXPECT_FALSE(e2e::WaitUntil(open, 1000)) << "the microphone opens again while the phone waits";
+    for (PhoneProcess* side : {&caller, &callee}) {
+        side->Signal(SIGTERM);
+        EXPECT_TRUE(side->WaitForExit()) << side->Trace();
+    }
 }
 
 TEST(CallFlow, ARefusedCallIsShownToTheCallerAndBothWaitForTheNextCall) {

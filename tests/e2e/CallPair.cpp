@@ -124,6 +124,7 @@ bool CallPair::Start() {
         // One malloc arena: the arena glibc sets up for each new thread of
         // Qt's pool would otherwise count as the copy growing; a leak still does.
         options.environment["MALLOC_ARENA_MAX"] = "1";
+        options.settings.insert(settings.begin(), settings.end());
         options.settings["AUDIOINFO/InputDevice"] = "wav:" + InputOf(*side);
         options.settings["AUDIOINFO/OutputDevice"] = "wav:" + OutputOf(*side);
         if (!side->Start(options) || !side->WaitForTrace("control listening")) return false;

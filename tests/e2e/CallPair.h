@@ -7,6 +7,7 @@
 // own (in a folder of its own). Calls are placed with command 1003 and answered with "answer yes".
 
 #include <QTemporaryDir>
+#include <map>
 #include <string>
 
 #include "tests/e2e/PhoneProcess.h"
@@ -55,6 +56,7 @@ class CallPair {
     const std::string callerAddress;
     const std::string calleeAddress;
     std::string networkNamespace;  // where both copies run (set before Start); empty: the test's own
+    std::map<std::string, std::string> settings;  // "SECTION/Key" -> value for both copies (set before Start)
     PhoneProcess caller;
     PhoneProcess callee;
 

@@ -197,6 +197,26 @@ TEST(SingleInstance, ABusyCopyKeepsItsSocketAndADeadCopysSocketIsReplaced) {
     EXPECT_TRUE(third.WaitForExit());
 }
 
+// A plain start while a copy runs only its settings ("setup") brings those
+// settings to the front and ends; commands are refused with the reason.
+TEST(SingleInstance, APlainStartWhileTheSettingsAreOpenRaisesThem) {
+    PhoneProcess setup;
+    PhoneProcess::Options options = Alone("setup");
+    options.messageAnswer = "";  // the real dialog, left open
+    ASSERT_TRUE(setup.Start(options));
+    ASSERT_TRUE(setup.WaitForTrace("command socket")) << setup.Trace();
+    PhoneProcess plain;
+    ASSERT_TRUE(plain.Start(Beside(setup)));
+    int status = -1;
+    ASSERT_TRUE(plain.WaitForExit(10000, &status)) << plain.Trace();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(setup.WaitForTrace("raise requested")) << setup.Trace();
+    EXPECT_EQ(plain.CountInTrace("control listening"), 0) << plain.Trace();
+    EXPECT_FALSE(setup.Command("1003 127.0.0.3"));
+    setup.Signal(SIGKILL);
+    EXPECT_TRUE(setup.WaitForExit());
+}
+
 TEST(Launcher, OneThatNeverReadsNeverFreezesTheWindow) {
     PhoneProcess phone;
     auto options = Alone("FD");

@@ -1,8 +1,10 @@
 // A user at a real X server (a private Xvfb): two copies of the phone, one
 // waiting and one driven only by mouse and keyboard events from outside
 // (xdotool), as a person would drive it: right-click the main window, pick
-// "연결(&C)", type the other copy's address, press "접속", see the peer's
-// picture, press the control bar's disconnect button.
+// "연결(&C)", type the other copy's address (the start of one called before)
+// and press Return once, see the peer's picture, confirm the settings
+// mid-call, rest the pointer on the local video window's buttons, press the
+// control bar's disconnect button.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QRegularExpression>
+#include <QSettings>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -114,6 +117,17 @@ class DesktopCall : public ::testing::Test {
         return ids.substr(0, ids.find('\n'));
     }
 
+    // Whether the copy's window of that title is unmapped within 10 s.
+    bool WaitUntilGone(const PhoneProcess& phone, const std::string& title) {
+        return e2e::WaitUntil(
+            [&] {
+                return Run("xdotool search --all --onlyvisible --pid " + std::to_string(phone.Pid()) + " --name '^" +
+                           title + "$'")
+                    .empty();
+            },
+            10000, 50);
+    }
+
     // How many windows of the copy are mapped.
     int MappedWindows(const PhoneProcess& phone) {
         std::string ids = Run("xdotool search --onlyvisible --pid " + std::to_string(phone.Pid()));
@@ -130,10 +144,33 @@ class DesktopCall : public ::testing::Test {
     }
     void Keys(const std::string& keys) { Run("xdotool key --delay 80 " + keys); }
 
+    // The pixels of one rectangle of a window, as a binary PPM.
+    std::string Crop(const std::string& window, const QRect& r) {
+        return Run("import -window " + window + " -crop " + std::to_string(r.width()) + "x" +
+                   std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" + std::to_string(r.y()) +
+                   " +repage -depth 8 ppm:-");
+    }
+
+    // The main window's size in pixels.
+    QSize SizeOf(const std::string& window) {
+        std::string geometry = Run("xdotool getwindowgeometry " + window);
+        int width = 0, height = 0;
+        std::size_t at = geometry.find("Geometry:");
+        if (at == std::string::npos || std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height) != 2) {
+            return {};
+        }
+        return {width, height};
+    }
+
+    // Where the status text lies in a main window of that size: the status
+    // panel at (3, cy - 84), its display at (20, 5), the text at (25, 4) up
+    // to 40 pixels before the display's right end.
+    static QRect StatusTextRect(QSize main) { return QRect(48, main.height() - 75, main.width() - 111, 19); }
+
     // Pixels of the peer picture in the main window that belong to the
     // test pattern's yellow bar (the placeholder has none).
     int YellowPixelsOfThePeerPicture(const std::string& window) {
-        std::string ppm = Run("import -window " + window + " -crop 176x144+25+30 +repage -depth 8 ppm:-");
+        std::string ppm = Crop(window, QRect(25, 30, 176, 144));
         std::size_t header = 0;
         for (int fields = 0; fields < 4 && header < ppm.size(); ++header) {
             if (std::isspace(static_cast<unsigned char>(ppm[header])) &&
@@ -157,8 +194,18 @@ TEST_F(DesktopCall, AUserConnectsFromTheMenuSeesThePeerAndHangsUpWithTheBar) {
     PhoneProcess callee;
     ASSERT_TRUE(callee.Start(OnTheDesktop("127.0.0.3", "yes")));  // answers the call request itself
     ASSERT_TRUE(callee.WaitForTrace("control listening")) << callee.Trace();
+    // Both copies open their windows at the same place: the callee's go to
+    // the right half of the screen, out of the user's way.
+    std::string calleeMain = WindowOf(callee, "Kovany Video Phone");
+    ASSERT_FALSE(calleeMain.empty()) << callee.Trace();
+    Run("xdotool windowmove " + calleeMain + " 620 200 windowmove " + WindowOf(callee, "내 비디오") + " 830 200");
     PhoneProcess caller;
-    ASSERT_TRUE(caller.Start(OnTheDesktop("127.0.0.2", "")));  // shows its dialogs
+    PhoneProcess::Options callerOptions = OnTheDesktop("127.0.0.2", "");  // shows its dialogs
+    // Called before: an address the typed one begins, and the typed one
+    // stored with a space behind it.
+    callerOptions.settings["CALLINFO/Address00"] = "127.0.0.33";
+    callerOptions.settings["CALLINFO/Address01"] = "127.0.0.3 ";
+    ASSERT_TRUE(caller.Start(callerOptions));
     std::string main = WindowOf(caller, "Kovany Video Phone");
     ASSERT_FALSE(main.empty()) << caller.Trace();
     ASSERT_TRUE(caller.WaitForTrace("display state 0")) << caller.Trace();
@@ -171,12 +218,22 @@ TEST_F(DesktopCall, AUserConnectsFromTheMenuSeesThePeerAndHangsUpWithTheBar) {
     Keys("c Return");
     std::string dialog = WindowOf(caller, "통신접속");
     ASSERT_FALSE(dialog.empty()) << caller.Trace();
+    // The field shows the most recent address, ready to be typed over; the
+    // pointer rests on the label, and one Return presses "접속".
     DialogUnits units(KoreanFont(12, QFont::Normal));
-    Click(dialog, units.Rect(100, 16, 10, 4).center());  // into the address field
-    Run("xdotool type --delay 60 127.0.0.3");
-    Click(dialog, units.Rect(26, 35, 50, 14).center());  // "접속"
+    QPoint label = units.Rect(6, 10, 35, 8).center();
+    Run("xdotool mousemove --window " + dialog + " " + std::to_string(label.x()) + " " + std::to_string(label.y()));
+    Run("xdotool sleep 0.2 type --delay 60 127.0.0.3");
+    Keys("Return");
+    EXPECT_TRUE(WaitUntilGone(caller, "통신접속")) << "one Return left the connect dialog open";
 
     ASSERT_TRUE(caller.WaitForTrace("display state 3")) << caller.Trace();
+    {
+        QSettings stored(QString::fromStdString(caller.ConfigHome() + "/RezureZezi/qeb.ini"), QSettings::IniFormat);
+        EXPECT_EQ(stored.value("CALLINFO/Address00").toString().toStdString(), "127.0.0.3");
+        EXPECT_EQ(stored.value("CALLINFO/Address01").toString().toStdString(), "127.0.0.33");
+        EXPECT_FALSE(stored.contains("CALLINFO/Address02"));
+    }
     ASSERT_TRUE(caller.WaitForTrace("video first peer frame decoded", 15000)) << caller.Trace();
     int yellow = 0;
     e2e::WaitUntil([&] { return (yellow = YellowPixelsOfThePeerPicture(main)) >= 200; }, 10000, 100);
@@ -197,12 +254,50 @@ TEST_F(DesktopCall, AUserConnectsFromTheMenuSeesThePeerAndHangsUpWithTheBar) {
     EXPECT_EQ(QFileInfo(home.filePath(snapshots[0])).size(), 76086);
     EXPECT_EQ(caller.CountInTrace("display state 1"), 1);  // the connect dialog did not open again
 
+    // "연결(&C)" during the call opens no dialog: a notice says why, and
+    // Return closes it.
+    windows = MappedWindows(caller);
+    Click(main, {10, 120}, 3);
+    ASSERT_TRUE(WaitForMappedWindows(caller, windows + 1)) << "no menu";
+    Keys("c Return");
+    std::string busy = WindowOf(caller, "알림");
+    ASSERT_FALSE(busy.empty()) << caller.Trace();
+    EXPECT_TRUE(Run("xdotool search --all --onlyvisible --pid " + std::to_string(caller.Pid()) + " --name '^통신접속$'")
+                    .empty());
+    Run("xdotool windowfocus --sync " + busy);
+    Keys("Return");
+    EXPECT_TRUE(WaitUntilGone(caller, "알림"));
+
+    // The bar's settings button, then Return for "확인": the status goes on
+    // telling of the call, pixel for pixel.
+    QSize size = SizeOf(main);
+    ASSERT_TRUE(size.isValid());
+    std::string connectedText = Crop(main, StatusTextRect(size));
+    ASSERT_FALSE(connectedText.empty());
+    Click(main, {1 + 50 + 16, size.height() - 46 + 7 + 16});
+    std::string settings = WindowOf(caller, "환경설정 - 화상통신");
+    ASSERT_FALSE(settings.empty()) << caller.Trace();
+    Run("xdotool mousemove --window " + settings + " 5 40 sleep 0.2");
+    Keys("Return");
+    EXPECT_TRUE(WaitUntilGone(caller, "환경설정 - 화상통신")) << "Return left the settings dialog open";
+    Run("xdotool mousemove --window " + main + " 10 120 sleep 0.7");
+    EXPECT_TRUE(Crop(main, StatusTextRect(size)) == connectedText) << "the status no longer reads as connected";
+
+    // With another program's window active, the pointer resting on the
+    // local video window's pin button brings up its tip.
+    std::string local = WindowOf(caller, "내 비디오");
+    ASSERT_FALSE(local.empty()) << caller.Trace();
+    Run("xdotool windowfocus --sync " + calleeMain + " mousemove 1010 10");
+    // Only the two windows, once the tip of the bar's button has gone.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return MappedWindows(caller) == 2; }, 10000, 50)) << MappedWindows(caller);
+    // A hand moves in steps: the first step only enters the window.
+    Run("xdotool mousemove --window " + local + " 14 10 sleep 0.1 mousemove --window " + local + " 17 12");
+    EXPECT_TRUE(WaitForMappedWindows(caller, 3)) << "no tip on the local video window";
+    Run("xdotool mousemove --window " + main + " 10 120 sleep 0.5");
+
     // The disconnect button, the bar's first, at (10, 7) in the bar along
     // the bottom edge.
-    std::string geometry = Run("xdotool getwindowgeometry " + main);
-    int width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
-    Click(main, {1 + 10 + 16, height - 46 + 7 + 16});
+    Click(main, {1 + 10 + 16, SizeOf(main).height() - 46 + 7 + 16});
     EXPECT_TRUE(caller.WaitForTraceCount("display state 0", 2)) << caller.Trace();
     EXPECT_TRUE(callee.WaitForTrace("control received 0x1002")) << callee.Trace();  // HangUp
     EXPECT_TRUE(callee.WaitForTraceCount("display state 0", 2)) << callee.Trace();

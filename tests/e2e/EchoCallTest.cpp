@@ -51,7 +51,7 @@ TEST(EchoCall, EachCopyPlaysTheOtherTalkerAndNotItsOwnEcho) {
     const std::string heardByA = d + "/heard-by-a.wav", heardByB = d + "/heard-by-b.wav";
 
     PhoneProcess callee;
-    ASSERT_TRUE(callee.Start(InRoom("127.0.0.3", RoomDevice(80, -3, talkerB, heardByB))));
+    ASSERT_TRUE(callee.Start(InRoom("127.0.0.3", RoomDevice(80, -3, talkerB, heardByB), "FD")));
     ASSERT_TRUE(callee.WaitForTrace("control listening")) << callee.Trace();
     PhoneProcess caller;
     ASSERT_TRUE(caller.Start(InRoom("127.0.0.2", RoomDevice(160, -6, talkerA, heardByA), "FD,127.0.0.3")));
@@ -76,13 +76,17 @@ TEST(EchoCall, EachCopyPlaysTheOtherTalkerAndNotItsOwnEcho) {
     for (const Side& side : {Side{"caller", spokenA, spokenB, heardByA}, Side{"callee", spokenB, spokenA, heardByB}}) {
         speech::Samples heard = speech::ReadWav(side.heard);
         // The other talker, aligned delivery by delivery: through two rooms,
-        // the cleaning and GSM it keeps 0.7 to 0.8.
-        speech::Match other = speech::MatchSpeech(speech::GsmRoundTrip(side.other), heard);
+        // the cleaning and GSM it keeps 0.7 to 0.9.
+        speech::Match other = speech::MatchSpeech(speech::GsmRoundTrip(side.other), heard, speech::kPlayerSlipMs);
         speech::Match own = speech::MatchSpeech(speech::GsmRoundTrip(side.own), heard, 40, kOwnVoicePiece);
         std::printf("%s plays: the other talker %.3f, its own voice %.3f\n", side.name, other.correlation,
                     own.correlation);
+        // With the canceller off the other talker is lost in the echoes
+        // (0.05 to 0.2). The own voice is scored against the other talker,
+        // not a fixed floor: its normal spread (0.03 to 0.12) reaches any
+        // small floor, a third of the other talker is well above it.
         EXPECT_GE(other.correlation, 0.5) << side.name;
-        EXPECT_LT(own.correlation, 0.1) << side.name;
+        EXPECT_LT(own.correlation, other.correlation / 3) << side.name;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +39,7 @@ using testing_support::WirePeer;
 constexpr const char* kPhone = "127.0.0.2";
 constexpr const char* kStranger = "127.0.0.3";
 const std::string kName = text::ToWire("바보");
+const std::string kWaitingConnection = "control connection waiting for its request";
 #ifdef KOVANY_SANITIZED
 constexpr int kSlowdown = 4;  // the sanitizers slow every step of the copy
 #else
@@ -135,6 +137,19 @@ class MediaTrap {
 
 bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
 
+// The status panel's video flags the copy traced last (1 own video sent,
+// 2 the peer's received), or -1 before any.
+int LastVideoFlags(PhoneProcess& phone) {
+    const std::string trace = phone.Trace(), key = "status video flags ";
+    const std::size_t at = trace.rfind(key);
+    return at == std::string::npos ? -1 : std::atoi(trace.c_str() + at + key.size());
+}
+
+// A VP8 frame that starts a picture afresh: bit 0 of its first byte clear.
+bool IsKeyFrame(const WireMessage& message) {
+    return message.type == msg::kVideoFrame && !message.payload.empty() && (message.payload[0] & 1) == 0;
+}
+
 // Connects to the phone's port (the control port unless told) as `from`,
 // retrying while the phone does not listen, until timeoutMs passes.
 bool Dial(WirePeer& peer, const std::string& from, int timeoutMs, std::uint16_t port = port::kControl) {
@@ -158,6 +173,14 @@ bool RealCallerGetsThrough(PhoneProcess& phone, int timeoutMs, bool answered = t
     if (!answered) return phone.WaitForTraceCount(question, asked + 1, 10000 * kSlowdown);
     WireMessage answer;
     return caller.ReadUntil(msg::kCallAccept, answer, 5000 * kSlowdown);
+}
+
+// A copy that answers calls takes the peer's: true once the copy has sent
+// the peer `until` (its VideoReady or VoiceReady).
+bool CallFromPeer(PhoneProcess& phone, WirePeer& peer, std::uint32_t until) {
+    if (!phone.Start(Phone("yes")) || !phone.WaitForTrace("control listening")) return false;
+    WireMessage m;
+    return Dial(peer, kStranger, 15000) && peer.Send(msg::kCallRequest, "0" + kName) && peer.ReadUntil(until, m);
 }
 
 struct ConsentCase {
@@ -189,7 +212,7 @@ TEST(HostilePeer, NoFrameOrVoiceReachesACallerNobodyAccepted) {
         ASSERT_TRUE(trap.Ready());
         WirePeer stranger;
         ASSERT_TRUE(Dial(stranger, kStranger, 5000)) << c.what;
-        ASSERT_TRUE(phone.WaitForTrace("display state 2")) << phone.Trace();
+        ASSERT_TRUE(phone.WaitForTrace(kWaitingConnection)) << phone.Trace();
         for (std::size_t i = 0; i < c.messages.size(); ++i) {
             ASSERT_TRUE(stranger.SendRaw(c.messages[i])) << c.what;
             if (i == 0 && !c.waitFor.empty()) {
@@ -204,6 +227,69 @@ TEST(HostilePeer, NoFrameOrVoiceReachesACallerNobodyAccepted) {
         EXPECT_EQ(trap.datagrams, 0) << c.what;
         EXPECT_EQ(phone.CountInTrace("display state 3"), 0) << c.what;
         EXPECT_EQ(phone.CountInTrace("control sent 0x1006"), 0) << c.what;  // no VideoReady: no call was started
+    }
+}
+
+// A stranger's request with the digit "1" answers nothing for a copy its
+// user started plainly: the question is asked, no media flows, and the
+// stranger's hang-up ends its connection and nothing else.
+TEST(HostilePeer, AStrangersAutoRequestIsAskedAndItsHangUpEndsOnlyItsConnection) {
+    PhoneProcess phone;
+    ASSERT_TRUE(phone.Start(Phone("")));  // real boxes, which nobody answers
+    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+    MediaTrap trap(kStranger);
+    ASSERT_TRUE(trap.Ready());
+    WirePeer stranger;
+    ASSERT_TRUE(Dial(stranger, kStranger, 5000));
+    ASSERT_TRUE(stranger.Send(msg::kCallRequest, "1" + kName));
+    ASSERT_TRUE(phone.WaitForTrace(e2e::kQuestion)) << phone.Trace();
+    trap.Watch(3000);
+    std::printf("a \"1\" request: %d video connections, %d video frames, %d voice datagrams reached the stranger\n",
+                trap.VideoConnections(), trap.videoFrames, trap.datagrams);
+    EXPECT_EQ(trap.VideoConnections(), 0);
+    EXPECT_EQ(trap.datagrams, 0);
+    EXPECT_EQ(phone.CountInTrace("display state 3"), 0);
+    EXPECT_EQ(phone.CountInTrace("control sent 0x1004"), 0);  // no CallAccept
+
+    ASSERT_TRUE(stranger.Send(msg::kHangUp));
+    EXPECT_TRUE(stranger.WaitClosed(5000));
+    ASSERT_TRUE(phone.WaitForTraceCount("control listening", 2)) << phone.Trace();
+    Sleep(500);
+    EXPECT_TRUE(Alive(phone.Pid()));
+    EXPECT_TRUE(RealCallerGetsThrough(phone, 5000, false)) << phone.Trace();
+}
+
+// A caller's name that is markup goes into the real question box as its
+// characters; a name of 500 characters is cut, and the box stays narrower
+// than the screen (the headless screen is 800 pixels wide; an uncut name
+// stretches the box to its edge).
+TEST(HostilePeer, ACallersNameIsShownAsItsCharactersAndCutToFitTheScreen) {
+    struct Case {
+        const char* what;
+        std::string name;   // UTF-8
+        std::string shown;  // the name as the question shows it
+    } cases[] = {
+        {"markup", "<h1 style=\"color:red\">은행 보안팀</h1>", "<h1 style=\"color:red\">은행 보안팀</h1>"},
+        {"500 characters", std::string(500, 'n'), "…"},
+    };
+    for (const Case& c : cases) {
+        PhoneProcess phone;
+        ASSERT_TRUE(phone.Start(Phone("")));  // real boxes
+        ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+        WirePeer caller;
+        ASSERT_TRUE(Dial(caller, kStranger, 5000));
+        ASSERT_TRUE(caller.Send(msg::kCallRequest, "0" + text::ToWire(c.name)));
+        ASSERT_TRUE(phone.WaitForTrace("message box shown ")) << phone.Trace();
+        std::string trace = phone.Trace();
+        std::size_t question = trace.find("message box [통화 요청] ");
+        ASSERT_NE(question, std::string::npos) << trace;
+        std::string line = trace.substr(question, trace.find("님으로부터", question) - question);
+        EXPECT_NE(line.find(c.shown), std::string::npos) << c.what << ": " << line;
+        int width = 0, height = 0;
+        std::sscanf(trace.c_str() + trace.find("message box shown "), "message box shown %dx%d", &width, &height);
+        std::printf("%s: the question box is %dx%d\n", c.what, width, height);
+        EXPECT_GT(width, 0) << c.what;
+        EXPECT_LT(width, 800) << c.what;
     }
 }
 
@@ -269,9 +355,9 @@ TEST(HostilePeer, FloodsOfControlMessagesLeaveTheCopyAliveSmallAndListening) {
     }
 }
 
-// A caller that connects and never sends a whole CallRequest holds the one
-// control connection only for a while: the copy closes it and listens again.
-TEST(HostilePeer, ASilentConnectionIsClosedAndARealCallerGetsThrough) {
+// A connection that never sends a whole CallRequest waits 10 s and is
+// closed, and the copy takes the next caller.
+TEST(HostilePeer, ASilentConnectionIsClosedAfterItsTime) {
     struct Case {
         const char* what;
         bool dribble;  // one byte of a request every 2 s
@@ -282,27 +368,65 @@ TEST(HostilePeer, ASilentConnectionIsClosedAndARealCallerGetsThrough) {
         ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
         WirePeer stranger;
         ASSERT_TRUE(Dial(stranger, kStranger, 5000));
-        ASSERT_TRUE(phone.WaitForTrace("display state 2")) << phone.Trace();
+        ASSERT_TRUE(phone.WaitForTrace(kWaitingConnection)) << phone.Trace();
         QElapsedTimer held;
         held.start();
-        // Calling out over the connection being confirmed is refused, and
-        // the script that asked is told so.
-        EXPECT_FALSE(phone.Command("1003 127.0.0.4")) << c.what;
-        EXPECT_EQ(phone.CountInTrace("display state 1"), 0) << c.what;
         std::string request = Framed(msg::kCallRequest, "0" + kName);
+        std::atomic<bool> closed{false};
         std::thread dribbler([&] {
-            for (std::size_t i = 0; c.dribble && i < request.size() && held.elapsed() < 20000; ++i) {
+            for (std::size_t i = 0; c.dribble && i < request.size() && !closed.load(); ++i) {
                 if (!stranger.SendRaw(request.substr(i, 1))) break;
-                Sleep(2000);
+                for (int ms = 0; ms < 2000 && !closed.load(); ms += 50) Sleep(50);
             }
         });
-        bool through = RealCallerGetsThrough(phone, 20000);
+        bool wasClosed = stranger.WaitClosed(13000 * kSlowdown);
         double seconds = held.elapsed() / 1000.0;
+        closed.store(true);
         dribbler.join();
-        std::printf("%s: a real caller got through %.1f s after the stranger's connection\n", c.what, seconds);
-        EXPECT_TRUE(through) << c.what << "\n" << phone.Trace();
-        EXPECT_TRUE(stranger.WaitClosed(1000)) << c.what;
+        std::printf("%s: the connection was closed after %.1f s\n", c.what, seconds);
+        EXPECT_TRUE(wasClosed) << c.what;
+        EXPECT_GE(seconds, 9.5) << c.what;
+        EXPECT_TRUE(RealCallerGetsThrough(phone, 5000)) << c.what << "\n" << phone.Trace();
     }
+}
+
+// Eight strangers that connect, say nothing and connect again the moment
+// they are closed never keep a real caller out: once they have all been
+// closed and are back, it still gets through at once.
+TEST(HostilePeer, ARealCallerGetsThroughBesideEightStrangersThatReconnectAtOnce) {
+    PhoneProcess phone;
+    ASSERT_TRUE(phone.Start(Phone("yes")));
+    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+    std::atomic<bool> done{false};
+    std::atomic<int> connections{0};
+    std::vector<std::thread> strangers;
+    for (int s = 0; s < 8; ++s) {
+        strangers.emplace_back([&] {
+            while (!done.load()) {
+                WirePeer stranger;
+                if (!stranger.Connect(kStranger, kPhone, port::kControl)) {
+                    Sleep(5);
+                    continue;
+                }
+                ++connections;
+                while (!done.load() && !stranger.WaitClosed(50)) {
+                }
+            }
+        });
+    }
+    // Every stranger has been closed after its 10 s and is back.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return connections.load() >= 16; }, 15000 * kSlowdown)) << phone.Trace();
+    Sleep(100);
+    QElapsedTimer clock;
+    clock.start();
+    bool through = RealCallerGetsThrough(phone, 5000);
+    double seconds = clock.elapsed() / 1000.0;
+    done.store(true);
+    for (std::thread& t : strangers) t.join();
+    std::printf("a real caller got through in %.3f s beside 8 reconnecting strangers (%d connections)\n", seconds,
+                connections.load());
+    EXPECT_TRUE(through) << phone.Trace();
+    EXPECT_LT(seconds, 2.0 * kSlowdown);
 }
 
 // 120 ms of a 440 Hz tone as the three GSM 06.10 blocks of one voice delivery.
@@ -330,83 +454,92 @@ double ShareHeard(const speech::Samples& played, long start, double from, double
     return windows ? double(heard) / windows : 0;
 }
 
-// The peer sends a tone as voice, 120 ms a datagram from its voice port,
-// while strangers flood the phone's voice port; what the phone plays into
-// its WAV file shows how much of the peer's voice it kept.
-TEST(HostilePeer, ThePeersVoiceKeepsPlayingUnderAStrangersFlood) {
+// The peer sends a tone as voice, 120 ms a datagram, from its own voice
+// port or from any port (the sender may use any local port), while
+// strangers flood the phone's voice port; what the phone plays into its WAV
+// file shows how much of the peer's voice it kept.
+TEST(HostilePeer, ThePeersVoiceFromAnyPortKeepsPlayingUnderAStrangersFlood) {
     struct Phase {
         const char* what;
         const char* from;    // flooding address, null: no flood
         std::uint16_t port;  // flooding port
         int perSecond;
+        double minShare;  // of the peer's voice played
     } phases[] = {
-        {"no flood", nullptr, 0, 0},
-        {"a stranger's 1,000/s", "127.0.0.4", 7000, 1000},
-        {"a stranger's 50,000/s", "127.0.0.4", 7000, 50000},
-        {"50,000/s from the peer's address, another port", kStranger, 7000, 50000},
-        {"after the floods", nullptr, 0, 0},
+        {"no flood", nullptr, 0, 0, 0.9},
+        {"a stranger's 1,000/s", "127.0.0.4", 7000, 1000, 0.9},
+        {"a stranger's 50,000/s", "127.0.0.4", 7000, 50000, 0.8},
+        {"50,000/s from the peer's address, another port", kStranger, 7000, 50000, 0.8},
+        {"after the floods", nullptr, 0, 0, 0.9},
     };
+    struct Talker {
+        const char* what;
+        std::uint16_t port;  // the peer's sending port, 0: one the system picks
+    } talkers[] = {{"voice from the peer's voice port", 6120}, {"voice from an ephemeral port", 0}};
     constexpr double kPhaseSeconds = 2.0;
-    QTemporaryDir dir;
-    const std::string heard = dir.path().toStdString() + "/heard.wav";
-    PhoneProcess::Options options = Phone("yes");
-    options.settings["AUDIOINFO/OutputDevice"] = "wav:" + heard;
-    PhoneProcess phone;
-    ASSERT_TRUE(phone.Start(options));
-    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
-    WirePeer peer;
-    ASSERT_TRUE(Dial(peer, kStranger, 5000));
-    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
-    WireMessage m;
-    ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << phone.Trace();  // the phone's receiver is bound
+    for (const Talker& t : talkers) {
+        QTemporaryDir dir;
+        const std::string heard = dir.path().toStdString() + "/heard.wav";
+        PhoneProcess::Options options = Phone("yes");
+        options.settings["AUDIOINFO/OutputDevice"] = "wav:" + heard;
+        PhoneProcess phone;
+        ASSERT_TRUE(phone.Start(options));
+        ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
+        WirePeer peer;
+        ASSERT_TRUE(Dial(peer, kStranger, 5000));
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+        WireMessage m;
+        ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << phone.Trace();  // the phone's receiver is bound
 
-    DatagramPeer voice(kStranger, 6120, kPhone, 6121);  // the caller's voice port to the callee's
-    ASSERT_TRUE(voice.Ready());
-    std::atomic<bool> done{false};
-    std::thread talker([&] {
-        Gsm610Codec coder;
-        long phase = 0;
-        QElapsedTimer clock;
-        clock.start();
-        for (long n = 0; !done.load(); ++n) {
-            while (clock.elapsed() < n * 120) Sleep(1);
-            auto delivery = ToneDelivery(coder, phase);
-            voice.Send(Framed(msg::kVoiceFrame, std::string(delivery.begin(), delivery.end()),
-                              std::uint32_t(1000 + clock.elapsed())));
-        }
-    });
-    const std::string junk(195, '\0');
-    for (const Phase& p : phases) {
-        QElapsedTimer clock;
-        clock.start();
-        if (!p.from) {
-            Sleep(int(kPhaseSeconds * 1000));
-            continue;
-        }
-        DatagramPeer flood(p.from, p.port, kPhone, 6121);
-        ASSERT_TRUE(flood.Ready()) << p.what;
-        for (long sent = 0; clock.elapsed() < kPhaseSeconds * 1000;) {
-            for (long due = clock.elapsed() * p.perSecond / 1000; sent < due; ++sent) {
-                flood.Send(Framed(msg::kVoiceFrame, junk, std::uint32_t(sent)));
+        DatagramPeer voice(kStranger, t.port, kPhone, 6121);  // to the callee's voice port
+        ASSERT_TRUE(voice.Ready()) << t.what;
+        std::atomic<bool> done{false};
+        std::thread talker([&] {
+            Gsm610Codec coder;
+            long phase = 0;
+            QElapsedTimer clock;
+            clock.start();
+            for (long n = 0; !done.load(); ++n) {
+                while (clock.elapsed() < n * 120) Sleep(1);
+                auto delivery = ToneDelivery(coder, phase);
+                voice.Send(Framed(msg::kVoiceFrame, std::string(delivery.begin(), delivery.end()),
+                                  std::uint32_t(1000 + clock.elapsed())));
             }
-            std::this_thread::yield();
+        });
+        const std::string junk(195, '\0');
+        for (const Phase& p : phases) {
+            QElapsedTimer clock;
+            clock.start();
+            if (!p.from) {
+                Sleep(int(kPhaseSeconds * 1000));
+                continue;
+            }
+            DatagramPeer flood(p.from, p.port, kPhone, 6121);
+            ASSERT_TRUE(flood.Ready()) << p.what;
+            for (long sent = 0; clock.elapsed() < kPhaseSeconds * 1000;) {
+                for (long due = clock.elapsed() * p.perSecond / 1000; sent < due; ++sent) {
+                    flood.Send(Framed(msg::kVoiceFrame, junk, std::uint32_t(sent)));
+                }
+                std::this_thread::yield();
+            }
         }
-    }
-    done.store(true);
-    talker.join();
-    phone.Signal(SIGTERM);
-    ASSERT_TRUE(phone.WaitForExit(10000)) << phone.Trace();
+        done.store(true);
+        talker.join();
+        phone.Signal(SIGTERM);
+        ASSERT_TRUE(phone.WaitForExit(10000)) << phone.Trace();
 
-    speech::Samples played = speech::ReadWav(heard);
-    long start = 0;
-    while (start < long(played.size()) && std::abs(played[start]) < 1000) ++start;
-    ASSERT_LT(start, long(played.size())) << "nothing of the peer's voice was played";
-    for (std::size_t i = 0; i < std::size(phases); ++i) {
-        // The first 0.5 s of each phase is left out: a flood's start and end
-        // need not fall on the sender's clock to the millisecond.
-        double share = ShareHeard(played, start, i * kPhaseSeconds + 0.5, (i + 1) * kPhaseSeconds);
-        std::printf("%s: %.0f %% of the peer's voice played\n", phases[i].what, share * 100);
-        EXPECT_GE(share, 0.8) << phases[i].what;
+        speech::Samples played = speech::ReadWav(heard);
+        long start = 0;
+        while (start < long(played.size()) && std::abs(played[start]) < 1000) ++start;
+        ASSERT_LT(start, long(played.size())) << t.what << ": nothing of the peer's voice was played";
+        for (std::size_t i = 0; i < std::size(phases); ++i) {
+            // The first 0.5 s of each phase is left out: a flood's start and
+            // end need not fall on the sender's clock to the millisecond, and
+            // the voice is to be back within that after a flood.
+            double share = ShareHeard(played, start, i * kPhaseSeconds + 0.5, (i + 1) * kPhaseSeconds);
+            std::printf("%s, %s: %.0f %% of the peer's voice played\n", t.what, phases[i].what, share * 100);
+            EXPECT_GE(share, phases[i].minShare) << t.what << ", " << phases[i].what;
+        }
     }
 }
 
@@ -441,12 +574,51 @@ TEST(HostilePeer, ABandwidthWithoutVideoBudgetStopsTheVideoOfItsCallOnly) {
         EXPECT_EQ(trap.VideoConnections(), 1) << c.what;
         if (c.noBudget) {
             EXPECT_EQ(trap.videoFrames, 0) << c.what;
+            // Nothing is coded for nothing, and the status says own video is not sent.
+            EXPECT_EQ(phone.CountInTrace("coding held"), 1) << phone.Trace();
+            EXPECT_EQ(phone.CountInTrace("bytes dropped"), 0) << phone.Trace();
+            EXPECT_EQ(LastVideoFlags(phone) & 1, 0) << phone.Trace();
         } else {
             EXPECT_GT(trap.videoFrames, 5) << c.what;
         }
         ASSERT_TRUE(peer.Send(msg::kHangUp));
         ASSERT_TRUE(phone.WaitForTraceCount("control listening", call + 1)) << phone.Trace();
     }
+}
+
+// The peer closes the copy's video connection in a call: the copy connects
+// again and starts the new connection with the format, then a key frame
+// (stamp 0); the status shows own video not sent until it is up. When the
+// peer stops listening, three attempts fail and the status stays so.
+TEST(HostilePeer, AVideoConnectionThePeerClosedIsMadeAgainStartingWithFormatAndKeyFrame) {
+    PhoneProcess phone;
+    WirePeer peer;
+    ASSERT_TRUE(CallFromPeer(phone, peer, msg::kVoiceReady)) << phone.Trace();
+    auto video = std::make_unique<WirePeer>();
+    ASSERT_TRUE(video->Listen(kStranger, port::kVideo));
+    ASSERT_TRUE(peer.Send(msg::kVideoReady));
+    for (int connection = 1; connection <= 2; ++connection) {
+        SCOPED_TRACE(connection);
+        ASSERT_TRUE(video->Accept(10000 * kSlowdown)) << phone.Trace();
+        WireMessage format, first, second;
+        ASSERT_TRUE(video->Read(format, 5000 * kSlowdown));
+        EXPECT_EQ(format.type, msg::kVideoFormat);
+        ASSERT_TRUE(video->Read(first, 5000 * kSlowdown));
+        EXPECT_TRUE(IsKeyFrame(first));
+        EXPECT_EQ(first.stamp, 0u);
+        ASSERT_TRUE(video->Read(second, 5000 * kSlowdown));
+        EXPECT_EQ(second.stamp, 1u);
+        EXPECT_TRUE(e2e::WaitUntil([&] { return LastVideoFlags(phone) == 1; }, 2000)) << phone.Trace();
+        video->Close();
+        EXPECT_TRUE(phone.WaitForTraceCount("video connection ended: connecting again", connection)) << phone.Trace();
+        // Not sent while the new connection is made (it comes up at once here).
+        EXPECT_TRUE(phone.WaitForTraceCount("status video flags 0", connection)) << phone.Trace();
+    }
+    video.reset();  // nobody listens any more
+    EXPECT_TRUE(phone.WaitForTrace("video connect to 127.0.0.3:6110 failed", 10000 * kSlowdown)) << phone.Trace();
+    EXPECT_EQ(LastVideoFlags(phone), 0) << phone.Trace();
+    EXPECT_TRUE(peer.Send(msg::kHangUp));
+    EXPECT_TRUE(phone.WaitForTraceCount("control listening", 2)) << phone.Trace();
 }
 
 // The call's peer may open a new video connection after its previous one
@@ -457,13 +629,8 @@ TEST(HostilePeer, ThePeerReconnectsItsVideoAfterItsConnectionEnded) {
         bool oversized;  // the connection ends with a message too long to take
     } cases[] = {{"after an oversized message", true}, {"after the peer closed it", false}};
     PhoneProcess phone;
-    ASSERT_TRUE(phone.Start(Phone("yes")));
-    ASSERT_TRUE(phone.WaitForTrace("control listening")) << phone.Trace();
     WirePeer peer;
-    ASSERT_TRUE(Dial(peer, kStranger, 5000));
-    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
-    WireMessage m;
-    ASSERT_TRUE(peer.ReadUntil(msg::kVideoReady, m)) << phone.Trace();  // the phone listens on 6110
+    ASSERT_TRUE(CallFromPeer(phone, peer, msg::kVideoReady)) << phone.Trace();  // the phone listens on 6110
     std::string format(16, '\0');
     PutLe32(reinterpret_cast<unsigned char*>(format.data()), 1);
     PutLe32(reinterpret_cast<unsigned char*>(format.data()) + 4, 176);

@@ -135,7 +135,12 @@ bool PhoneProcess::Start(const Options& options) {
                                                     {"XDG_CACHE_HOME", home + "/cache"},
                                                     {"QT_QPA_PLATFORM", "offscreen"},
                                                     {"KOVANY_TRACE", "1"},
-                                                    {"KOVANY_MESSAGE_ANSWER", options.messageAnswer}};
+                                                    {"KOVANY_MESSAGE_ANSWER", options.messageAnswer},
+                                                    // Korean, whatever the desktop the tests run on
+                                                    {"LANGUAGE", ""},
+                                                    {"LC_ALL", ""},
+                                                    {"LC_MESSAGES", ""},
+                                                    {"LANG", "C.UTF-8"}};
     for (const auto& [name, value] : options.environment) variables[name] = value;
     settingsHome_ = variables["XDG_CONFIG_HOME"];
     std::vector<std::string> envText = EnvironmentWith(variables);

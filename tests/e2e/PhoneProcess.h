@@ -1,9 +1,9 @@
 #pragma once
 // One real copy of kovany-phone for end-to-end tests: its own settings
-// folder (XDG_CONFIG_HOME), headless Qt, message boxes answered unattended,
-// the trace on standard error, and optionally a launcher pipe whose
-// descriptor number is put in the command line in place of "FD". Its
-// current folder is its settings folder, where snapshots land.
+// folder (XDG_CONFIG_HOME), headless Qt, the Korean interface, message
+// boxes answered unattended, the trace on standard error, and optionally a
+// launcher pipe whose descriptor number is put in the command line in place
+// of "FD". Its current folder is its settings folder, where snapshots land.
 
 #include <sys/types.h>
 

@@ -17,9 +17,14 @@
 
 #include "tests/e2e/LoopbackCapture.h"
 #include "tests/e2e/PhoneProcess.h"
+#include "tests/fakes/CameraTestCard.h"
 #include "tests/fakes/PictureQuality.h"
 #include "video/BitmapInfo.h"
+#include "video/capture/CaptureDriver.h"
 #include "video/testpattern/TestPatternPicture.h"
+
+// Test names show the picture size (gtest looks the printer up beside the type).
+void PrintTo(const FrameSize& size, std::ostream* out) { *out << size.width << " x " << size.height; }
 
 namespace {
 
@@ -38,15 +43,37 @@ PhoneProcess::Options VideoSideAt(const std::string& address, int internetSpeed,
     return options;
 }
 
+// Each copy films with an ordinary USB camera (640 x 480 and up, YUYV) in
+// front of the real libv4l2, at the picture size given.
+void WithUsbCamera(PhoneProcess::Options& options, int width, int height) {
+    options.environment["LD_PRELOAD"] = KOVANY_USB_CAMERA_PATH;
+    options.settings["USERINFO/CAPTUREDRIVER"] = "USB Camera";
+    options.settings["USERINFO/ImageWidth"] = std::to_string(width);
+    options.settings["USERINFO/ImageHeight"] = std::to_string(height);
+}
+
 // A call between the two copies, video flowing both ways.
 class VideoCall : public ::testing::Test {
   protected:
-    void Dial(int internetSpeed) {
-        ASSERT_TRUE(callee.Start(VideoSideAt("127.0.0.3", internetSpeed)));
+    // usbCamera: the picture size both copies make from a USB camera; empty
+    // for the test pattern at 176 x 144.
+    void Dial(int internetSpeed, FrameSize usbCamera = {}) {
+        PhoneProcess::Options calleeSide = VideoSideAt("127.0.0.3", internetSpeed, "FD");
+        PhoneProcess::Options callerSide = VideoSideAt("127.0.0.2", internetSpeed, "FD,127.0.0.3");
+        FrameSize picture{176, 144};
+        if (usbCamera.width > 0) {
+            picture = usbCamera;
+            for (PhoneProcess::Options* side : {&calleeSide, &callerSide}) {
+                WithUsbCamera(*side, picture.width, picture.height);
+            }
+        }
+        ASSERT_TRUE(callee.Start(calleeSide));
         ASSERT_TRUE(callee.WaitForTrace("control listening")) << callee.Trace();
-        ASSERT_TRUE(caller.Start(VideoSideAt("127.0.0.2", internetSpeed, "FD,127.0.0.3")));
+        ASSERT_TRUE(caller.Start(callerSide));
+        const std::string sending =
+            "video sending " + std::to_string(picture.width) + "x" + std::to_string(picture.height);
         for (PhoneProcess* side : {&caller, &callee}) {
-            ASSERT_TRUE(side->WaitForTrace("video sending 176x144", 15000)) << side->Trace();
+            ASSERT_TRUE(side->WaitForTrace(sending, 15000)) << side->Trace();
             ASSERT_TRUE(side->WaitForTrace("video first peer frame decoded", 15000)) << side->Trace();
             EXPECT_EQ(side->CountInTrace("refused"), 0) << side->Trace();
         }
@@ -92,6 +119,37 @@ TEST_F(VideoCall, EachCopyShowsThePeersTestPatternAtThirtyDecibelsOrMore) {
     }
     HangUp();
 }
+
+class UsbCameraCall : public VideoCall, public ::testing::WithParamInterface<FrameSize> {};
+
+TEST_P(UsbCameraCall, EachCopyShowsThePeersCameraCutAndScaledToThePictureSize) {
+    const FrameSize picture = GetParam();
+    Dial(4, picture);
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // past the first key frame
+    for (PhoneProcess* side : {&caller, &callee}) {
+        QByteArray file = Snapshot(*side);
+        const long stride = DibStride(picture.width, 24);
+        ASSERT_EQ(file.size(), 54 + stride * picture.height) << side->Trace();
+        BitmapInfoHeader header;
+        std::memcpy(&header, file.constData() + 14, sizeof header);
+        EXPECT_EQ(header.biWidth, picture.width);
+        EXPECT_EQ(header.biHeight, picture.height);
+        // The coder blurs colours a little beyond the cells' edges.
+        cameracard::Comparison shown =
+            cameracard::ComparePicture(reinterpret_cast<const unsigned char*>(file.constData() + 54), stride,
+                                       picture.width, picture.height, 640, 480, 40);
+        std::printf("peer picture %dx%d: %d of %d points off the camera's card\n", picture.width, picture.height,
+                    shown.differing, shown.compared);
+        EXPECT_GT(shown.compared, picture.width * picture.height / 3);
+        EXPECT_LE(shown.differing, shown.compared / 100);
+    }
+    HangUp();
+}
+
+INSTANTIATE_TEST_SUITE_P(PictureSizes, UsbCameraCall, ::testing::Values(FrameSize{176, 144}, FrameSize{352, 288}),
+                         [](const ::testing::TestParamInfo<FrameSize>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 TEST_F(VideoCall, ThirtySecondsAtTheSlowestLineUseMostOfTheBudgetAndNeverMore) {
     // Video payload bytes on the wire, per sender, per second of arrival.

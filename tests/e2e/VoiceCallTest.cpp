@@ -65,7 +65,7 @@ TEST(VoiceCall, EachCopyPlaysTheOtherCopysSpeech) {
 
     e2e::LoopbackCapture capture(IsVoiceFrame);
     PhoneProcess callee;
-    ASSERT_TRUE(callee.Start(Side("127.0.0.3", speechB, heardByB)));
+    ASSERT_TRUE(callee.Start(Side("127.0.0.3", speechB, heardByB, "FD")));
     ASSERT_TRUE(callee.WaitForTrace("control listening")) << callee.Trace();
     PhoneProcess caller;
     ASSERT_TRUE(caller.Start(Side("127.0.0.2", speechA, heardByA, "FD,127.0.0.3")));
@@ -99,7 +99,8 @@ TEST(VoiceCall, EachCopyPlaysTheOtherCopysSpeech) {
     };
     for (const Direction& way :
          {Direction{"caller to callee", sentA, heardByB}, Direction{"callee to caller", sentB, heardByA}}) {
-        speech::Match match = speech::MatchSpeech(speech::GsmRoundTrip(way.sent), speech::ReadWav(way.heard));
+        speech::Match match =
+            speech::MatchSpeech(speech::GsmRoundTrip(way.sent), speech::ReadWav(way.heard), speech::kPlayerSlipMs);
         EXPECT_GE(match.correlation, 0.8) << way.name;
         std::printf("%s: speech match %.3f\n", way.name, match.correlation);
     }

@@ -28,6 +28,9 @@ struct FakeCameraState {
 
     // Runs inside every WaitForFrame, on the waiting thread.
     std::function<void()> onWait;
+    // The open camera's handler for its loss (set through OnLost, UI
+    // thread); a test runs it as the driver would when the camera is pulled out.
+    std::function<void()> lost;
 
     // What happened to it.
     std::vector<BitmapInfoHeader> formatsAsked;  // UI thread
@@ -55,6 +58,7 @@ class FakeCamera : public CaptureDriver {
     int WaitForFrame(int timeoutMs) override;
     // Fills the frame with the capture's number (low byte) in every byte.
     int Capture(unsigned char* pixels) override;
+    void OnLost(std::function<void()> lost) override { state_->lost = std::move(lost); }
 
   private:
     std::shared_ptr<FakeCameraState> state_;

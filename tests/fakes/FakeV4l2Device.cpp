@@ -39,6 +39,10 @@ int FakeV4l2Device::SetFormat(v4l2_format* format) {
 
 int FakeV4l2Device::Ioctl(unsigned long request, void* argument) {
     std::lock_guard<std::mutex> guard(lock_);
+    if (unplugged_) {
+        errno = ENODEV;
+        return -1;
+    }
     switch (request) {
         case VIDIOC_QUERYCAP: {
             auto* caps = static_cast<v4l2_capability*>(argument);
@@ -140,12 +144,25 @@ bool FakeV4l2Device::WaitForFrame(int timeoutMs) {
     if (onWait) onWait();
     std::unique_lock<std::mutex> guard(lock_);
     filled_.wait_for(guard, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                     [this] { return interrupted_ || (streaming_ && !done_.empty()); });
+                     [this] { return interrupted_ || unplugged_ || (streaming_ && !done_.empty()); });
     if (interrupted_) {
         interrupted_ = false;
         return false;
     }
-    return streaming_ && !done_.empty();
+    return streaming_ && !done_.empty() && !unplugged_;
+}
+
+void FakeV4l2Device::Unplug() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        unplugged_ = true;
+    }
+    filled_.notify_all();
+}
+
+bool FakeV4l2Device::Lost() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return unplugged_;
 }
 
 void FakeV4l2Device::Interrupt() {

@@ -41,11 +41,16 @@ class FakeV4l2Device : public V4l2Device {
     void Unmap(void* start, std::size_t length) override;
     bool WaitForFrame(int timeoutMs) override;
     void Interrupt() override;
+    bool Lost() const override;
 
     // The camera fills its oldest queued buffer with frame (cut or padded to
     // the buffer) and marks it bytesUsed long (0: the frame's length); false
     // when the driver holds every buffer, so the frame is lost.
     bool Film(const std::vector<unsigned char>& frame, std::uint32_t flags = 0, std::uint32_t bytesUsed = 0);
+
+    // The camera is pulled out: as a kernel driver does then, every wait
+    // ends at once with an error and every ioctl fails with ENODEV.
+    void Unplug();
 
     // What the driver did.
     std::vector<Wait> Waits() const;
@@ -76,6 +81,7 @@ class FakeV4l2Device : public V4l2Device {
     std::uint32_t sequence_ = 0;
     bool streaming_ = false;
     bool interrupted_ = false;  // the next or running wait ends at once
+    bool unplugged_ = false;
     std::shared_ptr<std::atomic<int>> interruptCount_ = std::make_shared<std::atomic<int>>(0);
     std::vector<Wait> waits_;
     std::vector<FrameSize> formatsAsked_;

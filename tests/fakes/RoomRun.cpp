@@ -26,7 +26,7 @@ Result Run(const Samples& far, const Samples& near, int nearStartSamples, Room::
            const VoiceProcessor::Options& options, VoiceProcessor::Engine engine) {
     Room room(acoustics, near);
     room.StartNearSpeech(nearStartSamples);
-    std::int64_t now = 0;  // the clock of the call: samples since the start
+    std::int64_t now = 0;  // the clock of the call: samples of true time since the start
     EchoPath path([&now] { return now; });
     path.Configure(options, engine);
     const std::size_t blocks = (far.size() + kBlock - 1) / kBlock;
@@ -41,17 +41,18 @@ Result Run(const Samples& far, const Samples& near, int nearStartSamples, Room::
     Samples farBlock(kBlock);
     for (std::size_t k = 0; k <= blocks; ++k) {
         const std::int64_t position = static_cast<std::int64_t>(k) * kBlock;
-        now = position;
         if (k < blocks) {
             std::fill(farBlock.begin(), farBlock.end(), 0);
             std::copy_n(far.begin() + position, std::min<std::size_t>(kBlock, far.size() - position), farBlock.begin());
+            now = room.SpeakerTime(position);
             double start = ThreadCpuSeconds();
-            path.Played(farBlock.data(), kBlock, room.DelaySamples());
+            path.Played(farBlock.data(), kBlock, room.ReportedDelaySamples());
             result.cpuSeconds += ThreadCpuSeconds() - start;
             room.Render(position, farBlock.data(), kBlock);
         }
         if (k > 0) {
             std::int16_t* captured = result.sent.data() + position - kBlock;
+            now = room.MicrophoneTime(position);
             double start = ThreadCpuSeconds();
             path.Captured(captured, kBlock, 0);
             result.cpuSeconds += ThreadCpuSeconds() - start;

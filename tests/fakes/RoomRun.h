@@ -3,7 +3,10 @@
 // the order a call runs it: each 40 ms block of far-end voice is shown to
 // the echo path as the player hands it to the driver and played into the
 // room, and the microphone's block is cleaned one block later, once it has
-// been captured in full. For tests and benchmarks.
+// been captured in full. The player reports the delay the room's driver
+// would (its error included), and each device's block is handed over at
+// its own clock's moment on the echo path's clock (true time). For tests
+// and benchmarks.
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,10 @@
 // The voice path as a peer can feed it: the input is a run of datagrams
 // (each a 2-byte little-endian size, then that many bytes), sent from the
 // call's peer address to a real voice socket. Each well-formed message the
-// socket reads is handled as the receiving thread does: a timely voice
-// frame is played, so the GSM 06.10 decoder of the player sees its payload.
+// socket reads is handled as the receiving thread does: a voice frame goes
+// into the playback buffer, which then feeds the player, so the buffer's
+// numbering by stamps and the GSM 06.10 decoder see what a peer sends. The
+// buffer's clock moves 20 ms per datagram.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -17,7 +19,7 @@
 #include "audio/PcmSink.h"
 #include "audio/PcmSource.h"
 #include "audio/SoundBackend.h"
-#include "audio/VoiceStampFilter.h"
+#include "audio/VoicePlayout.h"
 #include "audio/WaveOutDevice.h"
 #include "platform/Event.h"
 #include "platform/SettingsStore.h"
@@ -37,7 +39,8 @@ class InstantSink : public PcmSink {
 struct Harness {
     AudioSocket socket{nullptr};
     WaveOutDevice player;
-    VoiceStampFilter filter;
+    VoicePlayout playout{2};
+    std::int64_t nowMs = 0;
     Event neverStop;
     int peer = -1;
     sockaddr_in socketAddress{};
@@ -46,9 +49,13 @@ struct Harness {
 Harness* harness = nullptr;
 
 void Handle(const PacketBuffer& message) {
-    if (message.type == msg::kVoiceFrame && message.length > 0 && harness->filter.Accept(message.stamp) &&
-        harness->player.Pending() < WaveOutDevice::kBufferCount) {
-        harness->player.Play(message.payload, message.length);
+    harness->nowMs += 20;
+    if (message.type == msg::kVoiceFrame && message.length > 0) {
+        harness->playout.Arrive(message.stamp, message.payload, message.length, harness->nowMs);
+    }
+    unsigned char block[VoicePlayout::kBlockBytes];
+    while (harness->player.Pending() < 2 && harness->playout.NextBlock(harness->nowMs, block)) {
+        harness->player.Play(block, sizeof block);
     }
 }
 
@@ -88,7 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A player of its own for every input, as for every call; its device
     // thread ends with the input.
-    harness->filter.Reset();
+    harness->playout.Reset();
     if (!harness->player.Open()) std::abort();
     while (size >= 2) {
         std::size_t count = std::min<std::size_t>(data[0] | (data[1] << 8), size - 2);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <map>
 
 #include "platform/MessageBox.h"
@@ -246,15 +247,35 @@ TEST_F(ConnectDialogTest, ConnectingStoresTheAddressFirstAndDropsItsOlderSpellin
          {"host.example", "a.example", "b.example", "d.example"}},
         {"most recent again", {"a.example", "b.example"}, "a.example", {"a.example", "b.example"}},
         {"into an empty history", {}, "127.0.0.3", {"127.0.0.3"}},
+        {"spaces around it", {"a.example"}, " b.example  ", {"b.example", "a.example"}},
+        {"an older spelling with spaces", {" 10.0.0.1 ", "a.example"}, "10.0.0.1", {"10.0.0.1", "a.example"}},
     };
     for (const Case& c : cases) {
         TempConfigHome fresh;
         Store(c.before);
         ConnectDialog dialog;
         EXPECT_EQ(Connect(dialog, c.typed), ConnectDialog::kConnect) << c.what;
-        EXPECT_EQ(dialog.Address(), c.typed) << c.what;
+        EXPECT_EQ(dialog.Address(), c.after.front()) << c.what;
         EXPECT_EQ(Stored(), c.after) << c.what;
     }
+}
+
+// The user types the start of an address called before and presses Return
+// once: what was typed is dialled and stored, not the address it begins,
+// nor a stored spelling of it with a space behind.
+TEST_F(ConnectDialogTest, OneReturnDialsWhatWasTypedNotAnAddressItBegins) {
+    Store({"127.0.0.33", "127.0.0.3 ", "127.0.0.4"});
+    ConnectDialog dialog;
+    dialog.show();
+    QLineEdit* field = dialog.AddressList().lineEdit();
+    EXPECT_EQ(field->selectedText().toStdString(), "127.0.0.33");  // typing replaces it
+    QTest::keyClicks(field, QStringLiteral("127.0.0.3"));
+    EXPECT_EQ(field->text().toStdString(), "127.0.0.3");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), ConnectDialog::kConnect);
+    EXPECT_TRUE(dialog.isHidden());
+    EXPECT_EQ(dialog.Address(), "127.0.0.3");
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"127.0.0.3", "127.0.0.33", "127.0.0.4"}));
 }
 
 TEST_F(ConnectDialogTest, TwentyAddressesAreOfferedAndTheOldestGoesAfterANewOne) {

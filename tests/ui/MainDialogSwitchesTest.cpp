@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "audio/wavfile/WavFileWriter.h"
 #include "call/CallStatus.h"
@@ -46,6 +47,7 @@ enum class Act {
     VideoOffBeforeSending,  // in a call whose peer never asked for video, the same
     PeerPicture352,         // in a call, the peer's stream of 352 x 288 starts
     CallNobody,             // a call by hand to an address where nobody listens
+    CameraUnplugged,        // in a call, own video flowing, the camera is pulled out; plugged in, a new call
 };
 
 struct Flow {
@@ -54,7 +56,7 @@ struct Flow {
     int cameraFails;
     bool voiceDeviceMissing;
     Act act;
-    std::vector<std::string> boxes;  // every box shown, in order
+    std::vector<std::string> boxes;  // every notice shown, in order
     int useVideo;                    // USERINFO UseVideo afterwards
     int imageSize;                   // SIZEINFO ImageSize afterwards (-1: not written)
     bool peerVideoOff;               // whether the peer was sent PeerVideoOff
@@ -67,9 +69,11 @@ class MainDialogSwitches : public ::testing::Test {
     void SetUp() override {
         setenv("KOVANY_CODEC_MODULE", KXVC_MODULE, 1);
         catalog.Add(std::make_shared<FakeCameraProvider>(std::vector<std::string>{"Fake camera"}, camera));
+        // The user accepts the peer's call; every notice is recorded.
         SetMessageBoxAnswerer([this](const MessageBoxRequest& r) {
+            if (r.buttons != MessageButtons::Ok) return MessageAnswer::Yes;
             boxes.push_back(r.caption + "|" + r.text);
-            return r.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+            return MessageAnswer::Ok;
         });
     }
     void TearDown() override { SetMessageBoxAnswerer({}); }
@@ -98,7 +102,7 @@ class MainDialogSwitches : public ::testing::Test {
         QCoreApplication::sendPostedEvents();
     }
 
-    // The peer calls in auto mode and the call starts; with askForVideo the
+    // The peer calls, the user accepts and the call starts; with askForVideo the
     // peer also takes the window's own video.
     void Call(bool askForVideo) {
         ASSERT_TRUE(PumpUntil([&] {
@@ -156,6 +160,20 @@ class MainDialogSwitches : public ::testing::Test {
                     << dialog->width() << "x" << dialog->height();
                 break;
             }
+            case Act::CameraUnplugged: {
+                Call(true);
+                ASSERT_TRUE(camera->lost);
+                std::thread([&] { camera->lost(); }).join();  // the driver's own thread
+                ASSERT_TRUE(PumpUntil([&] { return dialog->LocalVideo().CaptureReady() == 0; }));
+                EXPECT_EQ(CallStatus::Instance().VideoFlags() & media::kOwnSent, 0) << "the status shows video sent";
+                dialog->OnMessage(wm::kCommand, cmd::kHangUp, 0);
+                WireMessage m;
+                while (control.Read(m) && m.type != msg::kHangUp) peerVideoOff |= m.type == msg::kPeerVideoOff;
+                // Plugged in again, before the next caller's connection is accepted.
+                dialog->OnMessage(wm::kControlEvent, wm::kIncomingAccepted, 0);
+                EXPECT_EQ(dialog->LocalVideo().CaptureReady(), 1) << "the camera back is not opened at the next call";
+                break;
+            }
             case Act::CallNobody:
                 dialog->SetAddressToCall("127.0.0.9");
                 dialog->OnMessage(wm::kCommand, cmd::kCallAddress, 0);
@@ -189,6 +207,7 @@ const Flow kFlows[] = {
     {"video off before it is sent", {176, 144}, 0, false, Act::VideoOffBeforeSending, {}, 1, 0, false},
     {"peer picture of 352 x 288", {176, 144}, 0, false, Act::PeerPicture352, {}, 0, 0, false},
     {"manual call nobody answers", {176, 144}, 0, false, Act::CallNobody, {kConnectFailed}, 0, 0, false},
+    {"camera unplugged in a call", {176, 144}, 0, false, Act::CameraUnplugged, {kCameraMissing}, 0, 0, true},
 };
 
 class MainDialogFlows : public MainDialogSwitches, public ::testing::WithParamInterface<Flow> {};
@@ -204,6 +223,39 @@ TEST_P(MainDialogFlows, EndAsTheUserExpects) {
     EXPECT_EQ(peerVideoOff, flow.peerVideoOff);
     EXPECT_EQ(dialog->VoiceOn(), flow.voiceDeviceMissing ? 0 : 1);
     EXPECT_EQ(dialog->LocalVideoShown(), flow.cameraFails || flow.useVideo ? 0 : 1);
+}
+
+// In a call with own video flowing, the user hides the local window with
+// button 1001, confirms the settings, and shows the window again: the
+// button's look follows the window each time, and the status goes on
+// telling of the call.
+TEST_F(MainDialogSwitches, TheLocalVideoButtonFollowsTheWindowAndTheStatusTheCall) {
+    Arrange({"normal camera", {176, 144}, 0, false, Act::Open, {}, 0, 0, false});
+    Open();
+    Call(true);
+    dialog->SetSettingsDialog([] { return true; });
+    SkinButton& button = dialog->Panels().Bar().Button(ControlBar::kLocalVideoButton);
+    const StatusDisplay& status = dialog->Panels().Status().Display();
+    ASSERT_TRUE(PumpUntil([&] { return status.StatusText() == "연결됨..."; }));
+    struct Step {
+        const char* what;
+        int command;
+        bool windowShown;
+        int look;
+    } steps[] = {
+        {"hidden with 1001", cmd::kToggleLocalVideo, false, SkinButton::kDisabledLook},
+        {"settings confirmed", cmd::kSettings, false, SkinButton::kDisabledLook},
+        {"shown with 1001", cmd::kToggleLocalVideo, true, 0},
+        {"settings confirmed again", cmd::kSettings, true, 0},
+    };
+    for (const Step& step : steps) {
+        dialog->OnMessage(wm::kCommand, WParam(step.command), 0);
+        PumpFor(20);
+        EXPECT_EQ(dialog->LocalVideo().isVisible(), step.windowShown) << step.what;
+        EXPECT_EQ(button.CurrentImage(), step.look) << step.what;
+        EXPECT_EQ(status.StatusText(), "연결됨...") << step.what;
+        EXPECT_EQ(dialog->Calls().Video().IsActive(), 1) << step.what;  // own video goes on
+    }
 }
 
 std::string FlowName(const ::testing::TestParamInfo<Flow>& info) {

@@ -12,9 +12,11 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <cstdio>
 #include <random>
@@ -87,7 +89,7 @@ class MainDialogTest : public ::testing::Test {
         return PumpUntil([&] { return State() == state; });
     }
 
-    // A peer calls the dialog and the dialog has accepted the connection.
+    // A peer connects to the dialog, which waits for its request.
     void PeerDials(WirePeer& peer) {
         // The dialog may still be on its way back to listening.
         ASSERT_TRUE(PumpUntil([&] {
@@ -95,7 +97,6 @@ class MainDialogTest : public ::testing::Test {
             peer.Close();
             return false;
         }));
-        ASSERT_TRUE(WaitState(display::kConfirming));
     }
 
     TempConfigHome home;
@@ -234,19 +235,6 @@ TEST_F(MainDialogTest, AConnectionWithoutAWholeRequestIsClosedAfterTenSeconds) {
     PeerDials(next);
 }
 
-TEST_F(MainDialogTest, AutoModeRequestIsAcceptedWithoutAskingAndClosesAfterTheCall) {
-    MainDialog dialog;
-    WirePeer peer;
-    PeerDials(peer);
-    ASSERT_TRUE(peer.Send(msg::kCallRequest, "1" + kName));
-    WireMessage m;
-    ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m));
-    EXPECT_TRUE(boxes.shown.empty());
-    peer.Close();  // closed without HangUp: no notice
-    ASSERT_TRUE(PumpUntil([&] { return dialog.isHidden(); }));
-    EXPECT_TRUE(boxes.shown.empty());
-}
-
 TEST_F(MainDialogTest, OversizedControlMessageEndsTheCallAsAPeerClose) {
     MainDialog dialog;
     WirePeer peer;
@@ -289,7 +277,8 @@ TEST_F(MainDialogTest, ClosingDuringACallSendsHangUp) {
     MainDialog dialog;
     WirePeer peer;
     PeerDials(peer);
-    ASSERT_TRUE(peer.Send(msg::kCallRequest, "1" + kName));
+    boxes.answers = {MessageAnswer::Yes};
+    ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
     ASSERT_TRUE(WaitState(display::kConnected));
     dialog.Post(wm::kClose, 0, 0);
     WireMessage m;
@@ -319,6 +308,38 @@ class LauncherPipe {
     int fds[2];
     std::string text;
 };
+
+// The caller's digit answers nothing here: a plain copy asks about a "1"
+// request and stays; a copy its own launcher started to wait answers a "0"
+// request without asking and ends after that call.
+TEST_F(MainDialogTest, OnlyThisSidesOwnStartAnswersWithoutAsking) {
+    struct Case {
+        const char* what;
+        bool byLauncher;
+        const char* digit;
+    } cases[] = {{"a plain copy, a \"1\" request", false, "1"}, {"started by a launcher, a \"0\" request", true, "0"}};
+    for (const Case& c : cases) {
+        ScriptedBoxes scripted;
+        LauncherPipe launcher;
+        MainDialog dialog(c.byLauncher ? launcher.Number() : std::string());
+        WirePeer peer;
+        PeerDials(peer);
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, c.digit + kName));
+        WireMessage m;
+        if (c.byLauncher) {
+            ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << c.what;
+            EXPECT_TRUE(scripted.shown.empty()) << c.what;
+            peer.Close();  // closed without HangUp: no notice
+            EXPECT_TRUE(PumpUntil([&] { return dialog.isHidden(); })) << c.what;
+        } else {
+            ASSERT_TRUE(peer.Read(m)) << c.what;  // the scripted user says no
+            EXPECT_EQ(m.type, msg::kCallReject) << c.what;
+            EXPECT_EQ(scripted.shown, std::vector<std::string>{kQuestion}) << c.what;
+            ASSERT_TRUE(WaitState(display::kWaiting)) << c.what;
+            EXPECT_FALSE(dialog.isHidden()) << c.what;
+        }
+    }
+}
 
 TEST_F(MainDialogTest, LauncherDrivenCallTellsTheLauncherAndEndsAfterTheCall) {
     LauncherPipe launcher;
@@ -365,7 +386,8 @@ TEST_F(MainDialogTest, KeysAndSettingsDuringDiallingChangeNothing) {
     dialog.SetAddressToCall(kPeer);
     dialog.OnMessage(wm::kCommand, cmd::kCallAddress, 0);
     ASSERT_TRUE(peer.Accept());
-    dialog.OnMessage(wm::kCommand, cmd::kSettings, 0);  // dialling: ignored
+    EXPECT_FALSE(dialog.CommandAvailable(cmd::kSettings));  // greyed in the menu
+    dialog.OnMessage(wm::kCommand, cmd::kSettings, 0);      // dialling: ignored
     EXPECT_EQ(settingsRuns, 0);
 }
 
@@ -466,7 +488,30 @@ TEST_F(MainDialogTest, ButtonLooksFollowTheDisplayStateAndTheCamera) {
     dialog.OnMessage(wm::kCommand, cmd::kApplyVideoSwitch, 0);
     EXPECT_EQ(dialog.LocalVideoShown(), 0);
     EXPECT_EQ(localVideo.CurrentImage(), SkinButton::kDisabledLook);
-    EXPECT_EQ(dialog.Panels().Status().Display().StatusText(), "대기중..");
+    EXPECT_EQ(dialog.Panels().Status().Display().StatusText(), "대기중...");  // the state's own text
+}
+
+// The connect and settings dialogs open over the main window wherever it
+// is, not in the middle of the screen.
+TEST_F(MainDialogTest, TheDialogsOpenCentredOnTheMainWindow) {
+    MainDialog dialog;
+    ASSERT_TRUE(WaitState(display::kWaiting));
+    dialog.move(250, 230);  // away from the screen's centre, with room around
+    PumpFor(20);
+    for (int command : {cmd::kConnectDialog, cmd::kSettings}) {
+        QRect opened;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            opened = modal->frameGeometry();
+            static_cast<QDialog*>(modal)->reject();
+        });
+        dialog.OnMessage(wm::kCommand, WParam(command), 0);
+        ASSERT_FALSE(opened.isNull()) << command;
+        QPoint offset = opened.center() - dialog.frameGeometry().center();
+        EXPECT_LE(std::abs(offset.x()), 2) << command;
+        EXPECT_LE(std::abs(offset.y()), 2) << command;
+    }
 }
 
 // Keys go to the focused child, not the dialog: a focused push button
@@ -549,20 +594,83 @@ TEST_F(MainDialogTest, CallingIsRefusedWhileACallIsPlacedConfirmedOrHeld) {
             ASSERT_TRUE(peer.Accept());
         } else {
             PeerDials(peer);
+            boxes.holdQuestions = c.state == display::kConfirming;
+            boxes.answers = {MessageAnswer::Yes};
+            ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + kName));
+            ASSERT_TRUE(WaitState(c.state)) << c.what;
         }
         if (c.state == display::kConnected) {
-            ASSERT_TRUE(peer.Send(msg::kCallRequest, "1" + kName));
             WireMessage m;
             ASSERT_TRUE(peer.ReadUntil(msg::kVoiceReady, m)) << c.what;
         }
         ASSERT_EQ(State(), c.state) << c.what;
         int callee = dialog.Calls().IsCallee();
+        // The connect command says why it does not run: no dialog opens
+        // and nothing is stored.
+        dialog.SetAddressToCall(kOther);
+        EXPECT_EQ(dialog.OnMessage(wm::kCommand, cmd::kConnectDialog, 0), 0) << c.what;
+        EXPECT_EQ(boxes.shown.back(), "알림|통화 중에는 연결할 수 없습니다.") << c.what;
         dialog.SetAddressToCall(kOther);
         EXPECT_EQ(dialog.OnMessage(wm::kCommand, cmd::kCallAddress, 0), 0) << c.what;
         EXPECT_FALSE(other.Accept(300)) << c.what;
         EXPECT_EQ(State(), c.state) << c.what;
         EXPECT_EQ(dialog.Calls().IsCallee(), callee) << c.what;
         EXPECT_FALSE(peer.WaitClosed(100)) << c.what;
+    }
+}
+
+// Nothing can listen for calls: the port is taken by another program, or
+// dialling finds that this machine no longer has its LocalAddress. The user
+// is told where and why, the status never says waiting, the settings stay
+// open, and once the cause is gone confirming them waits for calls again.
+TEST_F(MainDialogTest, AWindowThatCannotWaitForCallsSaysWhyAndWaitsAgainAfterTheSettings) {
+    constexpr const char* kMissing = "192.0.2.1";  // no interface of the test's namespace has it
+    const std::string kPortTaken =
+        "에러|통화를 기다릴 수 없습니다.\n127.0.0.2의 6100 포트를 열 수 없습니다. (다른 프로그램이 쓰고 있습니다)";
+    const std::string kNoSocket =
+        "에러|연결에 실패했습니다.\n192.0.2.1에서 소켓을 만들 수 없습니다. (이 컴퓨터에 없는 주소입니다)";
+    const std::string kAddressGone =
+        "에러|통화를 기다릴 수 없습니다.\n192.0.2.1의 6100 포트를 열 수 없습니다. (이 컴퓨터에 없는 주소입니다)";
+    struct Case {
+        const char* what;
+        bool portTaken;
+        bool addressGone;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"port taken", true, false, {kPortTaken}},
+        {"address gone", false, true, {kNoSocket, kAddressGone}},
+    };
+    for (const Case& c : cases) {
+        boxes.shown.clear();
+        SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kSelf);
+        auto squatter = std::make_unique<WirePeer>();  // another program on the port
+        if (c.portTaken) ASSERT_TRUE(squatter->Listen(kSelf, port::kControl)) << c.what;
+        int settingsRuns = 0;
+        MainDialog dialog;
+        dialog.SetSettingsDialog([&] { return ++settingsRuns, true; });
+        const StatusDisplay& status = dialog.Panels().Status().Display();
+        if (c.addressGone) {
+            ASSERT_TRUE(WaitState(display::kWaiting)) << c.what;
+            SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kMissing);
+            dialog.SetAddressToCall(kPeer);
+            dialog.OnMessage(wm::kCommand, cmd::kCallAddress, 0);
+        }
+        EXPECT_TRUE(PumpUntil([&] { return boxes.shown.size() >= c.boxes.size(); })) << c.what;
+        PumpFor(50);
+        EXPECT_EQ(boxes.shown, c.boxes) << c.what;
+        EXPECT_EQ(State(), display::kNotWaiting) << c.what;
+        EXPECT_EQ(status.StatusText(), "대기 불가...") << c.what;
+        EXPECT_TRUE(dialog.CommandAvailable(cmd::kSettings)) << c.what;
+
+        squatter.reset();
+        SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kSelf);
+        EXPECT_EQ(dialog.OnMessage(wm::kCommand, cmd::kSettings, 0), 1) << c.what;
+        EXPECT_EQ(settingsRuns, 1) << c.what;
+        EXPECT_EQ(State(), display::kWaiting) << c.what;
+        PumpFor(20);
+        EXPECT_EQ(status.StatusText(), "대기중...") << c.what;
+        WirePeer peer;
+        PeerDials(peer);
     }
 }
 
@@ -637,6 +745,44 @@ TEST_F(MainDialogTest, WhileABoxIsOpenEveryWindowTakesTheUsersClicks) {
     EXPECT_TRUE(noticed);
     // The notice goes with the window.
     EXPECT_TRUE(PumpUntil([&] { return visibleBoxes().empty(); }));
+}
+
+// A caller's name is shown in the real question box as the characters it
+// is, never as markup, and a name too long for the box is cut to fit the
+// screen.
+TEST_F(MainDialogTest, TheCallersNameIsShownAsPlainTextCutToFit) {
+    SetMessageBoxAnswerer({});
+    struct Case {
+        const char* what;
+        std::string name;  // UTF-8
+        bool cut;
+    } cases[] = {
+        {"markup", "<h1 style=\"color:red\">은행 보안팀</h1>", false},
+        {"500 characters", std::string(500, 'n'), true},
+    };
+    for (const Case& c : cases) {
+        MainDialog dialog;
+        WirePeer peer;
+        PeerDials(peer);
+        ASSERT_TRUE(peer.Send(msg::kCallRequest, "0" + text::ToWire(c.name))) << c.what;
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<QMessageBox*>(w); found && found->isVisible()) box = found;
+            }
+            return box != nullptr;
+        })) << c.what;
+        QString question = QString::fromUtf8("%1님으로부터 통화 요청이 왔습니다. \n허락하시겠습니까?");
+        EXPECT_EQ(box->textFormat(), Qt::PlainText) << c.what;
+        if (c.cut) {
+            EXPECT_TRUE(box->text().contains(QChar(0x2026))) << c.what;  // the ellipsis
+            EXPECT_LT(box->text().size(), 200) << c.what;
+        } else {
+            EXPECT_EQ(box->text(), question.arg(QString::fromStdString(c.name))) << c.what;
+        }
+        EXPECT_LE(box->frameGeometry().width(), box->screen()->availableGeometry().width()) << c.what;
+        dialog.AnswerCallRequest(false);
+    }
 }
 
 TEST(CommandLine, LauncherNumberAndAddress) {

@@ -4,18 +4,24 @@
 // camera where the machine has one.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QWidget>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "tests/fakes/CameraTestCard.h"
 #include "tests/fakes/FakeV4l2Device.h"
 #include "video/DibBuffer.h"
 #include "video/capture/CaptureDriverCatalog.h"
 #include "video/capture/CaptureWindow.h"
 #include "video/v4l2/V4l2Driver.h"
 #include "video/v4l2/V4l2FrameLayout.h"
+#include "video/v4l2/V4l2FrameScaler.h"
 #include "video/v4l2/V4l2FrameSizes.h"
 #include "video/v4l2/V4l2Provider.h"
 
@@ -236,10 +242,92 @@ TEST_F(V4l2DriverTest, OpensStreamingInTheDevicesSizeAndTakesTheSizeAskedFor) {
     EXPECT_EQ(driver->Format().biBitCount, 24);
     EXPECT_TRUE(camera->Streaming());
 
-    // A size the camera lacks: it takes the nearest, and the driver reports that.
+    // A size the camera lacks and whose sizes it does not list: it films
+    // in its nearest, and the driver makes the size asked for of that.
     ASSERT_EQ(driver->SetFormat(Bgr24Header(300, 250)), 1);
-    EXPECT_EQ(driver->Format().biWidth, 352);
+    EXPECT_EQ(camera->current, (FrameSize{352, 288}));
+    EXPECT_EQ(driver->Format().biWidth, 300);
+    EXPECT_EQ(driver->Format().biHeight, 250);
     EXPECT_EQ(driver->Details()[2], (DriverDetail{"드라이버", "fake"}));
+}
+
+TEST(V4l2FrameScaler, CutsTheCamerasFrameToThePicturesShapeAroundItsCentre) {
+    struct Case {
+        FrameSize camera, picture;
+        V4l2FrameScaler::Crop crop;
+    };
+    const Case cases[] = {
+        {{640, 480}, {176, 144}, {27, 0, 586, 480}},
+        {{1280, 720}, {352, 288}, {200, 0, 880, 720}},
+        {{1920, 1080}, {176, 144}, {300, 0, 1320, 1080}},
+        {{352, 576}, {352, 288}, {0, 144, 352, 288}},  // taller than the picture: rows go
+        {{352, 288}, {176, 144}, {0, 0, 352, 288}},    // the same shape: nothing goes
+    };
+    for (const Case& c : cases) {
+        V4l2FrameLayout layout;
+        ASSERT_TRUE(V4l2FrameLayout::FromFormat(Pix(c.camera.width, c.camera.height, 0), &layout));
+        V4l2FrameScaler::Crop crop = V4l2FrameScaler(layout, c.picture).Cropped();
+        EXPECT_EQ((std::vector<int>{crop.x, crop.y, crop.width, crop.height}),
+                  (std::vector<int>{c.crop.x, c.crop.y, c.crop.width, c.crop.height}))
+            << c.camera.width << " x " << c.camera.height;
+    }
+}
+
+TEST(V4l2FrameSizes, FilmsInTheSmallestOfferedSizeThatCoversThePicture) {
+    const std::vector<FrameSize> usb{{1920, 1080}, {640, 480}, {1280, 720}};
+    struct Case {
+        const char* what;
+        std::vector<FrameSize> offered;
+        FrameSize picture, filmed;
+    };
+    const Case cases[] = {
+        {"small picture from a USB camera", usb, {176, 144}, {640, 480}},
+        {"large picture from a USB camera", usb, {352, 288}, {640, 480}},
+        {"wider than 640", usb, {800, 450}, {1280, 720}},
+        {"larger than all: the largest", usb, {4000, 3000}, {1920, 1080}},
+        {"the picture's own size", {{176, 144}, {640, 480}}, {176, 144}, {176, 144}},
+        {"only smaller sizes: the largest", {{160, 120}, {320, 240}}, {352, 288}, {320, 240}},
+        {"covering needs both sides", {{400, 200}, {360, 300}, {1000, 280}}, {352, 288}, {360, 300}},
+        {"nothing listed: the picture", {}, {352, 288}, {352, 288}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(v4l2sizes::CameraSizeFor(c.offered, c.picture), c.filmed) << c.what;
+    EXPECT_EQ(v4l2sizes::Offered(usb),
+              (std::vector<FrameSize>{{176, 144}, {352, 288}, {640, 480}, {1280, 720}, {1920, 1080}}));
+}
+
+TEST_F(V4l2DriverTest, ACameraOfferingOnlyLargeSizesGivesEveryPictureSizeCutAndScaled) {
+    // Most USB cameras start at 640 x 480.
+    camera->sizes = {{640, 480}, {1280, 720}, {1920, 1080}};
+    for (const FrameSize& size : camera->sizes) camera->sizeAnswers.push_back(Discrete(size.width, size.height));
+    camera->current = {1280, 720};
+    camera->rowPadding = 16;
+    std::unique_ptr<V4l2Driver> driver = Open();
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->FrameSizes(),
+              (std::vector<FrameSize>{{176, 144}, {352, 288}, {640, 480}, {1280, 720}, {1920, 1080}}));
+    struct Case {
+        FrameSize picture, filmed;
+    };
+    const Case cases[] = {
+        {{176, 144}, {640, 480}}, {{352, 288}, {640, 480}}, {{640, 480}, {640, 480}}, {{800, 600}, {1280, 720}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picture.width << " x " << c.picture.height);
+        ASSERT_EQ(driver->SetFormat(Bgr24Header(c.picture.width, c.picture.height)), 1);
+        EXPECT_EQ(camera->current, c.filmed);
+        BitmapInfoHeader format = driver->Format();
+        ASSERT_EQ(format.biWidth, c.picture.width);
+        ASSERT_EQ(format.biHeight, c.picture.height);
+        ASSERT_EQ(format.biSizeImage, std::uint32_t(DibStride(c.picture.width, 24) * c.picture.height));
+        ASSERT_TRUE(camera->Film(cameracard::BgrFrame(c.filmed.width, c.filmed.height, camera->rowPadding)));
+        ASSERT_TRUE(WaitTaken());
+        std::vector<unsigned char> pixels(format.biSizeImage, 0);
+        ASSERT_EQ(driver->Capture(pixels.data()), 1);
+        cameracard::Comparison shown =
+            cameracard::ComparePicture(pixels.data(), DibStride(c.picture.width, 24), c.picture.width,
+                                       c.picture.height, c.filmed.width, c.filmed.height, 2);
+        EXPECT_GT(shown.compared, c.picture.width * c.picture.height / 3);
+        EXPECT_EQ(shown.differing, 0);
+    }
 }
 
 TEST_F(V4l2DriverTest, ACameraThatCannotDeliverBlueGreenRedIsNotOpened) {
@@ -333,6 +421,36 @@ TEST_F(V4l2DriverTest, AGrabNeverWaitsAndOnlyTheReaderWaitsForTheCamera) {
     EXPECT_GT(interrupts->load(), beforeClosing);
 }
 
+TEST_F(V4l2DriverTest, AnUnpluggedCameraEndsTheReaderAndIsReportedOnce) {
+    std::unique_ptr<V4l2Driver> driver = Open();
+    ASSERT_NE(driver, nullptr);
+    std::atomic<int> reported{0};
+    driver->OnLost([&] { ++reported; });
+    std::vector<unsigned char> pixels(driver->Format().biSizeImage, 0);
+    ASSERT_TRUE(camera->Film(Frame(1)));
+    ASSERT_TRUE(WaitTaken());
+    ASSERT_EQ(driver->Capture(pixels.data()), 1);
+
+    // A gone camera answers every wait at once, with an error.
+    camera->Unplug();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reported.load() == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(reported.load(), 1);
+    const std::size_t waitsThen = camera->Waits().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(camera->Waits().size(), waitsThen) << "the reader goes on asking a gone camera";
+    EXPECT_EQ(reported.load(), 1);
+    EXPECT_EQ(driver->WaitForFrame(10), 0);
+    EXPECT_EQ(driver->Capture(pixels.data()), 0);
+
+    int late = 0;
+    driver->OnLost([&] { ++late; });
+    EXPECT_EQ(late, 1) << "a handler set after the loss hears of it at once";
+    driver.reset();  // closing a gone camera ends
+}
+
 TEST_F(V4l2DriverTest, OnlyARunningReaderIsWoken) {
     // A wake-up sent while no reader runs would stay pending and cut the
     // next reader's first wait short.
@@ -373,6 +491,50 @@ TEST_F(V4l2DriverTest, TheCaptureWindowsGrabsGetTheCamerasFrames) {
     for (const FakeV4l2Device::Wait& wait : camera->Waits()) {
         EXPECT_NE(wait.thread, std::this_thread::get_id()) << "the UI thread waited for the camera";
     }
+}
+
+// An ordinary USB camera (640 x 480 and up, YUYV) through the real libv4l2,
+// which converts its frames: run with the fake USB camera preloaded
+// (the UsbCameraThroughLibV4l2 test of the suite), skipped otherwise.
+TEST(UsbCameraThroughLibV4l2, EachPictureSizeComesCutAndScaledAndAnUnplugIsReported) {
+    if (!std::getenv("KOVANY_USB_CAMERA_PRELOADED")) GTEST_SKIP() << "the fake USB camera is not preloaded";
+    // libv4l2's YUYV conversion is off by up to 15 per channel; the card's
+    // colours lie 88 apart.
+    constexpr int kConversionError = 24;
+    QTemporaryDir dir;
+    const std::string gone = dir.path().toStdString() + "/unplugged";
+    setenv("KOVANY_USB_CAMERA_GONE", gone.c_str(), 1);
+    V4l2Provider provider;
+    ASSERT_EQ(provider.Descriptions(), std::vector<std::string>{"USB Camera"});
+    std::unique_ptr<CaptureDriver> driver = provider.Open("USB Camera");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->FrameSizes(),
+              (std::vector<FrameSize>{{176, 144}, {352, 288}, {640, 480}, {1280, 720}, {1920, 1080}}));
+    for (FrameSize picture : {FrameSize{176, 144}, FrameSize{352, 288}}) {
+        SCOPED_TRACE(testing::Message() << picture.width << " x " << picture.height);
+        ASSERT_EQ(driver->SetFormat(Bgr24Header(picture.width, picture.height)), 1);
+        ASSERT_EQ(driver->Format().biWidth, picture.width);
+        ASSERT_EQ(driver->Format().biHeight, picture.height);
+        std::vector<unsigned char> pixels(driver->Format().biSizeImage, 0);
+        int captured = 0;
+        for (int tries = 0; tries < 60 && !captured; ++tries) {
+            driver->WaitForFrame(50);
+            captured = driver->Capture(pixels.data());
+        }
+        ASSERT_EQ(captured, 1);
+        cameracard::Comparison shown = cameracard::ComparePicture(
+            pixels.data(), DibStride(picture.width, 24), picture.width, picture.height, 640, 480, kConversionError);
+        EXPECT_GT(shown.compared, picture.width * picture.height / 3);
+        EXPECT_EQ(shown.differing, 0);
+    }
+    std::atomic<int> lost{0};
+    driver->OnLost([&] { ++lost; });
+    { std::ofstream(gone.c_str()) << "unplugged"; }
+    for (int tries = 0; tries < 100 && !lost.load(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(lost.load(), 1);
+    EXPECT_TRUE(provider.Descriptions().empty()) << "an unplugged camera is still listed";
+    driver.reset();
+    unsetenv("KOVANY_USB_CAMERA_GONE");
 }
 
 TEST(V4l2Camera, ARealCameraDeliversFramesWhereOneExists) {

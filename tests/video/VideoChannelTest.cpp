@@ -242,8 +242,9 @@ TEST_F(VideoChannelTest, TheNewSizeIsAnnouncedAheadOfItsFramesEvenWhenTheQueueIs
 }
 
 // At the slowest line, the largest picture and the finest quality no frame
-// fits: each is coded again coarser until it leaves within 36 ticks, so
-// the peer gets a new picture at least every 2 s, starting with a key frame.
+// fits: each is coded again coarser until it leaves within the ticks a
+// frame may take or the quality is the coarsest, starting with a key frame;
+// even the coarsest frames of the largest picture leave within 2 s.
 TEST_F(VideoChannelTest, AtTheSlowestLineEveryFrameIsCodedCoarserUntilItLeavesInTime) {
     SettingsStore::WriteNumber(settings::kUserInfo, "VideoQuality", 10);
     camera.Resize(352, 288);
@@ -256,7 +257,7 @@ TEST_F(VideoChannelTest, AtTheSlowestLineEveryFrameIsCodedCoarserUntilItLeavesIn
     for (std::size_t i = 1; i < messages.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(messages[i].stamp, std::uint32_t(i - 1));  // none was dropped
-        EXPECT_LE(pacing::FrameTicks(std::int32_t(messages[i].payload.size()), chunk), pacing::kMaxFrameTicks);
+        EXPECT_LE(pacing::FrameTicks(std::int32_t(messages[i].payload.size()), chunk), 2000 / pacing::kTickMs);
     }
 }
 
@@ -330,6 +331,67 @@ TEST_F(VideoChannelTest, DisconnectStopsEverythingAndDiscardsTheQueue) {
     PumpUntil([&] { return window.Notices().size() == 2; });
     EXPECT_EQ(window.Notices(), (std::vector<WParam>{wm::kOwnMediaStarted, wm::kOwnMediaStopped}));
     EXPECT_TRUE(reader.WaitClosed());
+}
+
+// The peer closes the video connection (or it breaks): the channel
+// connects again, the status shows own video not sent in between, and the
+// new connection carries the format and then a key frame first.
+TEST_F(VideoChannelTest, AConnectionThePeerClosedIsReplacedByOneThatStartsWithFormatAndKeyFrame) {
+    ConnectToReader(20000);
+    ASSERT_GE(ReadFrames(2).size(), 3u);
+    reader.Close();
+    ASSERT_TRUE(reader.Accept(8000)) << "no new connection";
+    WireMessage format;
+    ASSERT_TRUE(reader.Read(format));
+    EXPECT_EQ(format.type, msg::kVideoFormat);
+    EXPECT_EQ(format.payload, FormatPayload(176, 144));
+    std::vector<WireMessage> frames = ReadFrames(2);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[0].type, msg::kVideoFrame);
+    EXPECT_EQ(frames[0].stamp, 0u);
+    EXPECT_EQ(KeyFrameSize(frames[0].payload), std::make_pair(176, 144));
+    ASSERT_TRUE(PumpUntil([&] { return window.Notices().size() >= 3; }));
+    EXPECT_EQ(window.Notices(),
+              (std::vector<WParam>{wm::kOwnMediaStarted, wm::kOwnMediaStopped, wm::kOwnMediaStarted}));
+    EXPECT_EQ(channel.IsActive(), 1);
+}
+
+// A peer that announces a budget no frame can be sent at: nothing more is
+// grabbed or coded, the status shows own video not sent, and a budget that
+// allows frames again starts them with a key frame.
+TEST_F(VideoChannelTest, ABudgetNoFrameCanBeSentAtCodesNothingUntilItRises) {
+    struct Row {
+        const char* what;
+        std::int32_t budget;
+        int grabsAtMost;  // the grab of the start, and for a small budget its codings
+    };
+    const Row rows[] = {{"zero", 0, 1}, {"below zero", -1980, 1}, {"10 bytes/s", 10, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        channel.DisconnectVideo();
+        PumpFor(100);  // the last row's notice of its end
+        window.messages.clear();
+        camera.grabs.store(0);
+        WirePeer peer;
+        ASSERT_TRUE(peer.Listen(kPeerAddress, port::kVideo));
+        channel.SetBudget(row.budget);
+        channel.ConnectVideo(kPeerAddress, port::kVideo);
+        ASSERT_TRUE(peer.Accept());
+        ASSERT_TRUE(PumpUntil([&] { return window.Notices().size() >= 2; }));
+        PumpFor(1000);
+        EXPECT_LE(camera.grabs.load(), row.grabsAtMost);
+        EXPECT_EQ(window.Notices(), (std::vector<WParam>{wm::kOwnMediaStarted, wm::kOwnMediaStopped}));
+
+        channel.SetBudget(20000);
+        WireMessage message;
+        std::vector<WireMessage> frames;
+        while (frames.empty() && peer.Read(message, 5000)) {
+            if (message.type == msg::kVideoFrame) frames.push_back(message);
+        }
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(KeyFrameSize(frames[0].payload), std::make_pair(176, 144));
+        EXPECT_EQ(window.Notices().back(), WParam(wm::kOwnMediaStarted));
+    }
 }
 
 class VideoChannelPeerTest : public VideoChannelTest {

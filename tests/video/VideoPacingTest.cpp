@@ -28,6 +28,21 @@ TEST(VideoPacing, ChunkSizeIsOneTwentiethOfTheBudgetAndNeverZero) {
     for (const Row& row : rows) EXPECT_EQ(pacing::ChunkSize(row.budget), row.chunk) << row.budget;
 }
 
+// Below 512 bytes a chunk is written with the next ones: every n-th tick n
+// chunks' worth, the same bytes per second in fewer segments.
+TEST(VideoPacing, SmallChunksAreWrittenSeveralTicksAtATime) {
+    struct Row {
+        std::int32_t budget;
+        std::int32_t ticksPerWrite;
+    };
+    const Row rows[] = {{125895, 1}, {29895, 1}, {10240, 1}, {10239, 2}, {6000, 2}, {2095, 5}, {40, 256}, {0, 512}};
+    for (const Row& row : rows) {
+        const std::int32_t chunk = pacing::ChunkSize(row.budget);
+        EXPECT_EQ(pacing::TicksPerWrite(chunk), row.ticksPerWrite) << row.budget;
+        EXPECT_GE(chunk * pacing::TicksPerWrite(chunk), std::min(pacing::kMinWriteBytes, chunk * 512)) << row.budget;
+    }
+}
+
 // One schedule driven through a sequence of frames; each row is one frame
 // (or a failed compression) and what must come of it.
 TEST(FrameSchedule, PlacesDropsAndAsksForKeyFramesInSequence) {

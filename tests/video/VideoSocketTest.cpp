@@ -120,11 +120,30 @@ TEST_F(VideoSocketTest, StrangerIsRefusedAndListeningGoesOnUntilThePeerConnects)
     ASSERT_TRUE(peer.Connect(kPeerAddress, kOwnAddress, port::kVideo));
     ASSERT_TRUE(PumpUntil([&] { return socket.IsConnected() == 1; }));
     EXPECT_EQ(Codes(), std::vector<WParam>{videosocket::kAccepted});
-    EXPECT_EQ(socket.IsListening(), 0);
 
-    // Nothing listens any more: a second connection, even the peer's, is refused.
+    // A stranger is still refused during the connection.
+    WirePeer late;
+    ASSERT_TRUE(late.Connect(kStrangerAddress, kOwnAddress, port::kVideo));
+    EXPECT_TRUE(late.WaitClosed());
+    EXPECT_EQ(Codes(), std::vector<WParam>{videosocket::kAccepted});
+}
+
+// The peer's sender reconnects after its connection stalled in an outage:
+// the new connection replaces the old one, which is closed, and what the
+// peer sends on the new one is delivered.
+TEST_F(VideoSocketTest, ThePeersNewConnectionReplacesItsStalledOne) {
+    WirePeer first;
+    AcceptPeer(first);
+    ASSERT_TRUE(first.SendRaw(Header(5, msg::kVideoFrame) + "fi"));  // a frame cut off by the outage
+    PumpFor(100);
     WirePeer second;
-    EXPECT_FALSE(second.Connect(kPeerAddress, kOwnAddress, port::kVideo));
+    ASSERT_TRUE(second.Connect(kPeerAddress, kOwnAddress, port::kVideo));
+    EXPECT_TRUE(first.WaitClosed());
+    ASSERT_TRUE(second.SendRaw(Header(1, msg::kVideoFrame) + "s"));
+    ASSERT_TRUE(PumpUntil([&] { return !frames.Frames().empty(); }));
+    EXPECT_EQ(frames.Frames(), std::vector<std::string>{"s"});
+    EXPECT_EQ(Codes(), (std::vector<WParam>{videosocket::kAccepted, videosocket::kAccepted}));
+    EXPECT_EQ(socket.IsConnected(), 1);
 }
 
 TEST_F(VideoSocketTest, WithoutAnAllowedPeerNobodyIsAccepted) {

@@ -6,6 +6,7 @@
 // window serialises them under its frame lock. WaitForFrame runs only on a
 // worker, outside that lock.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,9 @@ struct FrameSize {
     bool operator!=(const FrameSize& o) const { return !(*this == o); }
 };
 
-// A line of the source dialog: what the driver says about its device.
+// A line of the source dialog: what the driver says about its device. The
+// label is an interface text, marked for translation (platform/InterfaceText.h)
+// and shown translated; the value is shown as it is.
 using DriverDetail = std::pair<std::string, std::string>;  // label, value (UTF-8)
 
 class CaptureDriver {
@@ -50,6 +53,10 @@ class CaptureDriver {
     // The pace (ms per frame) of a driver that makes frames on demand when
     // only the preview asks; 0 for a camera, which keeps its own pace.
     virtual int OwnPreviewPeriodMs() const { return 0; }
+    // lost runs once, on a thread of the driver's own, when the device has
+    // gone (a camera unplugged); no frame comes after it. Set on the UI
+    // thread; runs at once when the device has gone already.
+    virtual void OnLost(std::function<void()> lost) { (void)lost; }
     // Writes the newest frame into pixels (Format().biSizeImage bytes, rows
     // bottom-up) without waiting for the device; 0, with pixels unchanged,
     // when no frame has come since the last capture.

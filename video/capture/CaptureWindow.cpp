@@ -132,4 +132,8 @@ int CaptureWindow::PreviewInterval() const { return preview_ ? preview_->Interva
 
 BlockHandle CaptureWindow::GetFrame() const { return frame_; }
 
+void CaptureWindow::OnDeviceLost(std::function<void()> lost) {
+    if (driver_) driver_->OnLost(std::move(lost));
+}
+
 QWidget* CaptureWindow::GetHwnd() const { return preview_; }

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +56,9 @@ class CaptureWindow {
     // the camera has (the last frame stays when nothing new came).
     void UpdateFrame(int update);
     BlockHandle GetFrame() const;
+    // lost runs once, on a thread of the driver's, when the open camera has
+    // gone (unplugged). Set after AllocDevice.
+    void OnDeviceLost(std::function<void()> lost);
     QWidget* GetHwnd() const;
 
     // The period last asked of SetPreviewMode (ms), and the one in effect

@@ -1,5 +1,6 @@
 #include "video/testpattern/TestPatternDriver.h"
 
+#include <QtGlobal>
 #include <algorithm>
 
 #include "video/testpattern/TestPatternPicture.h"
@@ -30,7 +31,9 @@ std::vector<FrameSize> TestPatternDriver::FrameSizes() const {
     return {{128, 96}, {160, 120}, {176, 144}, {320, 240}, {352, 288}};
 }
 
-std::vector<DriverDetail> TestPatternDriver::Details() const { return {{"장치", kDescription}, {"형식", "RGB 24"}}; }
+std::vector<DriverDetail> TestPatternDriver::Details() const {
+    return {{QT_TRANSLATE_NOOP("kovany", "장치"), kDescription}, {QT_TRANSLATE_NOOP("kovany", "형식"), "RGB 24"}};
+}
 
 int TestPatternDriver::Capture(unsigned char* pixels) {
     if (!pixels) return 0;

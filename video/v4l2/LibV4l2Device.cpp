@@ -30,6 +30,7 @@ int LibV4l2Device::Ioctl(unsigned long request, void* argument) {
     do {
         result = v4l2_ioctl(fd_, request, argument);
     } while (result == -1 && errno == EINTR);
+    if (result == -1 && errno == ENODEV) lost_ = true;
     return result;
 }
 
@@ -51,7 +52,9 @@ bool LibV4l2Device::WaitForFrame(int timeoutMs) {
         eventfd_read(wake_, &count);
         return false;
     }
-    return polled > 0 && (ready[0].revents & POLLIN);
+    // An unplugged camera reports an error or a hang-up at once, for ever.
+    if (polled > 0 && (ready[0].revents & (POLLERR | POLLHUP | POLLNVAL))) lost_ = true;
+    return polled > 0 && (ready[0].revents & POLLIN) && !lost_;
 }
 
 void LibV4l2Device::Interrupt() { eventfd_write(wake_, 1); }

@@ -2,6 +2,7 @@
 // A V4L2 camera device through libv4l2, which converts whatever the camera
 // delivers (YUYV, MJPEG, ...) into the format asked of it.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -20,9 +21,11 @@ class LibV4l2Device : public V4l2Device {
     void Unmap(void* start, std::size_t length) override;
     bool WaitForFrame(int timeoutMs) override;
     void Interrupt() override;
+    bool Lost() const override { return lost_; }
 
   private:
     LibV4l2Device(int fd, int wake) : fd_(fd), wake_(wake) {}
     const int fd_;
     const int wake_;  // an eventfd that Interrupt makes readable
+    std::atomic<bool> lost_{false};  // set by whichever thread finds the device gone, read by the reader
 };

@@ -25,4 +25,7 @@ class V4l2Device {
     // Ends the WaitForFrame running now, or else the next one, at once (it
     // returns false).
     virtual void Interrupt() = 0;
+    // True once the device has gone (a camera unplugged): a wait reported
+    // an error or a hang-up, or an ioctl found no device. Reader thread.
+    virtual bool Lost() const = 0;
 };

@@ -1,5 +1,6 @@
 #include "video/v4l2/V4l2Driver.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -55,10 +56,16 @@ int V4l2Driver::SetFormat(const BitmapInfoHeader& format) {
 
 int V4l2Driver::Configure(int width, int height) {
     StopStreaming();
-    v4l2_format wanted = V4l2FrameLayout::Request(width, height);
+    const v4l2_format asked = V4l2FrameLayout::Request(width, height);
+    const FrameSize picture{int(asked.fmt.pix.width), int(asked.fmt.pix.height)};
+    // A camera that lists no sizes is asked for the picture itself and
+    // takes its nearest.
+    const FrameSize camera = v4l2sizes::CameraSizeFor(v4l2sizes::FromAnswers(SizeAnswers(), {}), picture);
+    v4l2_format wanted = V4l2FrameLayout::Request(camera.width, camera.height);
     V4l2FrameLayout taken;
     if (device_->Ioctl(VIDIOC_S_FMT, &wanted) != 0 || !V4l2FrameLayout::FromFormat(wanted.fmt.pix, &taken)) return 0;
     layout_ = taken;
+    scaler_ = V4l2FrameScaler(layout_, picture);
     return StartStreaming();
 }
 
@@ -120,9 +127,11 @@ void V4l2Driver::StopStreaming() {
     buffers_.clear();
 }
 
-BitmapInfoHeader V4l2Driver::Format() const { return Bgr24Header(layout_.Width(), layout_.Height()); }
+BitmapInfoHeader V4l2Driver::Format() const {
+    return Bgr24Header(scaler_.Picture().width, scaler_.Picture().height);
+}
 
-std::vector<FrameSize> V4l2Driver::FrameSizes() const {
+std::vector<v4l2_frmsizeenum> V4l2Driver::SizeAnswers() const {
     std::vector<v4l2_frmsizeenum> answers;
     v4l2_frmsizeenum size{};
     size.pixel_format = V4L2_PIX_FMT_BGR24;
@@ -130,19 +139,52 @@ std::vector<FrameSize> V4l2Driver::FrameSizes() const {
          ++size.index) {
         answers.push_back(size);
     }
-    return v4l2sizes::FromAnswers(answers, {layout_.Width(), layout_.Height()});
+    return answers;
+}
+
+std::vector<FrameSize> V4l2Driver::FrameSizes() const {
+    return v4l2sizes::Offered(v4l2sizes::FromAnswers(SizeAnswers(), {layout_.Width(), layout_.Height()}));
 }
 
 std::vector<DriverDetail> V4l2Driver::Details() const {
-    return {{"장치", description_}, {"경로", path_}, {"드라이버", driverName_}, {"버스", busInfo_}};
+    return {{QT_TRANSLATE_NOOP("kovany", "장치"), description_},
+            {QT_TRANSLATE_NOOP("kovany", "경로"), path_},
+            {QT_TRANSLATE_NOOP("kovany", "드라이버"), driverName_},
+            {QT_TRANSLATE_NOOP("kovany", "버스"), busInfo_}};
 }
 
 int V4l2Driver::ReadProcedure(WorkerThread* thread) {
     auto* self = static_cast<V4l2Driver*>(thread->Context());
     while (thread->Running() && !self->stopReading_.load()) {
         if (self->device_->WaitForFrame(kReadWaitMs)) self->TakeFilledBuffers();
+        // A gone device answers every wait at once: retrying would spin.
+        if (self->device_->Lost()) {
+            self->ReportLost();
+            break;
+        }
     }
     return 0;
+}
+
+void V4l2Driver::ReportLost() {
+    std::function<void()> lost;
+    {
+        std::lock_guard<std::mutex> guard(lostLock_);
+        if (lost_) return;
+        lost_ = true;
+        lost = onLost_;
+    }
+    if (lost) lost();
+}
+
+void V4l2Driver::OnLost(std::function<void()> lost) {
+    bool already = false;
+    {
+        std::lock_guard<std::mutex> guard(lostLock_);
+        onLost_ = lost;
+        already = lost_;
+    }
+    if (already && lost) lost();
 }
 
 void V4l2Driver::Requeue(v4l2_buffer& buffer) { device_->Ioctl(VIDIOC_QBUF, &buffer); }
@@ -169,8 +211,7 @@ void V4l2Driver::TakeFilledBuffers() {
     const Buffer& mapped = buffers_[newest.index];
     {
         std::lock_guard<std::mutex> guard(latestLock_);
-        if (layout_.CopyBottomUp(static_cast<const unsigned char*>(mapped.start), FilledBytes(newest),
-                                 latest_.data())) {
+        if (scaler_.Convert(static_cast<const unsigned char*>(mapped.start), FilledBytes(newest), latest_.data())) {
             ++framesTaken_;
         }
     }

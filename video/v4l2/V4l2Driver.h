@@ -1,6 +1,9 @@
 #pragma once
 // One V4L2 camera, asked for 24-bit blue-green-red frames (libv4l2 converts
-// whatever the camera delivers). Frames stream through four memory-mapped
+// whatever the camera delivers). A picture size the camera does not offer
+// is made from the smallest size it offers that covers it, cut around the
+// centre to the picture's shape and scaled, so the phone gets the size it
+// asked for from any camera. Frames stream through four memory-mapped
 // buffers. While it streams, a reader thread takes every buffer the camera
 // fills, keeps the newest whole frame (bottom-up) and hands the buffer
 // straight back, so the camera never runs out of buffers and the newest
@@ -10,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +23,7 @@
 #include "video/capture/CaptureDriver.h"
 #include "video/v4l2/V4l2Device.h"
 #include "video/v4l2/V4l2FrameLayout.h"
+#include "video/v4l2/V4l2FrameScaler.h"
 
 class V4l2Driver : public CaptureDriver {
   public:
@@ -41,6 +46,7 @@ class V4l2Driver : public CaptureDriver {
     std::vector<DriverDetail> Details() const override;
     int WaitForFrame(int timeoutMs) override;
     int Capture(unsigned char* pixels) override;
+    void OnLost(std::function<void()> lost) override;
 
   private:
     struct Buffer {
@@ -49,10 +55,14 @@ class V4l2Driver : public CaptureDriver {
     };
 
     V4l2Driver(std::unique_ptr<V4l2Device> device, std::string path, std::string description);
+    // Films in the camera size that best makes a width x height picture.
     int Configure(int width, int height);
+    std::vector<v4l2_frmsizeenum> SizeAnswers() const;
     int StartStreaming();
     void StopStreaming();
     static int ReadProcedure(WorkerThread* thread);
+    // Reader thread: the camera has gone; the reader ends after it.
+    void ReportLost();
     // Reader thread: dequeues what the camera filled, keeps the newest
     // whole frame, requeues every buffer.
     void TakeFilledBuffers();
@@ -68,7 +78,8 @@ class V4l2Driver : public CaptureDriver {
     std::string description_;
     std::string driverName_;
     std::string busInfo_;
-    V4l2FrameLayout layout_;
+    V4l2FrameLayout layout_;   // the camera's frames
+    V4l2FrameScaler scaler_;   // from them to the picture handed out
     int streaming_ = 0;
     std::vector<Buffer> buffers_;
 
@@ -79,4 +90,7 @@ class V4l2Driver : public CaptureDriver {
     std::vector<unsigned char> latest_;   // bottom-up rows of the newest frame
     std::uint64_t framesTaken_ = 0;       // frames the reader kept since streaming began
     std::uint64_t framesHandedOut_ = 0;   // framesTaken_ at the last Capture
+    std::mutex lostLock_;                 // the two below
+    bool lost_ = false;                   // set by the reader when the device has gone
+    std::function<void()> onLost_;        // set on the UI thread, run once by the reader
 };

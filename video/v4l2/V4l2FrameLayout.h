@@ -23,6 +23,7 @@ class V4l2FrameLayout {
 
     int Width() const { return width_; }
     int Height() const { return height_; }
+    std::int64_t BytesPerLine() const { return bytesPerLine_; }
     // Bytes a buffer must hold for a whole frame: every row but the last at
     // the device's stride, the last one its pixels only.
     std::uint64_t FrameBytes() const;

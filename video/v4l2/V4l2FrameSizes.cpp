@@ -15,6 +15,25 @@ bool OnSteps(int value, std::uint32_t min, std::uint32_t max, std::uint32_t step
     return step == 0 || (std::uint32_t(value) - min) % step == 0;
 }
 
+// The phone's two picture sizes.
+constexpr FrameSize kPictureSizes[] = {{176, 144}, {352, 288}};
+
+std::int64_t Area(const FrameSize& s) { return std::int64_t(s.width) * s.height; }
+
+bool Smaller(const FrameSize& a, const FrameSize& b) {
+    return Area(a) < Area(b) || (Area(a) == Area(b) && a.width < b.width);
+}
+
+// Smallest first, each size once, empty sizes left out.
+std::vector<FrameSize> SortedUnique(std::vector<FrameSize> sizes) {
+    std::sort(sizes.begin(), sizes.end(), Smaller);
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    sizes.erase(
+        std::remove_if(sizes.begin(), sizes.end(), [](const FrameSize& s) { return s.width <= 0 || s.height <= 0; }),
+        sizes.end());
+    return sizes;
+}
+
 }  // namespace
 
 std::vector<FrameSize> FromAnswers(const std::vector<v4l2_frmsizeenum>& answers, FrameSize current) {
@@ -34,16 +53,22 @@ std::vector<FrameSize> FromAnswers(const std::vector<v4l2_frmsizeenum>& answers,
         break;  // a range is the device's only answer
     }
     sizes.push_back(current);
-    auto smaller = [](const FrameSize& a, const FrameSize& b) {
-        return std::int64_t(a.width) * a.height < std::int64_t(b.width) * b.height ||
-               (std::int64_t(a.width) * a.height == std::int64_t(b.width) * b.height && a.width < b.width);
-    };
-    std::sort(sizes.begin(), sizes.end(), smaller);
-    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-    sizes.erase(
-        std::remove_if(sizes.begin(), sizes.end(), [](const FrameSize& s) { return s.width <= 0 || s.height <= 0; }),
-        sizes.end());
-    return sizes;
+    return SortedUnique(std::move(sizes));
+}
+
+FrameSize CameraSizeFor(const std::vector<FrameSize>& offered, FrameSize picture) {
+    std::vector<FrameSize> sizes = SortedUnique(offered);
+    if (sizes.empty()) return picture;
+    for (const FrameSize& size : sizes) {
+        if (size.width >= picture.width && size.height >= picture.height) return size;  // the picture's own first
+    }
+    return sizes.back();
+}
+
+std::vector<FrameSize> Offered(const std::vector<FrameSize>& cameraSizes) {
+    std::vector<FrameSize> sizes = cameraSizes;
+    sizes.insert(sizes.end(), std::begin(kPictureSizes), std::end(kPictureSizes));
+    return SortedUnique(std::move(sizes));
 }
 
 }  // namespace v4l2sizes

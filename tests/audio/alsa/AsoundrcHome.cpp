@@ -29,7 +29,9 @@ const std::string& Home() {
         rc << FileDevice("kovany_play", path + "/played.raw", path + "/recorded.raw")
            << FileDevice("kovany_record", "/dev/null", path + "/recorded.raw")
            << FileDevice("kovany_file48", path + "/played48.raw", path + "/recorded48.raw")
-           << PlugDevice("kovany_play48", "kovany_file48") << PlugDevice("kovany_record48", "kovany_file48");
+           << PlugDevice("kovany_play48", "kovany_file48") << PlugDevice("kovany_record48", "kovany_file48")
+           << FileDevice("kovany_default_file", path + "/default.raw", path + "/recorded.raw")
+           << "pcm.!default { type plug slave.pcm \"kovany_default_file\" }\n";
         setenv("HOME", path.c_str(), 1);
         unsetenv("ALSA_CONFIG_PATH");
         return path;

@@ -9,6 +9,7 @@
 //   kovany_record    records from recorded.raw at 8 kHz mono
 //   kovany_play48    plug in front of a 48 kHz stereo file device (played48.raw)
 //   kovany_record48  plug in front of a 48 kHz stereo file device (recorded48.raw)
+//   default          plug in front of a file device (default.raw)
 //
 // ALSA reads its configuration once per process, so the home is made once,
 // before the first ALSA call, and kept for the process.

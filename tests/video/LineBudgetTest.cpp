@@ -1,0 +1,222 @@
+// The line budget driven through simulated lines on a fake clock: a line
+// drains what it was given at its own rate, the sender offers a tick's
+// worth every 50 ms whenever the budget lets it, and the budget that comes
+// out must follow the line without ever holding seconds of pictures in it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "video/LineBudget.h"
+#include "video/VideoPacing.h"
+
+namespace {
+
+// A line that carries `rate` bytes per second of what the sender handed it,
+// with an outage (rate 0) or a change of rate from some moment on.
+struct SimulatedLine {
+    struct Phase {
+        std::int64_t fromMs;
+        std::int64_t rate;  // bytes per second
+    };
+    std::vector<Phase> phases;
+    std::int64_t roundTripMs = 0;  // from leaving the line to the acknowledgement
+    std::int64_t handed = 0;
+    std::int64_t backlog = 0;  // handed and not yet acknowledged
+    std::int64_t queued = 0;   // of those, not yet carried
+    std::deque<std::pair<std::int64_t, std::int64_t>> inFlight;  // (acknowledged at, bytes)
+    double carry = 0;
+
+    std::int64_t RateAt(std::int64_t nowMs) const {
+        std::int64_t rate = 0;
+        for (const Phase& phase : phases) {
+            if (nowMs >= phase.fromMs) rate = phase.rate;
+        }
+        return rate;
+    }
+    void Hand(std::int64_t bytes) {
+        handed += bytes;
+        backlog += bytes;
+        queued += bytes;
+    }
+    void Advance(std::int64_t nowMs, std::int64_t ms) {
+        carry += double(RateAt(nowMs)) * double(ms) / 1000.0;
+        const auto drained = std::min(queued, std::int64_t(carry));
+        queued -= drained;
+        carry = std::min(carry - double(drained), 1500.0);  // an idle line saves up no more than a packet
+        inFlight.emplace_back(nowMs + roundTripMs, drained);
+        while (!inFlight.empty() && inFlight.front().first <= nowMs) {
+            backlog -= inFlight.front().second;
+            inFlight.pop_front();
+        }
+    }
+};
+
+struct LineRun {
+    std::int32_t finalBudget = 0;
+    std::int32_t lowestBudget = 0;
+    std::int64_t largestBacklogMs = 0;  // the kernel's holding, in time of the line's rate, after the first 5 s
+    bool stalled = false;
+};
+
+// Drives the budget over the line for durationMs with the sender always
+// having bytes to send (or only `offered` bytes per second when given).
+LineRun Drive(SimulatedLine& line, std::int32_t ceiling, std::int64_t durationMs, std::int64_t offered = -1) {
+    LineBudget budget;
+    budget.Restart(0, ceiling);
+    LineRun run;
+    run.lowestBudget = ceiling;
+    double offeredCarry = 0;
+    for (std::int64_t now = 0; now < durationMs; now += pacing::kTickMs) {
+        line.Advance(now, pacing::kTickMs);
+        const bool may = budget.Tick(now, line.handed, line.backlog, true, ceiling, line.roundTripMs);
+        if (budget.Stalled(now)) run.stalled = true;
+        if (may) {
+            std::int64_t tick = pacing::ChunkSize(budget.Budget());
+            if (offered >= 0) {
+                offeredCarry += double(offered) * pacing::kTickMs / 1000.0;
+                tick = std::min<std::int64_t>(tick, std::int64_t(offeredCarry));
+                offeredCarry -= double(tick);
+            }
+            line.Hand(tick);
+        }
+        const std::int64_t rate = line.RateAt(now);
+        if (now >= 5000 && rate > 0) run.largestBacklogMs = std::max(run.largestBacklogMs, line.backlog * 1000 / rate);
+        run.lowestBudget = std::min(run.lowestBudget, budget.Budget());
+    }
+    run.finalBudget = budget.Budget();
+    return run;
+}
+
+TEST(LineBudget, FollowsTheLineDownAndHoldsLittleInIt) {
+    struct Row {
+        const char* what;
+        std::int32_t ceiling;  // bytes per second
+        std::int64_t rate;     // what the line carries
+        std::int32_t lowest, highest;
+        std::int64_t roundTripMs = 0;
+    };
+    const Row rows[] = {
+        {"fastest speed on 256 kbit/s", 125895, 32000, 24000, 35200},
+        {"fastest speed on 64 kbit/s", 125895, 6000, 4400, 6600},
+        {"fastest speed on a share of 64 kbit/s", 125895, 2000, 1400, 2200},
+        {"speed 3 on a faster line stays at its ceiling", 29895, 125000, 29895, 29895},
+        {"256 kbit/s across the world (300 ms round trip)", 125895, 32000, 24000, 35200, 300},
+    };
+    for (const Row& row : rows) {
+        SimulatedLine line{{{0, row.rate}}, row.roundTripMs};
+        LineRun run = Drive(line, row.ceiling, 30000);
+        EXPECT_GE(run.finalBudget, row.lowest) << row.what;
+        EXPECT_LE(run.finalBudget, row.highest) << row.what;
+        // Never more than a third of a second of the line's worth waits in
+        // it, beyond what its round trip keeps in flight.
+        EXPECT_LE(run.largestBacklogMs, 330 + row.roundTripMs) << row.what;
+        EXPECT_FALSE(run.stalled) << row.what;
+    }
+}
+
+TEST(LineBudget, ClimbsBackSlowlyWhenTheLineRecoversButNeverAboveTheCeiling) {
+    SimulatedLine line{{{0, 6000}, {20000, 125000}}};
+    LineBudget budget;
+    const std::int32_t ceiling = 29895;
+    budget.Restart(0, ceiling);
+    std::int32_t atRecovery = 0, twoSecondsLater = 0;
+    for (std::int64_t now = 0; now < 60000; now += pacing::kTickMs) {
+        line.Advance(now, pacing::kTickMs);
+        if (budget.Tick(now, line.handed, line.backlog, true, ceiling)) {
+            line.Hand(pacing::ChunkSize(budget.Budget()));
+        }
+        if (now == 20000) atRecovery = budget.Budget();
+        if (now == 22000) twoSecondsLater = budget.Budget();
+        EXPECT_LE(budget.Budget(), ceiling);
+    }
+    EXPECT_LE(atRecovery, 6600);
+    // About 8 % a second: far from a jump to the ceiling.
+    EXPECT_LE(twoSecondsLater, atRecovery * 125 / 100);
+    EXPECT_EQ(budget.Budget(), ceiling);
+}
+
+TEST(LineBudget, AnOutageLeavesTheBudgetAndCountsAsAStallAfterTwoSeconds) {
+    SimulatedLine line{{{0, 6000}, {20000, 0}}};
+    LineBudget budget;
+    budget.Restart(0, 125895);
+    std::int32_t beforeOutage = 0;
+    std::int64_t stalledAt = -1;
+    for (std::int64_t now = 0; now < 26000; now += pacing::kTickMs) {
+        line.Advance(now, pacing::kTickMs);
+        if (budget.Tick(now, line.handed, line.backlog, true, 125895)) {
+            line.Hand(pacing::ChunkSize(budget.Budget()));
+        }
+        if (now == 20000 + LineBudget::kWindowMs) beforeOutage = budget.Budget();
+        if (stalledAt < 0 && budget.Stalled(now)) stalledAt = now;
+    }
+    EXPECT_EQ(budget.Budget(), beforeOutage);
+    EXPECT_GE(stalledAt, 20000 + LineBudget::kStallMs - pacing::kTickMs);
+    EXPECT_LE(stalledAt, 20000 + LineBudget::kStallMs + LineBudget::kWindowMs);
+
+    // A new connection on the same line keeps what was learnt of it.
+    budget.NewConnection(26000);
+    EXPECT_EQ(budget.Budget(), beforeOutage);
+    EXPECT_FALSE(budget.Stalled(26000));
+}
+
+TEST(LineBudget, FewerPicturesThanTheBudgetAllowsNeitherLowerNorRaiseIt) {
+    // The sender offers 3,000 bytes a second on a 125,000-byte line: the
+    // line is not the limit, and a budget it never used proves nothing.
+    SimulatedLine line{{{0, 125000}}};
+    LineRun run = Drive(line, 20000, 20000, 3000);
+    EXPECT_EQ(run.finalBudget, LineBudget::kStartBudget);
+    EXPECT_EQ(run.lowestBudget, LineBudget::kStartBudget);
+}
+
+TEST(LineBudget, ANewStreamStartsLowAndFindsAFastLineWithinSeconds) {
+    SimulatedLine line{{{0, 1000000}}};
+    LineBudget budget;
+    budget.Restart(0, 125895);
+    EXPECT_EQ(budget.Budget(), LineBudget::kStartBudget);
+    std::int64_t reachedMs = -1;
+    for (std::int64_t now = 0; now < 10000 && reachedMs < 0; now += pacing::kTickMs) {
+        line.Advance(now, pacing::kTickMs);
+        if (budget.Tick(now, line.handed, line.backlog, true, 125895)) line.Hand(pacing::ChunkSize(budget.Budget()));
+        if (budget.Budget() == 125895) reachedMs = now;
+    }
+    EXPECT_GE(reachedMs, 0);
+    EXPECT_LE(reachedMs, 3000);
+}
+
+TEST(LineBudget, ANewCeilingMovesABudgetItHeldButNotOneTheLineHeld) {
+    LineBudget budget;
+    budget.Restart(0, 29895);
+    struct Row {
+        std::int32_t ceiling;
+        std::int32_t budget;
+    };
+    const Row ceilingBound[] = {{2095, 2095}, {0, 0}, {-5, -5}, {10, 10}, {125895, 125895}};
+    std::int64_t now = 0;
+    for (const Row& row : ceilingBound) {
+        budget.Tick(now += 50, 0, 0, true, row.ceiling);
+        EXPECT_EQ(budget.Budget(), row.budget) << row.ceiling;
+    }
+
+    // Held down by a 6,000-byte line, the budget stays when the peer allows more.
+    SimulatedLine line{{{0, 6000}}};
+    budget.Restart(0, 29895);
+    for (now = 0; now < 10000; now += pacing::kTickMs) {
+        line.Advance(now, pacing::kTickMs);
+        if (budget.Tick(now, line.handed, line.backlog, true, 29895)) {
+            line.Hand(pacing::ChunkSize(budget.Budget()));
+        }
+    }
+    const std::int32_t lineBound = budget.Budget();
+    ASSERT_LT(lineBound, 7000);
+    budget.Tick(now, line.handed, line.backlog, true, 125895);
+    EXPECT_LE(budget.Budget(), lineBound * 105 / 100);  // a window may close with this tick
+    budget.Tick(now + 50, line.handed, line.backlog, true, 2095);
+    EXPECT_EQ(budget.Budget(), 2095);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#pragma once
+// What the line really carries for the own video, learnt from how fast the
+// connection drains: the bytes handed to it minus those the kernel still
+// holds unacknowledged.
+//
+// The sender hands over a write only while the kernel holds less than what
+// a round trip keeps in flight at the budget, and 100 ms of what the line
+// drains more (never less than kMinBacklog), so neither the kernel nor a router in front of a slow line
+// ever holds seconds of pictures, and voice never waits behind them. Every window of
+// kWindowMs (or two writes, where the sender writes less often; see
+// pacing::TicksPerWrite) compares what drained with what the budget allowed:
+//   - held back by that bound when a write was due: the line takes less than
+//     the budget, which falls to 90 % of what drained, but at most to half
+//     in one window (a burst of the other side's pictures is no measure of
+//     the line) and never below kFloor;
+//   - not held back and the budget used (80 % of it drained): it climbs,
+//     never above the ceiling (the chosen speed, or the peer's lower one):
+//     doubling each window until the line first held it back, 8 % a second
+//     from then on;
+//   - otherwise (fewer pictures than the budget allows) it stays.
+// A stream starts at kStartBudget (or its ceiling when that is lower).
+// A budget at the ceiling follows a new ceiling up or down; one below it
+// (the line's) only comes down to a lower one.
+// A window in which nothing drained is no measure of the line (an outage,
+// or nothing to send): the budget stays. Bytes waiting with nothing
+// drained for kStallMs make the connection count as stalled.
+//
+// Bytes, bytes per second and milliseconds of the caller's clock. Used by
+// the sender thread only; Budget() is also read by the compress thread
+// through the channel's copy of it.
+
+#include <cstdint>
+
+class LineBudget {
+  public:
+    static constexpr std::int64_t kWindowMs = 500;
+    static constexpr std::int64_t kStallMs = 2000;
+    static constexpr std::int64_t kBacklogMs = 100;
+    static constexpr std::int64_t kMinBacklog = 400;
+    static constexpr std::int32_t kFloor = 400;
+    static constexpr std::int32_t kStartBudget = 8000;  // 64 kbit/s
+
+    // A new stream: the budget starts at the ceiling, the line unmeasured.
+    void Restart(std::int64_t nowMs, std::int32_t ceiling);
+    // A new connection of the same stream: the line is the same one, so the
+    // budget stays; only the counts of the old connection go.
+    void NewConnection(std::int64_t nowMs);
+
+    // One tick: handedTotal bytes given to this connection so far, of which
+    // backlog are still unacknowledged; writeDue when the sender would write
+    // queued bytes now; roundTripMs the connection's round trip now (its
+    // shortest since the connection began counts as the line's, the rest is
+    // queue). Returns whether it may.
+    bool Tick(std::int64_t nowMs, std::int64_t handedTotal, std::int64_t backlog, bool writeDue, std::int32_t ceiling,
+              std::int64_t roundTripMs = 0);
+
+    // Bytes per second for the frames: the line's share, at most the ceiling.
+    std::int32_t Budget() const { return budget_; }
+    // The most the kernel may hold before the next tick's worth is handed over.
+    std::int64_t BacklogLimit() const;
+    // Whether the kernel holds less than its bound.
+    bool HasRoom(std::int64_t backlog) const { return backlog < BacklogLimit(); }
+    bool Stalled(std::int64_t nowMs) const { return nowMs - lastDrainMs_ >= kStallMs; }
+
+  private:
+    void CloseWindow(std::int64_t nowMs, std::int64_t drained);
+    std::int64_t WindowMs() const;
+
+    std::int32_t ceiling_ = 0;
+    std::int32_t budget_ = 0;
+    std::int64_t drainRate_ = 0;  // bytes per second drained in the last window that drained
+    std::int64_t windowStartMs_ = 0;
+    std::int64_t windowStartDrained_ = 0;
+    std::int64_t drained_ = 0;  // of this connection
+    std::int64_t lastDrainMs_ = 0;
+    std::int64_t roundTripMs_ = -1;  // the shortest seen: bytes in flight for a round trip are no queue
+    bool heldBack_ = false;     // in this window
+    bool lineFound_ = false;    // the line has held the budget back since the stream began
+};

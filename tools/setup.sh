@@ -18,10 +18,11 @@ test_packages=(
   xvfb xauth xdotool sox espeak-ng ffmpeg imagemagick iproute2 nftables dbus
   pulseaudio pulseaudio-utils libasound2-plugins
 )
-# The sanitizer and fuzzing builds of CI, and tools/package.sh with its test.
+# The sanitizer and fuzzing builds of CI, tools/package.sh with its test, and the peer comparison bench.
 ci_packages=(
   clang-14 libclang-rt-14-dev
   dpkg-dev debhelper fakeroot lintian debootstrap desktop-file-utils appstream man-db
+  baresip-core baresip-ffmpeg baresip-x11 vpx-tools  # bench/compare_peer.sh's opponent and reference coder
 )
 case $purpose in
   run) packages=("${run_packages[@]}") ;;

@@ -43,8 +43,9 @@ DRIVER_HEADERS = [
     (re.compile(r"^(webrtc/|speex/)"), ("audio/echo/",)),
     (re.compile(r"^(libv4l2\.h|linux/videodev2\.h)$"), ("video/v4l2/",)),
     (re.compile(r"^vpx/"), (CODEC_MODULE,)),
-    # The camera driver scales the camera's frames to the picture size.
-    (re.compile(r"^libyuv"), (CODEC_MODULE, "video/v4l2/")),
+    # The camera driver scales the camera's frames to the picture size; the
+    # painter converts pictures to Qt's pixels, as the codec module does.
+    (re.compile(r"^libyuv"), (CODEC_MODULE, "video/v4l2/", "video/DibPainter.cpp")),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

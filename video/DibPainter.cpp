@@ -8,7 +8,8 @@
 #include <QTransform>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+
+#include <libyuv.h>
 
 #include "video/ScratchImages.h"
 
@@ -41,41 +42,21 @@ QList<QRgb> ColourTable(const BitmapInfoHeader& header) {
     return table;
 }
 
-// One row of (blue, green, red) pixels as opaque 0xAARRGGBB words. On a
-// little-endian machine four pixels are three 32-bit loads, which is about
-// three times faster than taking the bytes one by one.
-void BgrRowToRgb32(const unsigned char* from, QRgb* to, int width) {
-    constexpr std::uint32_t kOpaque = 0xFF000000u;
-    int x = 0;
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    for (; x + 4 <= width; x += 4, from += 12) {
-        std::uint32_t a, b, c;  // b0 g0 r0 b1 | g1 r1 b2 g2 | r2 b3 g3 r3
-        std::memcpy(&a, from, 4);
-        std::memcpy(&b, from + 4, 4);
-        std::memcpy(&c, from + 8, 4);
-        to[x] = kOpaque | (a & 0xFFFFFFu);
-        to[x + 1] = kOpaque | (a >> 24) | ((b & 0xFFFFu) << 8);
-        to[x + 2] = kOpaque | (b >> 16) | ((c & 0xFFu) << 16);
-        to[x + 3] = kOpaque | (c >> 8);
-    }
-#endif
-    for (; x < width; ++x, from += 3) to[x] = qRgb(from[2], from[1], from[0]);
-}
+// libyuv's ARGB is blue, green, red, alpha in memory: Qt's RGB32 words.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGB32 rows are written as libyuv's ARGB");
 
-// Copies the source rectangle of 24-bit rows (blue, green, red) into a
-// top-down 32-bit image kept for the next frames of the same size. Qt draws
-// such an image with a plain row copy; a flipped painter or a 24-bit source
-// takes its slow per-pixel transform path instead.
+// Converts the source rectangle of 24-bit rows (blue, green, red) into a
+// top-down 32-bit image kept for the next frames of the same size, in one
+// vectorised pass (a bottom-up bitmap read with a negative stride). Qt
+// draws such an image with a plain row copy; a flipped painter or a 24-bit
+// source takes its slow per-pixel transform path instead.
 const QImage& TopDownRgb32(const unsigned char* pixels, std::int64_t stride, int height, bool bottomUp,
                            const QRect& source) {
     thread_local ScratchImages scratch;
     QImage& image = scratch.Rgb32(source.size());
-    for (int y = 0; y < source.height(); ++y) {
-        const int row = source.top() + y;
-        const unsigned char* from = pixels + stride * (bottomUp ? height - 1 - row : row) + 3 * source.left();
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        BgrRowToRgb32(from, to, source.width());
-    }
+    const int firstRow = bottomUp ? height - 1 - source.top() : source.top();
+    libyuv::RGB24ToARGB(pixels + stride * firstRow + 3 * source.left(), int(bottomUp ? -stride : stride),
+                        image.bits(), int(image.bytesPerLine()), source.width(), source.height());
     return image;
 }
 

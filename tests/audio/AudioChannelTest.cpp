@@ -68,6 +68,17 @@ std::size_t PlayedOnceQuiet() {
     return last;
 }
 
+// A datagram's voice played (a delivery more, once the buffer has waited
+// what the stamps' jitter asks), or nothing more played once all is quiet.
+void ExpectPlayed(bool played, std::size_t before, const char* what) {
+    if (played) {
+        EXPECT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() >= before + kDeliverySamples; }))
+            << what;
+    } else {
+        EXPECT_EQ(PlayedOnceQuiet(), before) << what;
+    }
+}
+
 TEST_F(AudioChannelTest, PlaysVoiceFromThePeerAndDropsEverythingElse) {
     const std::uint32_t V = msg::kVoiceFrame;
     const Arrival rows[] = {
@@ -106,13 +117,7 @@ TEST_F(AudioChannelTest, PlaysVoiceFromThePeerAndDropsEverythingElse) {
         peer.Send(Datagram(msg::kVoiceStart, 1, 4, 4));
         ++read;
         ASSERT_TRUE(PumpUntil([&] { return VoiceStarts(side) == read; })) << row.what;
-        if (row.played) {
-            // Once the buffer has waited what the stamps' jitter asks.
-            EXPECT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() >= before + kDeliverySamples; }))
-                << row.what;
-        } else {
-            EXPECT_EQ(PlayedOnceQuiet(), before) << row.what;
-        }
+        ExpectPlayed(row.played, before, row.what);
     }
     side.channel.CloseReceiver();
 }
@@ -145,12 +150,7 @@ TEST_F(AudioChannelTest, ThePeersFirstPortIsHeardUntilItFallsSilent) {
         row.heard.Send(Datagram(msg::kVoiceStart, 1, 4, 4));  // read after the row's datagram
         ++read;
         ASSERT_TRUE(PumpUntil([&] { return VoiceStarts(side) == read; })) << row.what;
-        if (row.played) {
-            EXPECT_TRUE(PumpUntil([&] { return FakeSoundDriver::Played("out").size() >= before + kDeliverySamples; }))
-                << row.what;
-        } else {
-            EXPECT_EQ(PlayedOnceQuiet(), before) << row.what;
-        }
+        ExpectPlayed(row.played, before, row.what);
     }
     side.channel.CloseReceiver();
 }

@@ -16,7 +16,8 @@ namespace speech {
 std::string MakeSpeech(const std::string& dir, const std::string& name, const std::string& text) {
     std::string raw = dir + "/" + name + "-22k.wav";
     std::string out = dir + "/" + name + ".wav";
-    std::string command = "espeak-ng -w '" + raw + "' '" + text + "' >/dev/null 2>&1 && sox '" + raw +
+    // sox -R: the same dither every run, so a clip is the same every run.
+    std::string command = "espeak-ng -w '" + raw + "' '" + text + "' >/dev/null 2>&1 && sox -R '" + raw +
                           "' -r 8000 -c 1 -b 16 '" + out + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0 ? out : std::string();
 }
@@ -64,7 +65,7 @@ std::vector<unsigned char> DataChunk(const std::vector<unsigned char>& file) {
 // Codes the signal into folder/gsm.wav with sox; whether that worked.
 bool SoxEncode(const QTemporaryDir& folder, const Samples& signal) {
     if (!folder.isValid() || !WriteRaw(File(folder, "in.raw"), signal)) return false;
-    std::string command = "sox -t s16 -r 8000 -c 1 '" + File(folder, "in.raw") + "' -t wav -e gsm-full-rate '" +
+    std::string command = "sox -R -t s16 -r 8000 -c 1 '" + File(folder, "in.raw") + "' -t wav -e gsm-full-rate '" +
                           File(folder, "gsm.wav") + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }

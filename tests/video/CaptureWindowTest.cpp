@@ -286,8 +286,9 @@ TEST_F(CaptureWindowTest, APreviewBesideAGrabbingWorkerShowsTheWorkersFramesOnly
     ASSERT_EQ(capture.AllocDevice(&parent, QRect(0, 0, 176, 144), "Test pattern"), 1);
     auto* preview = static_cast<CapturePreview*>(capture.GetHwnd());
     // A period far above the worker's, so that even a worker slowed down
-    // (under a sanitizer, on a busy machine) grabs within every period.
-    capture.SetPreviewMode(200, 1);
+    // (under a sanitizer, on a busy machine: 200 ms was seen) grabs within
+    // every period.
+    capture.SetPreviewMode(400, 1);
     ASSERT_TRUE(testing_support::PumpUntil([&] { return preview->FramesChanged() >= 2; }));
     const int before = preview->FramesChanged();
     std::atomic<int> grabs{0};
@@ -302,7 +303,7 @@ TEST_F(CaptureWindowTest, APreviewBesideAGrabbingWorkerShowsTheWorkersFramesOnly
     // The preview's timer only runs while the UI thread pumps: nothing
     // pumps until the worker's first frame is in.
     while (grabs.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    testing_support::PumpFor(800);
+    testing_support::PumpFor(1600);  // four of the preview's periods
     stop.store(true);
     worker.join();
     EXPECT_GE(grabs.load(), 10);

@@ -344,8 +344,12 @@ def main():
             for name, results in runs.items():
                 print(f"repetition {rep + 1} {name:18s} " + "  ".join(f"{k} {v:.2f}" for k, v in results[-1].items()),
                       flush=True)
-        video = statistics.median(r["video bytes/s"] for r in runs[rows[0][0]])
-        reference, reference_rate = vpxenc_psnr(work, clip, video)
+        # vpxenc at each row's video bytes (the rows of one step share them).
+        references = {}
+        for label, quality, _ in rows:
+            if quality not in references:
+                references[quality] = vpxenc_psnr(work, clip,
+                                                  statistics.median(r["video bytes/s"] for r in runs[label]))
 
         print(f"\n{WIDTH} x {HEIGHT} at {FPS} fps, both painting on Xvfb {DISPLAY} with their own preview, "
               f"{SECONDS} s per call, {REPS} repetitions: min / median / max; phone qN: this phone at VideoQuality "
@@ -356,9 +360,9 @@ def main():
                 values = sorted(r[key] for r in results)
                 medians[(name, key)] = statistics.median(values)
                 print(f"{name:18s} {key:17s} {values[0]:10.2f} {medians[(name, key)]:10.2f} {values[-1]:10.2f}")
-        print(f"vpxenc, baresip's VP8 settings, same clip at {reference_rate:.0f} video bytes/s: "
-              f"luma PSNR {reference:.2f} dB")
-        for label, _, _ in rows:
+        for reference, rate in references.values():
+            print(f"vpxenc, baresip's VP8 settings, same clip at {rate:.0f} video bytes/s: luma PSNR {reference:.2f} dB")
+        for label, quality, _ in rows:
             print(f"\n{label} / baresip, medians: " + ", ".join(
                 f"{key} {medians[(label, key)] / medians[('baresip', key)]:.3f}" for key in theirs[0]
                 if medians[("baresip", key)]))
@@ -367,7 +371,8 @@ def main():
                 print(f"  repetition {rep + 1}: cpu ms/s {ours['cpu ms/s'] / other['cpu ms/s']:.3f}, "
                       f"cpu ms/frame {ours['cpu ms/frame'] / other['cpu ms/frame']:.3f}, "
                       f"bytes each way {ours['bytes/s each way'] / other['bytes/s each way']:.3f}")
-            print(f"  luma PSNR - vpxenc's: {medians[(label, 'luma PSNR dB')] - reference:+.2f} dB")
+            print(f"  luma PSNR - vpxenc's at its video bytes: "
+                  f"{medians[(label, 'luma PSNR dB')] - references[quality][0]:+.2f} dB")
     finally:
         server.terminate()
         server.wait()

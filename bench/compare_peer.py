@@ -11,8 +11,12 @@ baresip through its x11 display and selfview window), and the same bytes on
 the wire each way. baresip's VP8 encoder (Debian's 1.0.0) codes at nearly
 its coarsest quantiser whatever video_bitrate says, so its bytes cannot be
 raised to this phone's: this phone's VideoQuality is set instead, over short
-calibration calls, to the step whose loopback bytes come nearest those of
-baresip's first call (a third argument fixes it).
+calibration calls, to the step whose loopback bytes come within 5 % of those
+of baresip's first call, or when no step does, to the steps just below and
+just above, each its own row (a third argument fixes one step). baresip
+runs no echo canceller (Debian's has no such module) nor a speech
+preprocessor, so this phone's rows run with both off; one more row shows
+this phone with both on, as its users run it.
 
 Over a window of each call, for both copies together: CPU ms per video
 frame sent + received, CPU ms per call-second, the larger copy's peak
@@ -22,7 +26,8 @@ PSNR of the peer pictures it shows (snapshots against the test pattern frame
 their code names). Beside that: the luma PSNR vpxenc reaches with baresip's
 encoder settings on the same clip at this phone's video bytes, measured the
 same way on its decoded frames. Prints each repetition, then min / median /
-max and the ratios this phone / baresip of the medians.
+max, and for each of this phone's rows the ratios to baresip of the
+medians and of each repetition.
 """
 import glob
 import os
@@ -137,18 +142,22 @@ def snapshot_psnr(home, env):
     return float(read.stdout.split()[2]) if read.returncode == 0 else None
 
 
-def run_phone(work, speech, name, quality, seconds):
+def run_phone(work, speech, name, quality, seconds, voice_processing=False):
     homes = [os.path.join(work, f"phone-{name}-{index}") for index in range(2)]
     callee, callee_trace, callee_env = start_copy(homes[1], ADDRESSES[1], 4, WIDTH, HEIGHT, [], speech, quality,
-                                                  DISPLAY)
+                                                  DISPLAY, voice_processing)
     wait_for(callee_trace, "control listening")
     caller, caller_trace, caller_env = start_copy(homes[0], ADDRESSES[0], 4, WIDTH, HEIGHT, [f"x,{ADDRESSES[1]}"],
-                                                  speech, quality, DISPLAY)
+                                                  speech, quality, DISPLAY, voice_processing)
     traces = [caller_trace, callee_trace]
     try:
         for trace in traces:
             wait_for(trace, "video first peer frame decoded")
-        time.sleep(2)  # past the first key frames
+        # The first key frames are coded again down to the coarsest quality
+        # while the line budget starts low; the quality then climbs back a
+        # step of 500 (of 10000 per 10 VideoQuality steps) after each 20
+        # frames that fitted, a second at 20 fps. Measured from then on.
+        time.sleep(2 + 2 * quality)
         pids = [caller.pid, callee.pid]
 
         def frames():
@@ -265,8 +274,10 @@ module_app menu.so
 
 
 def calibrate_phone(work, speech, target):
-    """This phone's VideoQuality step whose loopback bytes each way come
-    nearest target, from short calls; the bytes fall with each step down."""
+    """This phone's VideoQuality steps to compare at, from short calls (the
+    bytes fall with each step down): the one whose loopback bytes each way
+    come within the tolerance of target, or else the steps just below and
+    just above it."""
     tried = {}
     quality = 7
     while 1 <= quality <= 10 and quality not in tried:
@@ -275,7 +286,11 @@ def calibrate_phone(work, speech, target):
         print(f"calibration: this phone at VideoQuality {quality} gives {got:.0f} bytes/s each way, "
               f"baresip {target:.0f}", flush=True)
         quality += -1 if got > target else 1
-    return min(tried, key=lambda q: abs(tried[q] - target))
+    nearest = min(tried, key=lambda q: abs(tried[q] - target))
+    if abs(tried[nearest] - target) <= BYTES_TOLERANCE * target:
+        return [nearest]
+    return sorted(q for q in (max((q for q in tried if tried[q] < target), default=None),
+                              min((q for q in tried if tried[q] > target), default=None)) if q is not None)
 
 
 def vpxenc_psnr(work, clip, video_bytes):
@@ -307,47 +322,57 @@ def main():
     server = start_x()
     try:
         speech, clip = make_sources(work)
-        runs = {"this phone": [], "baresip": []}
-        quality = QUALITY
-        if quality is None:
+        theirs = []
+        qualities = [QUALITY] if QUALITY is not None else None
+        if qualities is None:
             # A full-length call: baresip's first seconds carry more bytes
             # than the rest, this phone's do not.
-            runs["baresip"].append(run_baresip(work, speech, clip, BARESIP_BITRATE, SECONDS))
-            quality = calibrate_phone(work, speech, runs["baresip"][0]["bytes/s each way"])
+            theirs.append(run_baresip(work, speech, clip, BARESIP_BITRATE, SECONDS))
+            qualities = calibrate_phone(work, speech, theirs[0]["bytes/s each way"])
+        # baresip runs no echo canceller (Debian's has none) nor a speech
+        # preprocessor: this phone's rows at equal work run neither; one more
+        # row shows its own settings, both on.
+        rows = [(f"phone q{q}", q, False) for q in qualities] + [(f"phone q{qualities[0]} +ec+ns", qualities[0], True)]
+        runs = {label: [] for label, _, _ in rows}
+        runs["baresip"] = theirs
         for rep in range(REPS):
-            if len(runs["baresip"]) == rep:
-                runs["baresip"].append(run_baresip(work, speech, clip, BARESIP_BITRATE, SECONDS))
-            theirs = runs["baresip"][rep]
-            phone = run_phone(work, speech, str(rep), quality, SECONDS)
-            runs["this phone"].append(phone)
+            if len(theirs) == rep:
+                theirs.append(run_baresip(work, speech, clip, BARESIP_BITRATE, SECONDS))
+            for label, quality, voice in rows:
+                runs[label].append(run_phone(work, speech, f"{rep}-{label.replace(' ', '')}", quality, SECONDS,
+                                             voice))
             for name, results in runs.items():
-                print(f"repetition {rep + 1} {name:10s} " + "  ".join(f"{k} {v:.2f}" for k, v in results[-1].items()),
+                print(f"repetition {rep + 1} {name:18s} " + "  ".join(f"{k} {v:.2f}" for k, v in results[-1].items()),
                       flush=True)
-            print(f"repetition {rep + 1} bytes each way this phone / baresip "
-                  f"{phone['bytes/s each way'] / theirs['bytes/s each way']:.3f}", flush=True)
-        video = statistics.median(r["video bytes/s"] for r in runs["this phone"])
-        reference, reference_rate = vpxenc_psnr(work, clip, video)
+        # vpxenc at each row's video bytes (the rows of one step share them).
+        references = {}
+        for label, quality, _ in rows:
+            if quality not in references:
+                references[quality] = vpxenc_psnr(work, clip,
+                                                  statistics.median(r["video bytes/s"] for r in runs[label]))
 
-        print(f"\n{WIDTH} x {HEIGHT} at {FPS} fps, this phone at VideoQuality {quality}, both painting on Xvfb "
-              f"{DISPLAY} with their own preview, {SECONDS} s per call, {REPS} repetitions: min / median / max")
+        print(f"\n{WIDTH} x {HEIGHT} at {FPS} fps, both painting on Xvfb {DISPLAY} with their own preview, "
+              f"{SECONDS} s per call, {REPS} repetitions: min / median / max; phone qN: this phone at VideoQuality "
+              f"N, echo canceller and noise suppressor off as baresip's; +ec+ns: both on")
         medians = {}
         for name, results in runs.items():
             for key in results[0]:
                 values = sorted(r[key] for r in results)
                 medians[(name, key)] = statistics.median(values)
-                print(f"{name:10s} {key:17s} {values[0]:10.2f} {medians[(name, key)]:10.2f} {values[-1]:10.2f}")
-        print(f"vpxenc, baresip's VP8 settings, same clip at {reference_rate:.0f} video bytes/s: "
-              f"luma PSNR {reference:.2f} dB")
-        print()
-        for key in runs["baresip"][0]:
-            theirs = medians[("baresip", key)]
-            ratio = medians[("this phone", key)] / theirs if theirs else 0
-            print(f"this phone / baresip, {key:17s} {ratio:.3f}")
-        for rep in range(REPS):
-            ours, theirs = runs["this phone"][rep], runs["baresip"][rep]
-            print(f"repetition {rep + 1}: this phone / baresip, cpu ms/s {ours['cpu ms/s'] / theirs['cpu ms/s']:.3f}, "
-                  f"bytes each way {ours['bytes/s each way'] / theirs['bytes/s each way']:.3f}")
-        print(f"this phone's luma PSNR - vpxenc's: {medians[('this phone', 'luma PSNR dB')] - reference:+.2f} dB")
+                print(f"{name:18s} {key:17s} {values[0]:10.2f} {medians[(name, key)]:10.2f} {values[-1]:10.2f}")
+        for reference, rate in references.values():
+            print(f"vpxenc, baresip's VP8 settings, same clip at {rate:.0f} video bytes/s: luma PSNR {reference:.2f} dB")
+        for label, quality, _ in rows:
+            print(f"\n{label} / baresip, medians: " + ", ".join(
+                f"{key} {medians[(label, key)] / medians[('baresip', key)]:.3f}" for key in theirs[0]
+                if medians[("baresip", key)]))
+            for rep in range(REPS):
+                ours, other = runs[label][rep], theirs[rep]
+                print(f"  repetition {rep + 1}: cpu ms/s {ours['cpu ms/s'] / other['cpu ms/s']:.3f}, "
+                      f"cpu ms/frame {ours['cpu ms/frame'] / other['cpu ms/frame']:.3f}, "
+                      f"bytes each way {ours['bytes/s each way'] / other['bytes/s each way']:.3f}")
+            print(f"  luma PSNR - vpxenc's at its video bytes: "
+                  f"{medians[(label, 'luma PSNR dB')] - references[quality][0]:+.2f} dB")
     finally:
         server.terminate()
         server.wait()

@@ -6,7 +6,7 @@
 # private network namespace (needs root, as the tests).
 #
 # Usage: [COMPARE_DISPLAY=:N] bench/compare_peer.sh [seconds per call, default 20]
-#        [repetitions, default 3] [this phone's VideoQuality, default 7]
+#        [repetitions, default 3] [this phone's VideoQuality, default: the step(s) nearest baresip's bytes]
 # COMPARE_DISPLAY is the X display number the bench's own Xvfb takes (default :95).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)

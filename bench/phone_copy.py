@@ -22,12 +22,15 @@ def wait_for(path, pattern, timeout=20.0):
     raise RuntimeError(f"timed out waiting for {pattern!r} in {path}")
 
 
-def start_copy(home, address, speed, width, height, args, speech=None, quality=7, display=None):
+def start_copy(home, address, speed, width, height, args, speech=None, quality=7, display=None,
+               voice_processing=True):
     """Writes the settings and starts the copy, headless, or painting on the
-    X server `display` (":N") when given; returns (process, trace path,
-    environment)."""
+    X server `display` (":N") when given, its echo canceller and noise
+    suppressor on or off; returns (process, trace path, environment)."""
     os.makedirs(os.path.join(home, "RezureZezi"), exist_ok=True)
-    sound = f"[AUDIOINFO]\nInputDevice=wav:{speech}\nOutputDevice=wav:{home}/heard.wav\n" if speech else ""
+    switch = int(voice_processing)
+    sound = (f"[AUDIOINFO]\nInputDevice=wav:{speech}\nOutputDevice=wav:{home}/heard.wav\n"
+             f"EchoCancel={switch}\nNoiseSuppress={switch}\n" if speech else "")
     with open(os.path.join(home, "RezureZezi", "qeb.ini"), "w") as ini:
         ini.write(f"""[USERINFO]
 CAPTUREDRIVER=Test pattern

@@ -18,12 +18,14 @@ class FrameSchedule {
 
     // A new stream: stamp 0 (a key frame) next.
     void Restart();
-    // 1 when the next frame is to be a key frame.
-    int KeyFrameRequest() const;
-    // A compressed frame of length bytes behind `queued` chunks at this
-    // budget (bytes per second). The stamp advances either way; a dropped
-    // frame makes the next one a key frame.
-    Placement Place(std::int32_t queued, std::int32_t length, std::int32_t budget);
+    // 1 when the next frame, sent in chunks of chunkSize, is to be a key
+    // frame: after a stream's start or a lost frame always; at stamp 0 only
+    // while the last key frame would leave in time (VideoPacing.h).
+    int KeyFrameRequest(std::int32_t chunkSize) const;
+    // A compressed frame (a key frame or not) of length bytes behind
+    // `queued` chunks at this budget (bytes per second). The stamp advances
+    // either way; a dropped frame makes the next one a key frame.
+    Placement Place(std::int32_t queued, std::int32_t length, std::int32_t budget, bool keyFrame);
     // The frame never reached the queue (it could not be compressed, or the
     // queue refused it after Place): the next frame is a key frame. A frame
     // that was not compressed uses no stamp.
@@ -34,4 +36,5 @@ class FrameSchedule {
   private:
     int stamp_ = 0;
     int previousLost_ = 0;
+    std::int32_t keyFrameLength_ = 0;  // of the last key frame of this stream; 0 before the first (in time)
 };

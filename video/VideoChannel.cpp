@@ -306,7 +306,7 @@ void VideoChannel::CompressCurrentFrame() {
     }
     if (!compressing_) compressing_ = codec_.BeginCompress(frame);
     quality_.SetCeiling(codec_.Quality());
-    int keyFrame = schedule_.KeyFrameRequest();
+    int keyFrame = schedule_.KeyFrameRequest(pacing::ChunkSize(FrameBudget()));
     for (;;) {
         DibBuffer compressed(codec_.Compress(frame, keyFrame, quality_.Current()));
         if (compressed.IsEmpty() || std::int64_t(compressed.Header()->biSizeImage) > compressed.PixelCapacity()) {
@@ -334,17 +334,17 @@ void VideoChannel::CompressCurrentFrame() {
             return;
         }
         quality_.Fitted(pacing::FrameTicks(length, chunk) * 2 <= pacing::kMaxFrameTicks);
-        if (!QueueFrame(compressed)) FrameLost();
+        if (!QueueFrame(compressed, keyFrame != 0)) FrameLost();
         return;
     }
 }
 
 // Queues the compressed frame behind a format message still waiting; false
 // when the frame was dropped whole.
-bool VideoChannel::QueueFrame(const DibBuffer& compressed) {
+bool VideoChannel::QueueFrame(const DibBuffer& compressed, bool keyFrame) {
     const auto length = std::int32_t(compressed.Header()->biSizeImage);
     const bool formatQueued = FlushPendingFormat();
-    FrameSchedule::Placement placement = schedule_.Place(sendQueue_.Count(), length, FrameBudget());
+    FrameSchedule::Placement placement = schedule_.Place(sendQueue_.Count(), length, FrameBudget(), keyFrame);
     if (!formatQueued) placement.outcome = FrameSchedule::Outcome::Drop;
     unsigned char header[kPacketHeaderSize];
     PacketHeader{std::uint32_t(length), msg::kVideoFrame, placement.stamp}.Encode(header);

@@ -109,7 +109,7 @@ class VideoChannel : public VideoFrameHandler {
     void QueueFormatMessage();
     bool FlushPendingFormat();
     void CompressCurrentFrame();
-    bool QueueFrame(const DibBuffer& compressed);
+    bool QueueFrame(const DibBuffer& compressed, bool keyFrame);
     void FrameLost();
     bool CodingHeld() const;
     void HoldCoding();

@@ -16,9 +16,13 @@
 // would take longer than kMaxFrameTicks to send is coded again coarser
 // (QualityCeiling), so the peer's picture stays fresh on a slow line.
 //
-// Frames carry stamps 0..59; the frame with stamp 0 is a key frame, and so
-// is the frame after one that never reached the queue, because the peer's
-// decoder would otherwise build on a picture it never got.
+// Frames carry stamps 0..59. The frame after one that never reached the
+// queue is a key frame, because the peer's decoder would otherwise build on
+// a picture it never got; so is a stream's first. The frame with stamp 0
+// is a key frame too, a refresh the peer's decoder does not need (the
+// connection loses nothing), and only while the last key frame would leave
+// within kMaxFrameTicks at the current budget: on a slower line each
+// refresh would hold the peer's picture still for a second or more.
 
 #include <chrono>
 #include <cstdint>
@@ -96,7 +100,10 @@ class TickClock {
 
 inline int NextStamp(int stamp) { return (stamp + 1) % kStampPeriod; }
 
-// The key-frame request of a frame: stamp 0, or the previous frame was lost.
-inline int KeyFrameRequest(int stamp, int previousLost) { return stamp == 0 || previousLost ? 1 : 0; }
+// The key-frame request of a frame: the previous frame was lost, or stamp 0
+// while a key frame leaves in time.
+inline int KeyFrameRequest(int stamp, int previousLost, bool keyFrameInTime) {
+    return (stamp == 0 && keyFrameInTime) || previousLost ? 1 : 0;
+}
 
 }  // namespace pacing

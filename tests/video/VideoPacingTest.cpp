@@ -75,13 +75,14 @@ TEST(FrameSchedule, PlacesDropsAndAsksForKeyFramesInSequence) {
     schedule.Restart();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(schedule.KeyFrameRequest(), row.keyBefore);
+        const int key = schedule.KeyFrameRequest(pacing::ChunkSize(row.budget));
+        EXPECT_EQ(key, row.keyBefore);
         if (row.kind == Failed) {
             schedule.FrameNotQueued();
             EXPECT_EQ(schedule.Stamp(), int(row.stamp));
             continue;
         }
-        FrameSchedule::Placement placement = schedule.Place(row.queued, row.length, row.budget);
+        FrameSchedule::Placement placement = schedule.Place(row.queued, row.length, row.budget, key != 0);
         EXPECT_EQ(placement.outcome, row.outcome);
         EXPECT_EQ(placement.chunkSize, row.chunk);
         EXPECT_EQ(placement.stamp, row.stamp);
@@ -93,11 +94,56 @@ TEST(FrameSchedule, StampsRunZeroToFiftyNineWithAKeyFrameAtZero) {
     schedule.Restart();
     for (int frame = 0; frame < 125; ++frame) {
         std::uint32_t expected = std::uint32_t(frame % 60);
-        EXPECT_EQ(schedule.KeyFrameRequest(), expected == 0 ? 1 : 0) << frame;
-        EXPECT_EQ(schedule.Place(0, 1000, 2095).stamp, expected);
+        const int key = schedule.KeyFrameRequest(pacing::ChunkSize(2095));
+        EXPECT_EQ(key, expected == 0 ? 1 : 0) << frame;
+        EXPECT_EQ(schedule.Place(0, 500, 2095, key != 0).stamp, expected);
     }
     schedule.Restart();  // a new stream starts at stamp 0 again
-    EXPECT_EQ(schedule.Place(0, 1000, 2095).stamp, 0u);
+    EXPECT_EQ(schedule.Place(0, 500, 2095, true).stamp, 0u);
+}
+
+// The key frame at stamp 0 is a refresh: on a line where the last key frame
+// would take longer than a frame may (6 ticks, 0.3 s), it would hold the
+// peer's picture still for a second or more, so it is left out there; a
+// stream's first frame and the frame after a lost one are key frames at
+// any budget. Each row is one round of stamps 0..59 at one budget.
+TEST(FrameSchedule, TheRefreshKeyFrameComesOnlyWhileTheLastKeyFrameLeavesInTime) {
+    struct Row {
+        const char* what;
+        std::int32_t budget;
+        std::int32_t keyLength;  // what the codec gives for a key frame at this budget
+        bool lossMidway;         // frame 30 is dropped whole, so frame 31 is a key frame
+        int refreshAsked;        // the request of stamp 0 in this round
+    };
+    const Row rows[] = {
+        {"fast line: the last key frame, 3000 bytes, takes 4 ticks", 20000, 3000, false, 1},
+        {"slow line: 3000 bytes would take 41 ticks", 1500, 800, false, 0},
+        {"medium line: 3000 bytes would take 7", 10000, 2600, false, 0},
+        {"medium line: 6 ticks are in time", 12000, 2400, false, 1},
+        {"slow line: a lost frame's key frame, 800 bytes, at any budget", 1500, 800, true, 0},
+        {"the line recovers: 800 bytes take 5 ticks", 3400, 800, false, 1},
+        {"one byte per tick", 10, 800, false, 0},
+    };
+    FrameSchedule schedule;
+    schedule.Restart();
+    EXPECT_EQ(schedule.KeyFrameRequest(pacing::ChunkSize(10)), 1) << "a stream's first frame, even at one byte a tick";
+    schedule.Place(0, 3000, 20000, true);
+    for (int frame = 1; frame < 60; ++frame) schedule.Place(0, 300, 20000, false);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::int32_t chunk = pacing::ChunkSize(row.budget);
+        ASSERT_EQ(schedule.Stamp(), 0);
+        const int refresh = schedule.KeyFrameRequest(chunk);
+        EXPECT_EQ(refresh, row.refreshAsked);
+        schedule.Place(0, refresh ? row.keyLength : 250, row.budget, refresh != 0);
+        for (int frame = 1; frame < 60; ++frame) {
+            const bool lost = row.lossMidway && frame == 30, afterLoss = row.lossMidway && frame == 31;
+            const int key = schedule.KeyFrameRequest(chunk);
+            EXPECT_EQ(key, afterLoss ? 1 : 0) << frame;
+            EXPECT_EQ(schedule.Place(lost ? 255 : 0, key ? row.keyLength : 250, row.budget, key != 0).outcome,
+                      lost ? FrameSchedule::Outcome::Drop : FrameSchedule::Outcome::Queue);
+        }
+    }
 }
 
 // The sender and the compress side run against a fake clock of ticks: the
@@ -134,7 +180,7 @@ PacingFigures RunPacing(const PacingRow& row, int ticks) {
     PacingFigures figures;
     auto queueFrame = [&] {
         const std::int32_t length = row.frameSizes[next++ % row.frameSizes.size()];
-        FrameSchedule::Placement placement = schedule.Place(queue.Count(), length, row.budget);
+        FrameSchedule::Placement placement = schedule.Place(queue.Count(), length, row.budget, false);
         ASSERT_EQ(placement.outcome, FrameSchedule::Outcome::Queue);
         unsigned char header[kPacketHeaderSize];
         PacketHeader{std::uint32_t(length), msg::kVideoFrame, placement.stamp}.Encode(header);

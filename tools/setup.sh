@@ -22,7 +22,6 @@ test_packages=(
 ci_packages=(
   clang-14 libclang-rt-14-dev
   dpkg-dev debhelper fakeroot lintian debootstrap desktop-file-utils appstream man-db
-  baresip-core baresip-ffmpeg baresip-x11 vpx-tools  # bench/compare_peer.sh's opponent and reference coder
 )
 case $purpose in
   run) packages=("${run_packages[@]}") ;;

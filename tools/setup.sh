@@ -18,7 +18,7 @@ test_packages=(
   xvfb xauth xdotool sox espeak-ng ffmpeg imagemagick iproute2 nftables dbus
   pulseaudio pulseaudio-utils libasound2-plugins
 )
-# The sanitizer and fuzzing builds of CI, tools/package.sh with its test, and the peer comparison bench.
+# The sanitizer and fuzzing builds of CI, and tools/package.sh with its test.
 ci_packages=(
   clang-14 libclang-rt-14-dev
   dpkg-dev debhelper fakeroot lintian debootstrap desktop-file-utils appstream man-db

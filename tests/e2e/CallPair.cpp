@@ -124,6 +124,11 @@ bool CallPair::Start() {
         // One malloc arena: the arena glibc sets up for each new thread of
         // Qt's pool would otherwise count as the copy growing; a leak still does.
         options.environment["MALLOC_ARENA_MAX"] = "1";
+        // A fixed threshold for mapping large blocks: glibc raises it after
+        // the first large one is freed, and later large blocks then stay
+        // resident in the heap once freed (2 MB was seen), which would count
+        // as growth too.
+        options.environment["MALLOC_MMAP_THRESHOLD_"] = "131072";
         options.settings.insert(settings.begin(), settings.end());
         options.settings["AUDIOINFO/InputDevice"] = "wav:" + InputOf(*side);
         options.settings["AUDIOINFO/OutputDevice"] = "wav:" + OutputOf(*side);

@@ -1,5 +1,6 @@
 #include "video/VideoPacing.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "wire/FrameQueue.h"
@@ -9,6 +10,29 @@ namespace pacing {
 std::int32_t ChunkSize(std::int32_t budget) {
     std::int32_t size = budget / kChunksPerSecond;
     return size > 0 ? size : 1;
+}
+
+void WriteCredit::Tick(std::int32_t chunkSize) {
+    chunk_ = chunkSize;
+    writeBytes_ = chunkSize * TicksPerWrite(chunkSize);
+    credit_ = std::min<std::int64_t>(credit_ + chunkSize, writeBytes_);
+}
+
+bool WriteCredit::WriteDue(std::int64_t pending) const {
+    if (pending <= 0) return false;
+    return credit_ >= writeBytes_ || (pending <= credit_ && credit_ >= kMinEarlyWrite);
+}
+
+void WriteCredit::Wrote(std::int32_t bytes) {
+    credit_ = std::max<std::int64_t>(credit_ - std::max(bytes, kMinEarlyWrite), 0);
+}
+
+// The frame asked for now is queued before the next tick; that tick writes
+// it when its allowance covers a whole write, or all that is queued then.
+bool WriteCredit::WantsFrame(std::int64_t pending, std::int32_t expected) const {
+    if (!WantsRefill(pending, writeBytes_)) return false;  // the next write is full without it
+    const std::int64_t needed = std::max<std::int64_t>(pending + std::max(expected, 0), kMinEarlyWrite);
+    return credit_ + chunk_ >= std::min<std::int64_t>(writeBytes_, needed);
 }
 
 bool FrameFits(std::int32_t queued, std::int32_t length, std::int32_t chunkSize) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <vector>
 
 #include "video/ChunkSender.h"
@@ -194,8 +195,8 @@ PacingFigures RunPacing(const PacingRow& row, int ticks) {
     queueFrame();
     std::size_t parsed = 0;
     for (int tick = 0; tick < ticks; ++tick) {
-        ChunkSender::TickResult result = sender.Tick(pacing::ChunkSize(row.budget), send);
-        figures.tickBytes.push_back(result.bytesSent);
+        const std::int32_t chunk = pacing::ChunkSize(row.budget);
+        figures.tickBytes.push_back(sender.Tick(chunk, send));
         // Read back every whole message on the wire so far.
         while (wire.size() - parsed >= kPacketHeaderSize) {
             PacketHeader h = PacketHeader::Decode(wire.data() + parsed);
@@ -207,7 +208,7 @@ PacingFigures RunPacing(const PacingRow& row, int ticks) {
         }
         const int started = int(figures.stamps.size()) + (wire.size() > parsed ? 1 : 0);
         figures.mostFramesWaiting = std::max(figures.mostFramesWaiting, framesQueued - started);
-        if (result.wantsFrame) queueFrame();
+        if (pacing::WantsRefill(sender.PendingBytes(chunk), chunk)) queueFrame();
     }
     return figures;
 }
@@ -345,15 +346,110 @@ TEST(VideoPacing, EveryTickSendsAtTheBudgetOfThatTick) {
     PacketHeader{5000, msg::kVideoFrame, 0}.Encode(header);
     ASSERT_TRUE(pacing::QueueMessage(queue, header, payload.data(), 5000, 104, scratch));
     const ChunkSender::SendFunction send = [](const unsigned char*, std::int32_t) { return true; };
-    EXPECT_EQ(sender.Tick(104, send).bytesSent, 104);
-    EXPECT_EQ(sender.Tick(50, send).bytesSent, 50);    // half of a queued piece
-    EXPECT_EQ(sender.Tick(300, send).bytesSent, 300);  // the rest of it and more
-    // A send that fails sends nothing of what is left and asks for nothing.
+    EXPECT_EQ(sender.Tick(104, send), 104);
+    EXPECT_EQ(sender.Tick(50, send), 50);    // half of a queued piece
+    EXPECT_EQ(sender.Tick(300, send), 300);  // the rest of it and more
+    // A send that fails sends nothing of what is left.
     const ChunkSender::SendFunction fail = [](const unsigned char*, std::int32_t) { return false; };
-    ChunkSender::TickResult failed = sender.Tick(104, fail);
-    EXPECT_EQ(failed.bytesSent, 0);
-    EXPECT_FALSE(failed.wantsFrame);
+    EXPECT_EQ(sender.Tick(104, fail), 0);
     EXPECT_EQ(sender.PendingBytes(1 << 20), 5012 - 454);
+}
+
+
+// The sender's allowance driven tick by tick over a line, with a coder that
+// queues the frame it was asked for before the next tick (coding is quicker
+// than a tick). Each frame is followed from the tick it was asked for (its
+// grab) to the tick its last byte was written.
+struct CreditFigures {
+    std::vector<std::int32_t> writes;  // bytes of each write
+    std::vector<int> ticksToLeave;     // per frame: from its grab to its last byte written
+    std::vector<int> framesPerWrite;   // frames that ended in each write
+    std::int64_t sent = 0;
+};
+
+CreditFigures RunCredit(std::int32_t budget, const std::vector<std::int32_t>& frameSizes, int ticks) {
+    struct Message {
+        std::int64_t left;
+        int askedAt;
+    };
+    std::deque<Message> queue;
+    pacing::WriteCredit credit;
+    credit.Restart();
+    CreditFigures f;
+    std::size_t next = 0;
+    std::int32_t lastMessage = 0;
+    int askedAt = -1;
+    for (int tick = 0; tick < ticks; ++tick) {
+        if (askedAt >= 0) {
+            lastMessage = pacing::kHeaderBytes + frameSizes[next++ % frameSizes.size()];
+            queue.push_back({lastMessage, askedAt});
+            askedAt = -1;
+        }
+        credit.Tick(pacing::ChunkSize(budget));
+        std::int64_t pending = 0;
+        for (const Message& m : queue) pending += m.left;
+        if (credit.WriteDue(pending)) {
+            std::int64_t bytes = std::min<std::int64_t>(credit.Allowance(), pending), write = bytes;
+            int ended = 0;
+            while (bytes > 0) {
+                const std::int64_t taken = std::min(bytes, queue.front().left);
+                queue.front().left -= taken;
+                bytes -= taken;
+                if (queue.front().left == 0) {
+                    f.ticksToLeave.push_back(tick - queue.front().askedAt);
+                    ++ended;
+                    queue.pop_front();
+                }
+            }
+            credit.Wrote(std::int32_t(write));
+            f.writes.push_back(std::int32_t(write));
+            f.framesPerWrite.push_back(ended);
+            f.sent += write;
+            pending -= write;
+        }
+        if (credit.WantsFrame(pending, lastMessage)) askedAt = tick;
+    }
+    return f;
+}
+
+TEST(WriteCredit, AFrameIsGrabbedForTheWriteThatCarriesItAndLeavesAsSoonAsTheRateAllows) {
+    struct Row {
+        const char* what;
+        std::int32_t budget;
+        std::vector<std::int32_t> frameSizes;
+        int mostTicksToLeave;  // from its grab to its last byte on the wire
+        double leastShare;     // of the budget carried over the run
+    };
+    const Row rows[] = {
+        // 43-byte chunks, written 12 at a time: a frame of half a write
+        // goes alone, a tick after its grab (more when it is longer than
+        // the one before), instead of waiting for a second frame and then
+        // a whole write.
+        {"a share of 64 kbit/s, frames of half a write", 866, {280, 250, 310}, 3, 0.95},
+        // A key frame takes no longer than its bytes at the rate (18 ticks).
+        {"a key frame of one and a half writes among them", 866, {750, 280, 280, 280}, 18, 0.95},
+        {"speed 0 line, small deltas", 2095, {300}, 1, 0.95},
+        // Tiny frames: one a segment, the segments no closer than
+        // kMinEarlyWrite of the rate; the allowance is not the limit then.
+        {"a share of 64 kbit/s, tiny frames", 866, {20}, 1, 0.0},
+        // Chunks of a whole write: one chunk every tick, never idle.
+        {"speed 3, frames of several chunks", 29895, {5000}, 5, 0.99},
+        {"speed 4, frames under a chunk", 125895, {2279}, 1, 2291.0 * 20 / 125895 - 0.01},
+    };
+    constexpr int kTicks = 600;  // 30 s
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const CreditFigures f = RunCredit(row.budget, row.frameSizes, kTicks);
+        ASSERT_GT(f.ticksToLeave.size(), 10u);
+        EXPECT_LE(*std::max_element(f.ticksToLeave.begin(), f.ticksToLeave.end()), row.mostTicksToLeave);
+        // The peer sees every frame: none ends in the write of another.
+        EXPECT_EQ(*std::max_element(f.framesPerWrite.begin(), f.framesPerWrite.end()), 1);
+        const std::int32_t chunk = pacing::ChunkSize(row.budget);
+        EXPECT_LE(f.writes.size(), std::min<std::size_t>(kTicks, std::size_t(kTicks) * chunk / pacing::kMinEarlyWrite + 1));
+        // Never above the budget: at most a write's worth ahead of it.
+        EXPECT_LE(f.sent, std::int64_t(chunk) * kTicks);
+        EXPECT_GE(double(f.sent) / (double(chunk) * kTicks), row.leastShare);
+    }
 }
 
 }  // namespace

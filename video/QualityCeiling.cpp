@@ -23,6 +23,11 @@ bool QualityCeiling::Coarser() {
     return true;
 }
 
+bool QualityCeiling::CodeAgain(bool fits, bool keyFrame, std::int32_t length, std::int32_t keyFrameLength) {
+    const bool lowered = Coarser();
+    return lowered && !(fits && !keyFrame && length < keyFrameLength);
+}
+
 void QualityCeiling::Fitted(bool roomy) {
     if (!roomy) {
         roomyRun_ = 0;

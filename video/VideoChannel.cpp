@@ -320,7 +320,8 @@ void VideoChannel::CompressCurrentFrame() {
         const bool fits = pacing::FrameFits(sendQueue_.Count(), length, chunk);
         // Too long for the line: the peer never gets this coding, so the
         // next one starts afresh from a key frame.
-        if ((!fits || !pacing::SendsInTime(length, chunk)) && quality_.Coarser()) {
+        if ((!fits || !pacing::SendsInTime(length, chunk)) &&
+            quality_.CodeAgain(fits, keyFrame != 0, length, schedule_.KeyFrameLength())) {
             trace::Line("video frame of %d bytes coded again at quality %d", length, quality_.Current());
             keyFrame = 1;
             continue;

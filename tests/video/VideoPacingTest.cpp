@@ -10,6 +10,7 @@
 
 #include "video/ChunkSender.h"
 #include "video/FrameSchedule.h"
+#include "video/QualityCeiling.h"
 #include "video/VideoPacing.h"
 #include "wire/FrameQueue.h"
 #include "wire/PacketHeader.h"
@@ -449,6 +450,38 @@ TEST(WriteCredit, AFrameIsGrabbedForTheWriteThatCarriesItAndLeavesAsSoonAsTheRat
         // Never above the budget: at most a write's worth ahead of it.
         EXPECT_LE(f.sent, std::int64_t(chunk) * kTicks);
         EXPECT_GE(double(f.sent) / (double(chunk) * kTicks), row.leastShare);
+    }
+}
+
+// A frame too long for the line is coded again only where that leaves
+// sooner: a late delta shorter than a key frame goes as it is (its coarser
+// coding would be a key frame, the peer never having got this one), and
+// the frames after it are coarser either way.
+TEST(QualityCeiling, ATooLongFrameIsCodedAgainOnlyWhereThatLeavesSooner) {
+    struct Row {
+        const char* what;
+        std::int32_t quality;  // before
+        bool fits, keyFrame;
+        std::int32_t length, keyFrameLength;
+        bool codeAgain;
+        std::int32_t qualityAfter;
+    };
+    const Row rows[] = {
+        {"a late delta of half a key frame", 5000, true, false, 320, 750, false, 3000},
+        {"a late delta as long as a key frame", 5000, true, false, 750, 750, true, 3000},
+        {"a late delta longer than a key frame", 5000, true, false, 1200, 750, true, 3000},
+        {"a short delta the queue cannot take", 5000, false, false, 320, 750, true, 3000},
+        {"a late key frame", 5000, true, true, 700, 750, true, 3000},
+        {"a late delta before any key frame", 5000, true, false, 320, 0, true, 3000},
+        {"a late delta at a quality one step from the coarsest", 1500, true, false, 320, 750, false, 0},
+        {"a late frame at the coarsest quality", 0, true, false, 1200, 750, false, 0},
+    };
+    for (const Row& row : rows) {
+        QualityCeiling quality;
+        quality.Restart(row.quality);
+        EXPECT_EQ(quality.CodeAgain(row.fits, row.keyFrame, row.length, row.keyFrameLength), row.codeAgain)
+            << row.what;
+        EXPECT_EQ(quality.Current(), row.qualityAfter) << row.what;
     }
 }
 

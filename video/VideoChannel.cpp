@@ -402,7 +402,7 @@ int VideoChannel::SendTick() {
     if (backlog < 0) return videosocket::kSendEnded;
     if (handed_ - backlog > drainedBefore_) outgoing_.MarkHeard(nowMs);  // the peer acknowledged something
     drainedBefore_ = handed_ - backlog;
-    credit_.Tick(pacing::ChunkSize(FrameBudget()));
+    credit_.Tick(pacing::ChunkSize(FrameBudget()), pacing::ChunkSize(budget_.load()));
     const std::int64_t pending = chunkSender_.PendingBytes(credit_.WriteBytes() + 1);
     const bool writeDue = credit_.WriteDue(pending);
     const bool maySend = line_.Tick(nowMs, handed_, backlog, writeDue, budget_.load(), outgoing_.RoundTripMs());
@@ -417,7 +417,7 @@ int VideoChannel::SendTick() {
     if (!maySend) return 0;
     std::int64_t left = pending;
     if (writeDue) {
-        const std::int32_t sent = chunkSender_.Tick(credit_.Allowance(), sendFunction_);
+        const std::int32_t sent = chunkSender_.Tick(std::int32_t(credit_.Allowance()), sendFunction_);
         handed_ += sent;
         credit_.Wrote(sent);
         left = chunkSender_.PendingBytes(credit_.WriteBytes());

@@ -52,8 +52,8 @@
 #include "video/LineBudget.h"
 #include "video/PeerVideoSink.h"
 #include "video/QualityCeiling.h"
-#include "video/VideoPacing.h"
 #include "video/VideoCodec.h"
+#include "video/VideoPacing.h"
 #include "video/VideoSocket.h"
 #include "wire/FrameQueue.h"
 

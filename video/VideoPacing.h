@@ -26,7 +26,9 @@
 // within kMaxFrameTicks at the current budget: on a slower line each
 // refresh would hold the peer's picture still for a second or more.
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -67,7 +69,11 @@ inline std::int32_t TicksPerWrite(std::int32_t chunkSize) {
 // (the peer would get two frames at once and see only the second). Such a
 // write costs at least kMinEarlyWrite of the allowance, so tiny frames
 // never make more segments than 512-byte writes at twice the rate would,
-// one frame to a segment. The next frame is asked for at the
+// one frame to a segment. Whatever was saved up, no 20 ticks in a row
+// carry more than 20 chunks of the call's budget, so no second carries
+// more than the peer allows; where that is what holds a write back, the
+// write carries what it may of the frame.
+// The next frame is asked for at the
 // tick before the write that would carry it, so it is grabbed fresh for
 // that write and never waits a write out in the queue. On a line whose
 // chunks fill a write this is one chunk per tick, asked for as soon as
@@ -75,14 +81,15 @@ inline std::int32_t TicksPerWrite(std::int32_t chunkSize) {
 constexpr std::int32_t kMinEarlyWrite = kMinWriteBytes / 2;
 class WriteCredit {
   public:
-    void Restart() { credit_ = 0; }
-    // A tick at chunkSize bytes per tick.
-    void Tick(std::int32_t chunkSize);
+    void Restart();
+    // A tick at chunkSize bytes per tick (of the frames' budget), the
+    // call's budget at callChunkSize (the same or more).
+    void Tick(std::int32_t chunkSize, std::int32_t callChunkSize);
     // Whether a write is due with `pending` bytes queued (counted up to at
     // least WriteBytes() + 1).
     bool WriteDue(std::int64_t pending) const;
     // The most a write may carry now.
-    std::int32_t Allowance() const { return std::int32_t(credit_); }
+    std::int64_t Allowance() const;
     // A write carried `bytes`.
     void Wrote(std::int32_t bytes);
     // Whether to ask for a frame, its message expected to be `expected`
@@ -94,6 +101,14 @@ class WriteCredit {
     std::int32_t chunk_ = 1;
     std::int32_t writeBytes_ = 1;
     std::int64_t credit_ = 0;
+    // What the call's budget allowed the last second's ticks and what they wrote.
+    struct TickBytes {
+        std::int32_t chunk;
+        std::int32_t sent;
+    };
+    std::int64_t room_ = 0;                                 // of the last second, this tick's included
+    std::array<TickBytes, kChunksPerSecond> lastSecond_{};  // this tick's and the 19 before
+    std::size_t tick_ = 0;                                  // this tick's entry
 };
 
 // Whether a compressed frame of length bytes fits behind `queued` chunks:

@@ -356,19 +356,20 @@ TEST(VideoPacing, EveryTickSendsAtTheBudgetOfThatTick) {
     EXPECT_EQ(sender.PendingBytes(1 << 20), 5012 - 454);
 }
 
-
 // The sender's allowance driven tick by tick over a line, with a coder that
 // queues the frame it was asked for before the next tick (coding is quicker
 // than a tick). Each frame is followed from the tick it was asked for (its
 // grab) to the tick its last byte was written.
 struct CreditFigures {
-    std::vector<std::int32_t> writes;  // bytes of each write
-    std::vector<int> ticksToLeave;     // per frame: from its grab to its last byte written
-    std::vector<int> framesPerWrite;   // frames that ended in each write
+    std::vector<std::int32_t> writes;   // bytes of each write
+    std::vector<std::int32_t> perTick;  // bytes written in each tick
+    std::vector<int> ticksToLeave;      // per frame: from its grab to its last byte written
+    std::vector<int> framesPerWrite;    // frames that ended in each write
     std::int64_t sent = 0;
 };
 
-CreditFigures RunCredit(std::int32_t budget, const std::vector<std::int32_t>& frameSizes, int ticks) {
+CreditFigures RunCredit(std::int32_t budget, std::int32_t callBudget, const std::vector<std::int32_t>& frameSizes,
+                        int ticks) {
     struct Message {
         std::int64_t left;
         int askedAt;
@@ -386,7 +387,8 @@ CreditFigures RunCredit(std::int32_t budget, const std::vector<std::int32_t>& fr
             queue.push_back({lastMessage, askedAt});
             askedAt = -1;
         }
-        credit.Tick(pacing::ChunkSize(budget));
+        credit.Tick(pacing::ChunkSize(budget), pacing::ChunkSize(callBudget));
+        f.perTick.push_back(0);
         std::int64_t pending = 0;
         for (const Message& m : queue) pending += m.left;
         if (credit.WriteDue(pending)) {
@@ -404,6 +406,7 @@ CreditFigures RunCredit(std::int32_t budget, const std::vector<std::int32_t>& fr
             }
             credit.Wrote(std::int32_t(write));
             f.writes.push_back(std::int32_t(write));
+            f.perTick.back() = std::int32_t(write);
             f.framesPerWrite.push_back(ended);
             f.sent += write;
             pending -= write;
@@ -416,39 +419,52 @@ CreditFigures RunCredit(std::int32_t budget, const std::vector<std::int32_t>& fr
 TEST(WriteCredit, AFrameIsGrabbedForTheWriteThatCarriesItAndLeavesAsSoonAsTheRateAllows) {
     struct Row {
         const char* what;
-        std::int32_t budget;
+        std::int32_t budget;      // the frames': the line's or the call's, the lower
+        std::int32_t callBudget;  // what the peer allows
         std::vector<std::int32_t> frameSizes;
-        int mostTicksToLeave;  // from its grab to its last byte on the wire
-        double leastShare;     // of the budget carried over the run
+        int mostTicksToLeave;    // from its grab to its last byte on the wire
+        int mostFramesPerWrite;  // that end in one write
+        double leastShare;       // of the budget carried over the run
     };
     const Row rows[] = {
         // 43-byte chunks, written 12 at a time: a frame of half a write
         // goes alone, a tick after its grab (more when it is longer than
         // the one before), instead of waiting for a second frame and then
         // a whole write.
-        {"a share of 64 kbit/s, frames of half a write", 866, {280, 250, 310}, 3, 0.95},
+        {"a share of 64 kbit/s, frames of half a write", 866, 125895, {280, 250, 310}, 3, 1, 0.95},
         // A key frame takes no longer than its bytes at the rate (18 ticks).
-        {"a key frame of one and a half writes among them", 866, {750, 280, 280, 280}, 18, 0.95},
-        {"speed 0 line, small deltas", 2095, {300}, 1, 0.95},
+        {"a key frame of one and a half writes among them", 866, 125895, {750, 280, 280, 280}, 18, 1, 0.95},
         // Tiny frames: one a segment, the segments no closer than
         // kMinEarlyWrite of the rate; the allowance is not the limit then.
-        {"a share of 64 kbit/s, tiny frames", 866, {20}, 1, 0.0},
+        {"a share of 64 kbit/s, tiny frames", 866, 125895, {20}, 1, 1, 0.0},
+        // Where the call's budget is the line's, no second carries more
+        // than it: a frame may wait for the second to have room.
+        {"speed 0, small deltas", 2095, 2095, {300}, 4, 1, 0.85},
+        // Frames shorter than kMinEarlyWrite pay for that much of it each.
+        {"speed 0, a frame of a write and a half among short ones", 2095, 2095, {700, 100, 100, 300}, 10, 2, 0.7},
         // Chunks of a whole write: one chunk every tick, never idle.
-        {"speed 3, frames of several chunks", 29895, {5000}, 5, 0.99},
-        {"speed 4, frames under a chunk", 125895, {2279}, 1, 2291.0 * 20 / 125895 - 0.01},
+        {"speed 3, frames of several chunks", 29895, 29895, {5000}, 5, 1, 0.99},
+        {"speed 4, frames under a chunk", 125895, 125895, {2279}, 1, 1, 2291.0 * 20 / 125895 - 0.01},
     };
     constexpr int kTicks = 600;  // 30 s
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const CreditFigures f = RunCredit(row.budget, row.frameSizes, kTicks);
+        const CreditFigures f = RunCredit(row.budget, row.callBudget, row.frameSizes, kTicks);
         ASSERT_GT(f.ticksToLeave.size(), 10u);
         EXPECT_LE(*std::max_element(f.ticksToLeave.begin(), f.ticksToLeave.end()), row.mostTicksToLeave);
         // The peer sees every frame: none ends in the write of another.
-        EXPECT_EQ(*std::max_element(f.framesPerWrite.begin(), f.framesPerWrite.end()), 1);
+        EXPECT_LE(*std::max_element(f.framesPerWrite.begin(), f.framesPerWrite.end()), row.mostFramesPerWrite);
         const std::int32_t chunk = pacing::ChunkSize(row.budget);
-        EXPECT_LE(f.writes.size(), std::min<std::size_t>(kTicks, std::size_t(kTicks) * chunk / pacing::kMinEarlyWrite + 1));
-        // Never above the budget: at most a write's worth ahead of it.
+        EXPECT_LE(f.writes.size(),
+                  std::min<std::size_t>(kTicks, std::size_t(kTicks) * chunk / pacing::kMinEarlyWrite + 1));
+        // Never above the frames' budget over the run, nor above the call's in any second.
         EXPECT_LE(f.sent, std::int64_t(chunk) * kTicks);
+        for (std::size_t from = 0; from + pacing::kChunksPerSecond <= f.perTick.size(); ++from) {
+            std::int64_t second = 0;
+            for (int t = 0; t < pacing::kChunksPerSecond; ++t) second += f.perTick[from + std::size_t(t)];
+            ASSERT_LE(second, std::int64_t(pacing::ChunkSize(row.callBudget)) * pacing::kChunksPerSecond)
+                << "from tick " << from;
+        }
         EXPECT_GE(double(f.sent) / (double(chunk) * kTicks), row.leastShare);
     }
 }

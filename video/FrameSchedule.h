@@ -32,8 +32,6 @@ class FrameSchedule {
     void FrameNotQueued() { previousLost_ = 1; }
 
     int Stamp() const { return stamp_; }
-    // The length of the stream's last key frame; 0 before the first.
-    std::int32_t KeyFrameLength() const { return keyFrameLength_; }
 
   private:
     int stamp_ = 0;

@@ -30,15 +30,19 @@ class QualityCeiling {
     // not fit the queue (fits false) or would leave late. Lowers the quality
     // and returns whether to code it again, as a key frame (the peer never
     // gets this coding): not at the coarsest quality, nor for a late delta
-    // that fits and is shorter than the stream's last key frame
-    // (keyFrameLength), which leaves sooner as it is; the frames after it
-    // are coded coarser.
-    bool CodeAgain(bool fits, bool keyFrame, std::int32_t length, std::int32_t keyFrameLength);
-    // A frame fitted; roomy when it took at most half what was allowed.
-    void Fitted(bool roomy);
+    // that fits and is shorter than the stream's last key frame when that
+    // was coded no finer than the new quality, as a key frame coded again
+    // would then be no shorter; such a delta leaves sooner as it is, and the
+    // frames after it are coded coarser.
+    bool CodeAgain(bool fits, bool keyFrame, std::int32_t length);
+    // A frame of length bytes fitted and is sent; roomy when it took at
+    // most half what was allowed.
+    void Fitted(bool roomy, bool keyFrame, std::int32_t length);
 
   private:
     std::int32_t ceiling_ = 0;
     std::int32_t current_ = 0;
     int roomyRun_ = 0;
+    std::int32_t keyFrameLength_ = 0;  // the stream's last key frame; 0 before the first
+    std::int32_t keyFrameQuality_ = 0;
 };

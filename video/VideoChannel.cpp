@@ -320,8 +320,7 @@ void VideoChannel::CompressCurrentFrame() {
         const bool fits = pacing::FrameFits(sendQueue_.Count(), length, chunk);
         // Too long for the line: the peer never gets this coding, so the
         // next one starts afresh from a key frame.
-        if ((!fits || !pacing::SendsInTime(length, chunk)) &&
-            quality_.CodeAgain(fits, keyFrame != 0, length, schedule_.KeyFrameLength())) {
+        if ((!fits || !pacing::SendsInTime(length, chunk)) && quality_.CodeAgain(fits, keyFrame != 0, length)) {
             trace::Line("video frame of %d bytes coded again at quality %d", length, quality_.Current());
             keyFrame = 1;
             continue;
@@ -335,7 +334,7 @@ void VideoChannel::CompressCurrentFrame() {
             HoldCoding();
             return;
         }
-        quality_.Fitted(pacing::FrameTicks(length, chunk) * 2 <= pacing::kMaxFrameTicks);
+        quality_.Fitted(pacing::FrameTicks(length, chunk) * 2 <= pacing::kMaxFrameTicks, keyFrame != 0, length);
         if (!QueueFrame(compressed, keyFrame != 0)) FrameLost();
         return;
     }

@@ -470,33 +470,44 @@ TEST(WriteCredit, AFrameIsGrabbedForTheWriteThatCarriesItAndLeavesAsSoonAsTheRat
 }
 
 // A frame too long for the line is coded again only where that leaves
-// sooner: a late delta shorter than a key frame goes as it is (its coarser
-// coding would be a key frame, the peer never having got this one), and
-// the frames after it are coarser either way.
+// sooner: a late delta shorter than a key frame goes as it is when the
+// key frame coded again (the peer never having got this coding) would be
+// no coarser than the stream's last one, so no shorter; the frames after
+// it are coarser either way.
 TEST(QualityCeiling, ATooLongFrameIsCodedAgainOnlyWhereThatLeavesSooner) {
     struct Row {
         const char* what;
-        std::int32_t quality;  // before
+        // The stream's last key frame (no length: none yet); its quality a step of 2000.
+        std::int32_t keyQuality, keyLength;
+        std::int32_t quality;  // the frame's
         bool fits, keyFrame;
-        std::int32_t length, keyFrameLength;
+        std::int32_t length;
         bool codeAgain;
         std::int32_t qualityAfter;
     };
     const Row rows[] = {
-        {"a late delta of half a key frame", 5000, true, false, 320, 750, false, 3000},
-        {"a late delta as long as a key frame", 5000, true, false, 750, 750, true, 3000},
-        {"a late delta longer than a key frame", 5000, true, false, 1200, 750, true, 3000},
-        {"a short delta the queue cannot take", 5000, false, false, 320, 750, true, 3000},
-        {"a late key frame", 5000, true, true, 700, 750, true, 3000},
-        {"a late delta before any key frame", 5000, true, false, 320, 0, true, 3000},
-        {"a late delta at a quality one step from the coarsest", 1500, true, false, 320, 750, false, 0},
-        {"a late frame at the coarsest quality", 0, true, false, 1200, 750, false, 0},
+        {"a late delta after the quality climbed back from a coarsest key frame", 0, 750, 500, true, false, 320, false,
+         0},
+        {"a late delta whose key frame coded again would be as fine as the last", 2000, 1500, 4000, true, false, 800,
+         false, 2000},
+        {"a late delta as long as the key frame", 0, 750, 500, true, false, 750, true, 0},
+        {"a late delta longer than the key frame", 0, 750, 2000, true, false, 1200, true, 0},
+        {"a late delta whose coarser key frame would be coarser than the last", 10000, 20000, 10000, true, false, 5000,
+         true, 8000},
+        {"a short delta the queue cannot take", 0, 750, 2500, false, false, 320, true, 500},
+        {"a late key frame", 0, 750, 2500, true, true, 700, true, 500},
+        {"a late delta before any key frame", 0, 0, 2500, true, false, 320, true, 500},
+        {"a late frame at the coarsest quality", 0, 750, 0, true, false, 1200, false, 0},
     };
     for (const Row& row : rows) {
         QualityCeiling quality;
-        quality.Restart(row.quality);
-        EXPECT_EQ(quality.CodeAgain(row.fits, row.keyFrame, row.length, row.keyFrameLength), row.codeAgain)
-            << row.what;
+        quality.Restart(10000);
+        while (quality.Current() > row.keyQuality) quality.Coarser();
+        if (row.keyLength > 0) quality.Fitted(false, true, row.keyLength);
+        while (quality.Current() > row.quality) quality.Coarser();
+        while (quality.Current() < row.quality) quality.Fitted(true, false, 100);  // climbs back
+        ASSERT_EQ(quality.Current(), row.quality) << row.what;
+        EXPECT_EQ(quality.CodeAgain(row.fits, row.keyFrame, row.length), row.codeAgain) << row.what;
         EXPECT_EQ(quality.Current(), row.qualityAfter) << row.what;
     }
 }

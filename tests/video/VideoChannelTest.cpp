@@ -335,7 +335,7 @@ TEST_P(SlowerLineMidStream, AFrameTooLongIsCodedAgainAsAKeyFrameOnlyWhereThatCan
 INSTANTIATE_TEST_SUITE_P(Rows, SlowerLineMidStream,
                          ::testing::Values(SlowerLineRow{"key frame finer than the coarser coding", 3, 176, 144, 600,
                                                          true},
-                                           SlowerLineRow{"key frame no finer", 10, 352, 288, 2095, false}),
+                                           SlowerLineRow{"key frame no finer", 10, 352, 288, 1500, false}),
                          [](const ::testing::TestParamInfo<SlowerLineRow>& info) {
                              return info.param.codedAgain ? "KeyFrameFiner" : "KeyFrameNoFiner";
                          });

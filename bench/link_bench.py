@@ -30,6 +30,10 @@ Per row, over the last 20 s of the call (the shaped rows run 45 s):
     sides is fresh again (age <= 1 s); a call ended shows whether both
     copies told their user the connection was lost.
 
+Each shaped row leaves its picture ages, one line per snapshot (side, monotonic ms,
+age ms), in ROW.ages beside the copies' folders in the work folder, to lay
+beside the copies' traces.
+
 Usage: link_bench.py [--quick] [--only=ROW TEXT]... [width height]   (default 352 288)
 """
 import glob
@@ -274,6 +278,10 @@ def shaped_row(work, name, kind, kbit, tone):
         fps = [f.fps(end - CALL_SECONDS + 10, end) for f in call.frames]
         ages = [age for watch in call.pictures for t, age in watch.ages if t >= start]
         lost, delay_median, delay_max = voice_figures(voice, start, end)
+        with open(os.path.join(work, f"{name}.ages"), "w") as dump:
+            for side, watch in enumerate(call.pictures):
+                for t, age in watch.ages:
+                    dump.write(f"{side} {int(t * 1000)} {age}\n")
     finally:
         call.end()
         voice.stop()

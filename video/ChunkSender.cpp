@@ -8,7 +8,7 @@
 // The tick's bytes are gathered first and handed over in one piece: the
 // connection then sends them as one segment, in this tick, instead of
 // holding back the part after a piece boundary.
-ChunkSender::TickResult ChunkSender::Tick(std::int32_t chunkSize, const SendFunction& send) {
+std::int32_t ChunkSender::Tick(std::int32_t chunkSize, const SendFunction& send) {
     tick_.clear();
     std::int32_t entries = 0, endOffset = headSent_;  // where this tick's bytes end
     for (std::int32_t skip = headSent_; std::int32_t(tick_.size()) < chunkSize; skip = 0) {
@@ -23,11 +23,10 @@ ChunkSender::TickResult ChunkSender::Tick(std::int32_t chunkSize, const SendFunc
         ++entries;
         endOffset = 0;
     }
-    if (!tick_.empty() && !send(tick_.data(), std::int32_t(tick_.size()))) return {0, false};
+    if (!tick_.empty() && !send(tick_.data(), std::int32_t(tick_.size()))) return 0;
     for (std::int32_t i = 0; i < entries; ++i) queue_.RemoveAt(0);
     headSent_ = endOffset;
-    const std::int32_t sent = std::int32_t(tick_.size());
-    return {sent, pacing::WantsRefill(PendingBytes(chunkSize), chunkSize)};
+    return std::int32_t(tick_.size());
 }
 
 std::int64_t ChunkSender::PendingBytes(std::int64_t limit) {

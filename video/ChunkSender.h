@@ -1,8 +1,8 @@
 #pragma once
-// The sender thread's side of the send queue: each tick sends one chunk's
-// worth of bytes from the head of the queue, across the end of one queued
-// piece into the next, and says when the compress side should be asked for
-// the next frame (less than a tick's worth is left). See VideoPacing.h.
+// The sender thread's side of the send queue: each write sends the bytes
+// it is allowed from the head of the queue, across the end of one queued
+// piece into the next. When to write and to ask for the next frame is
+// pacing::WriteCredit's (VideoPacing.h).
 //
 // Used by the sender thread only; Restart runs while that thread is stopped.
 
@@ -23,11 +23,8 @@ class ChunkSender {
     // The queue was cleared: nothing of its head has been sent.
     void Restart() { headSent_ = 0; }
 
-    struct TickResult {
-        std::int32_t bytesSent;
-        bool wantsFrame;  // what stays queued is less than the next tick sends
-    };
-    TickResult Tick(std::int32_t chunkSize, const SendFunction& send);
+    // The bytes sent.
+    std::int32_t Tick(std::int32_t chunkSize, const SendFunction& send);
 
     // Bytes queued and not yet sent, counted up to `limit` (the sender only
     // needs to know whether a tick's worth is there).

@@ -59,7 +59,7 @@ void LineBudget::CloseWindow(std::int64_t nowMs, std::int64_t drained) {
         drainRate_ = windowDrained * 1000 / elapsed;
         const std::int64_t allowed = std::int64_t(budget_) * elapsed / 1000;
         if (heldBack_) {
-            const std::int64_t lowered = std::max(drainRate_ * 9 / 10, std::int64_t(budget_) / 2);
+            const std::int64_t lowered = std::max(drainRate_ * 9 / 10, std::int64_t(budget_) * 3 / 4);
             budget_ = std::int32_t(std::min<std::int64_t>(std::max<std::int64_t>(lowered, kFloor), ceiling_));
             lineFound_ = true;
         } else if (!lineFound_) {

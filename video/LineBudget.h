@@ -10,9 +10,10 @@
 // kWindowMs (or two writes, where the sender writes less often; see
 // pacing::TicksPerWrite) compares what drained with what the budget allowed:
 //   - held back by that bound when a write was due: the line takes less than
-//     the budget, which falls to 90 % of what drained, but at most to half
-//     in one window (a burst of the other side's pictures is no measure of
-//     the line) and never below kFloor;
+//     the budget, which falls to 90 % of what drained, but at most by a
+//     quarter in one window (a burst of the other side's pictures on a
+//     shared line is no measure of it, and halving made frames wait there
+//     for seconds at a budget half the line's) and never below kFloor;
 //   - not held back: until the line first held it back, it doubles each
 //     window (the frames coded for the low start may not fill it; the
 //     bound on what the kernel holds guards the line meanwhile); from then

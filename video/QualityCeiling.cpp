@@ -6,6 +6,7 @@ void QualityCeiling::Restart(std::int32_t ceiling) {
     ceiling_ = std::max(ceiling, 0);
     current_ = ceiling_;
     roomyRun_ = 0;
+    keyFrameLength_ = 0;
 }
 
 void QualityCeiling::SetCeiling(std::int32_t ceiling) {
@@ -23,7 +24,17 @@ bool QualityCeiling::Coarser() {
     return true;
 }
 
-void QualityCeiling::Fitted(bool roomy) {
+bool QualityCeiling::CodeAgain(bool fits, bool keyFrame, std::int32_t length) {
+    if (!Coarser()) return false;
+    const bool keyFrameNoShorter = length < keyFrameLength_ && keyFrameQuality_ <= current_;
+    return !(fits && !keyFrame && keyFrameNoShorter);
+}
+
+void QualityCeiling::Fitted(bool roomy, bool keyFrame, std::int32_t length) {
+    if (keyFrame) {
+        keyFrameLength_ = length;
+        keyFrameQuality_ = current_;
+    }
     if (!roomy) {
         roomyRun_ = 0;
         return;

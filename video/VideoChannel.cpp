@@ -177,6 +177,7 @@ void VideoChannel::BeginSending() {
     QueueFormatMessage();
     schedule_.Restart();
     quality_.Restart(codec_.Quality());
+    lastMessageBytes_.store(0);
     held_.store(0);
     captureRequest_.Set();
     frameReady_.Reset();
@@ -191,7 +192,7 @@ void VideoChannel::BeginSending() {
         lineBudget_.store(line_.Budget());
         handed_ = 0;
         drainedBefore_ = 0;
-        ticksSaved_ = 0;
+        credit_.Restart();
         senderRunning_ = senderThread_.Start(&VideoChannel::SendProcedure, this);
     }
     compressThread_.Start(&VideoChannel::CompressProcedure, this);
@@ -319,7 +320,7 @@ void VideoChannel::CompressCurrentFrame() {
         const bool fits = pacing::FrameFits(sendQueue_.Count(), length, chunk);
         // Too long for the line: the peer never gets this coding, so the
         // next one starts afresh from a key frame.
-        if ((!fits || !pacing::SendsInTime(length, chunk)) && quality_.Coarser()) {
+        if ((!fits || !pacing::SendsInTime(length, chunk)) && quality_.CodeAgain(fits, keyFrame != 0, length)) {
             trace::Line("video frame of %d bytes coded again at quality %d", length, quality_.Current());
             keyFrame = 1;
             continue;
@@ -333,7 +334,7 @@ void VideoChannel::CompressCurrentFrame() {
             HoldCoding();
             return;
         }
-        quality_.Fitted(pacing::FrameTicks(length, chunk) * 2 <= pacing::kMaxFrameTicks);
+        quality_.Fitted(pacing::FrameTicks(length, chunk) * 2 <= pacing::kMaxFrameTicks, keyFrame != 0, length);
         if (!QueueFrame(compressed, keyFrame != 0)) FrameLost();
         return;
     }
@@ -350,6 +351,7 @@ bool VideoChannel::QueueFrame(const DibBuffer& compressed, bool keyFrame) {
     PacketHeader{std::uint32_t(length), msg::kVideoFrame, placement.stamp}.Encode(header);
     if (placement.outcome == FrameSchedule::Outcome::Queue &&
         pacing::QueueMessage(sendQueue_, header, compressed.Pixels(), length, placement.chunkSize, messageScratch_)) {
+        lastMessageBytes_.store(pacing::kHeaderBytes + length);
         // A running count for tools that measure a call from its trace.
         if (++framesQueued_ % videotrace::kFramesPerCountLine == 0) trace::Line("video frames sent %u", framesQueued_);
         return true;
@@ -389,8 +391,8 @@ int VideoChannel::SendProcedure(WorkerThread* thread) {
     return 0;
 }
 
-// One tick of the sender thread: a tick's worth goes out when the line has
-// drained what it was given. Returns the code to report when the
+// One tick of the sender thread: what the allowance lets go out goes when
+// the line has drained what it was given (pacing::WriteCredit, LineBudget). Returns the code to report when the
 // connection is broken (ended or stalled), else 0.
 int VideoChannel::SendTick() {
     if (outgoing_.Ended()) return videosocket::kSendEnded;
@@ -399,14 +401,10 @@ int VideoChannel::SendTick() {
     if (backlog < 0) return videosocket::kSendEnded;
     if (handed_ - backlog > drainedBefore_) outgoing_.MarkHeard(nowMs);  // the peer acknowledged something
     drainedBefore_ = handed_ - backlog;
-    const std::int32_t chunk = pacing::ChunkSize(FrameBudget());
-    const std::int32_t ticksPerWrite = pacing::TicksPerWrite(chunk);
-    const std::int32_t writeBytes = chunk * ticksPerWrite;
-    ticksSaved_ = std::min(ticksSaved_ + 1, ticksPerWrite);
-    const bool writeDue = ticksSaved_ >= ticksPerWrite;
-    const std::int64_t pending = chunkSender_.PendingBytes(writeBytes);
-    const bool maySend = line_.Tick(nowMs, handed_, backlog, writeDue && pending > 0, budget_.load(),
-                                    outgoing_.RoundTripMs());
+    credit_.Tick(pacing::ChunkSize(FrameBudget()), pacing::ChunkSize(budget_.load()));
+    const std::int64_t pending = chunkSender_.PendingBytes(credit_.WriteBytes() + 1);
+    const bool writeDue = credit_.WriteDue(pending);
+    const bool maySend = line_.Tick(nowMs, handed_, backlog, writeDue, budget_.load(), outgoing_.RoundTripMs());
     const std::int32_t lineBudget = line_.Budget();
     lineBudget_.store(lineBudget);
     // For tools that follow a call from its trace: each move of a tenth or more.
@@ -415,17 +413,15 @@ int VideoChannel::SendTick() {
         tracedLineBudget_ = lineBudget;
     }
     if (line_.Stalled(nowMs)) return videosocket::kSendStalled;
-    if (!writeDue) {
-        // Between writes the next frame is asked for as soon as the next
-        // write would not be full, so a write can carry several small frames.
-        if (pending < writeBytes && maySend && !CodingHeld()) captureRequest_.Set();
-        return 0;
-    }
     if (!maySend) return 0;
-    ticksSaved_ = 0;
-    const ChunkSender::TickResult result = chunkSender_.Tick(writeBytes, sendFunction_);
-    handed_ += result.bytesSent;
-    if (result.wantsFrame && !CodingHeld()) captureRequest_.Set();
+    std::int64_t left = pending;
+    if (writeDue) {
+        const std::int32_t sent = chunkSender_.Tick(std::int32_t(credit_.Allowance()), sendFunction_);
+        handed_ += sent;
+        credit_.Wrote(sent);
+        left = chunkSender_.PendingBytes(credit_.WriteBytes());
+    }
+    if (credit_.WantsFrame(left, lastMessageBytes_.load()) && !CodingHeld()) captureRequest_.Set();
     return 0;
 }
 

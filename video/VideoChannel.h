@@ -7,9 +7,10 @@
 // of bytes) into chunks of budget / 20 bytes in the send queue, coding it
 // again coarser when it is too long for the line (QualityCeiling) and
 // dropping it whole when even that does not fit; the sender thread sends
-// one chunk's worth per 50 ms tick on the outgoing connection and raises
-// the capture request as soon as less than a tick's worth is left, so the
-// frame rate follows the line by itself (VideoPacing.h). The format
+// one chunk's worth per 50 ms tick on the outgoing connection (on a slow
+// line several ticks' worth at a time) and raises the capture request for
+// the tick before the write that will carry the frame, so the frame rate
+// follows the line by itself (VideoPacing.h). The format
 // message of every start and resume travels through the same queue, so it
 // always goes out behind the chunks of earlier frames and only the sender
 // ever writes to the connection; when the queue is full it waits aside and
@@ -52,6 +53,7 @@
 #include "video/PeerVideoSink.h"
 #include "video/QualityCeiling.h"
 #include "video/VideoCodec.h"
+#include "video/VideoPacing.h"
 #include "video/VideoSocket.h"
 #include "wire/FrameQueue.h"
 
@@ -151,7 +153,8 @@ class VideoChannel : public VideoFrameHandler {
     std::atomic<std::int32_t> lineBudget_{0};
     std::int64_t handed_ = 0;        // sender thread: bytes given to the current connection
     std::int64_t drainedBefore_ = 0;  // sender thread: of those, acknowledged at the last tick
-    std::int32_t ticksSaved_ = 0;     // sender thread: ticks since the last write (see pacing::TicksPerWrite)
+    pacing::WriteCredit credit_;      // sender thread
+    std::atomic<std::int32_t> lastMessageBytes_{0};  // the last frame's message, queued by the compress thread
     std::int32_t tracedLineBudget_ = 0;  // sender thread: the line budget the trace told last
     ChunkSender::SendFunction sendFunction_;  // sender thread
     enum class Reconnect { None, Ended, Stalled };

@@ -1,5 +1,6 @@
 #include "video/VideoPacing.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "wire/FrameQueue.h"
@@ -9,6 +10,47 @@ namespace pacing {
 std::int32_t ChunkSize(std::int32_t budget) {
     std::int32_t size = budget / kChunksPerSecond;
     return size > 0 ? size : 1;
+}
+
+void WriteCredit::Restart() {
+    credit_ = room_ = 0;
+    lastSecond_.fill({0, 0});
+}
+
+void WriteCredit::Tick(std::int32_t chunkSize, std::int32_t callChunkSize) {
+    chunk_ = chunkSize;
+    writeBytes_ = chunkSize * TicksPerWrite(chunkSize);
+    credit_ = std::min<std::int64_t>(credit_ + chunkSize, writeBytes_);
+    tick_ = (tick_ + 1) % lastSecond_.size();
+    lastSecond_[tick_] = {callChunkSize, 0};
+    room_ = 0;
+    for (const TickBytes& tick : lastSecond_) room_ += tick.chunk - tick.sent;
+}
+
+std::int64_t WriteCredit::Allowance() const { return std::clamp<std::int64_t>(room_, 0, credit_); }
+
+bool WriteCredit::WriteDue(std::int64_t pending) const {
+    if (pending <= 0) return false;
+    const std::int64_t allowance = Allowance();
+    if (allowance >= writeBytes_) return true;
+    // Early, or as much as the call's budget allows this second.
+    return allowance >= kMinEarlyWrite && (pending <= allowance || room_ < credit_);
+}
+
+void WriteCredit::Wrote(std::int32_t bytes) {
+    const std::int32_t cost = std::max(bytes, kMinEarlyWrite);
+    credit_ = std::max<std::int64_t>(credit_ - cost, 0);
+    room_ -= bytes;
+    lastSecond_[tick_].sent += bytes;
+}
+
+// The frame asked for now is queued before the next tick; that tick writes
+// it when its allowance covers a whole write, or all that is queued then.
+bool WriteCredit::WantsFrame(std::int64_t pending, std::int32_t expected) const {
+    if (!WantsRefill(pending, writeBytes_)) return false;  // the next write is full without it
+    const std::int64_t nextAllowance = std::min<std::int64_t>(credit_ + chunk_, writeBytes_);
+    const std::int64_t needed = std::max<std::int64_t>(pending + std::max(expected, 0), kMinEarlyWrite);
+    return nextAllowance >= std::min<std::int64_t>(writeBytes_, needed);
 }
 
 bool FrameFits(std::int32_t queued, std::int32_t length, std::int32_t chunkSize) {

@@ -2,13 +2,15 @@
 // The pacing of the own video. The sender sends one chunk's worth of bytes
 // (budget / 20) per 50 ms tick, so the line carries at most the budget in
 // bytes per second, headers included; chunks under kMinWriteBytes are
-// written a few ticks' worth at a time. A frame message (its 12-byte header
+// written a few ticks' worth at a time, or as soon as a queued frame ends
+// within the allowance (WriteCredit). A frame message (its 12-byte header
 // and its payload) is cut into chunks as one run of bytes, so the header
 // leaves in the same tick as the start of its payload, and a tick that
-// ends one frame carries on with the next. A new frame is asked for as
-// soon as what stays queued is less than the next tick sends: the line
-// never idles while a frame is compressed, and no frame waits behind more
-// than the one being sent. The frame rate follows the budget and the size
+// ends one frame carries on with the next. A new frame is asked for at
+// the tick before the write that will carry it; where a chunk fills a
+// write, as soon as what stays queued is less than the next tick sends:
+// the line never idles while a frame is compressed, and no frame waits
+// behind more than the one being sent. The frame rate follows the budget and the size
 // of the compressed frames by itself, at most one new frame per tick.
 //
 // A frame whose chunks would fill the 256-entry send queue is dropped
@@ -24,7 +26,9 @@
 // within kMaxFrameTicks at the current budget: on a slower line each
 // refresh would hold the peer's picture still for a second or more.
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +60,56 @@ constexpr std::int32_t kMinWriteBytes = 512;
 inline std::int32_t TicksPerWrite(std::int32_t chunkSize) {
     return chunkSize >= kMinWriteBytes ? 1 : (kMinWriteBytes + chunkSize - 1) / chunkSize;
 }
+
+// The sender's allowance: each tick adds a chunk's worth, up to a whole
+// write's (TicksPerWrite chunks). A write is due when the allowance is a
+// whole write's, or sooner once it covers everything queued and at least
+// kMinEarlyWrite: a frame that ends in the queue leaves as soon as the
+// rate allows, instead of waiting for the bytes of a frame not yet coded
+// (the peer would get two frames at once and see only the second). Such a
+// write costs at least kMinEarlyWrite of the allowance, so tiny frames
+// never make more segments than 512-byte writes at twice the rate would,
+// one frame to a segment. Whatever was saved up, no 20 ticks in a row
+// carry more than 20 chunks of the call's budget, so no second carries
+// more than the peer allows; where that is what holds a write back, the
+// write carries what it may of the frame.
+// The next frame is asked for at the
+// tick before the write that would carry it, so it is grabbed fresh for
+// that write and never waits a write out in the queue. On a line whose
+// chunks fill a write this is one chunk per tick, asked for as soon as
+// less than a tick's worth is left.
+constexpr std::int32_t kMinEarlyWrite = kMinWriteBytes / 2;
+class WriteCredit {
+  public:
+    void Restart();
+    // A tick at chunkSize bytes per tick (of the frames' budget), the
+    // call's budget at callChunkSize (the same or more).
+    void Tick(std::int32_t chunkSize, std::int32_t callChunkSize);
+    // Whether a write is due with `pending` bytes queued (counted up to at
+    // least WriteBytes() + 1).
+    bool WriteDue(std::int64_t pending) const;
+    // The most a write may carry now.
+    std::int64_t Allowance() const;
+    // A write carried `bytes`.
+    void Wrote(std::int32_t bytes);
+    // Whether to ask for a frame, its message expected to be `expected`
+    // bytes (as long as the last one), with `pending` bytes still queued.
+    bool WantsFrame(std::int64_t pending, std::int32_t expected) const;
+    std::int32_t WriteBytes() const { return writeBytes_; }
+
+  private:
+    std::int32_t chunk_ = 1;
+    std::int32_t writeBytes_ = 1;
+    std::int64_t credit_ = 0;
+    // What the call's budget allowed the last second's ticks and what they wrote.
+    struct TickBytes {
+        std::int32_t chunk;
+        std::int32_t sent;
+    };
+    std::int64_t room_ = 0;                                 // of the last second, this tick's included
+    std::array<TickBytes, kChunksPerSecond> lastSecond_{};  // this tick's and the 19 before
+    std::size_t tick_ = 0;                                  // this tick's entry
+};
 
 // Whether a compressed frame of length bytes fits behind `queued` chunks:
 // its message (header and payload as one run, cut into chunks of

@@ -262,4 +262,38 @@ TEST_F(CodecVp8Test, TheDecoderSurvivesArbitraryBytes) {
     frame.Free();
 }
 
+// On a slow line the frames come at the coarsest quantiser, a frame or two
+// a second: there the large picture is coded with the thorough speed step,
+// whose deltas are far shorter than the next finer quantiser gives with
+// the fast step (one quantiser step alone saves a few per cent).
+TEST_F(CodecVp8Test, AtTheCoarsestQualityTheLargePictureIsCodedInFewerBytes) {
+    struct Coded {
+        double deltaBytes = 0, psnr = 0;
+    };
+    auto code = [this](std::int32_t quality) {
+        Link link(352, 288);
+        link.Sender().SetQuality(quality);
+        DibBuffer frame;
+        Coded coded;
+        const int frames = 10;
+        for (int number = 0; number < frames; ++number) {
+            CameraFrame(frame, 352, 288, number);
+            std::vector<std::uint8_t> bytes;
+            EXPECT_TRUE(link.Compress(frame, 0, bytes));
+            DibBuffer decoded(link.Receive(bytes));
+            EXPECT_FALSE(decoded.IsEmpty());
+            if (decoded.IsEmpty()) break;
+            if (number > 0) coded.deltaBytes += double(bytes.size()) / (frames - 1);
+            coded.psnr += codec_test::Psnr(decoded, codec_test::PictureBgr(352, 288, number)) / frames;
+        }
+        frame.Free();
+        return coded;
+    };
+    const Coded coarsest = code(0), finer = code(80);  // quantisers 63 and 62
+    std::printf("352 x 288 deltas: %.0f bytes at %.2f dB (quantiser 63), %.0f bytes at %.2f dB (62)\n",
+                coarsest.deltaBytes, coarsest.psnr, finer.deltaBytes, finer.psnr);
+    EXPECT_LE(coarsest.deltaBytes, finer.deltaBytes * 0.9);
+    EXPECT_GE(coarsest.psnr, finer.psnr - 0.5);
+}
+
 }  // namespace

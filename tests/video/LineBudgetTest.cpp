@@ -242,4 +242,25 @@ TEST(LineBudget, ANewCeilingMovesABudgetItHeldButNotOneTheLineHeld) {
     EXPECT_EQ(budget.Budget(), 2095);
 }
 
+// A line shared with the other direction drains little while the other
+// side's pictures pass: one such window is no measure of the line, and
+// the budget falls by at most a quarter in it, so the frames are not
+// sized for half the line until it has climbed back.
+TEST(LineBudget, AShortDipInWhatTheLineDrainsLowersTheBudgetByAQuarterAtMost) {
+    SimulatedLine line{{{0, 2000}, {20000, 200}, {20000 + LineBudget::kWindowMs * 2, 2000}}};
+    LineBudget budget;
+    budget.Restart(0, 125895);
+    std::int32_t beforeDip = 0, lowest = 125895;
+    for (std::int64_t now = 0; now < 30000; now += pacing::kTickMs) {
+        line.Advance(now, pacing::kTickMs);
+        if (budget.Tick(now, line.handed, line.backlog, true, 125895)) line.Hand(pacing::ChunkSize(budget.Budget()));
+        if (now == 19950) beforeDip = budget.Budget();
+        if (now >= 20000) lowest = std::min(lowest, budget.Budget());
+    }
+    ASSERT_GT(beforeDip, 1400);
+    // A second of dip: the windows it spoils take a quarter off each, not
+    // half (which left a quarter of the line's budget here).
+    EXPECT_GE(lowest, beforeDip / 2) << "before the dip " << beforeDip;
+}
+
 }  // namespace

@@ -261,38 +261,84 @@ TEST_F(VideoChannelTest, AtTheSlowestLineEveryFrameIsCodedCoarserUntilItLeavesIn
     }
 }
 
-// The line slows down mid-stream (the peer's bandwidth message): the first
-// frame too long for the new budget is coded again coarser, and that coding
+// The line slows down mid-stream (the peer's bandwidth message) and the
+// frames coded for the faster one are too long for it. Where the stream's
+// last key frame was coded finer than the coarser quality, a key frame
+// coded again may be shorter: the frame is coded again, and that coding
 // must be a key frame, for the peer never got the one it would build on.
-TEST_F(VideoChannelTest, AFrameCodedAgainForASlowerLineMidStreamIsAKeyFrame) {
-    SettingsStore::WriteNumber(settings::kUserInfo, "VideoQuality", 10);
-    camera.Resize(352, 288);
+// Where it was coded no finer, a key frame would be no shorter: a late
+// delta shorter than it goes as it is (the frames after it are coarser).
+struct SlowerLineRow {
+    const char* what;
+    int videoQuality;
+    int width, height;
+    std::int32_t slowBudget;
+    bool codedAgain;
+};
+
+void PrintTo(const SlowerLineRow& row, std::ostream* out) { *out << row.what; }
+
+class SlowerLineMidStream : public VideoChannelTest, public ::testing::WithParamInterface<SlowerLineRow> {};
+
+TEST_P(SlowerLineMidStream, AFrameTooLongIsCodedAgainAsAKeyFrameOnlyWhereThatCanBeShorter) {
+    const SlowerLineRow& row = GetParam();
+    SettingsStore::WriteNumber(settings::kUserInfo, "VideoQuality", row.videoQuality);
+    camera.Resize(row.width, row.height);
     ConnectToReader(40000);
-    std::vector<WireMessage> messages = ReadFrames(3);
-    ASSERT_EQ(messages.size(), 4u);
+    std::size_t keyLength = 0;  // of the stream's last key frame
+    auto read = [&](int count) {
+        std::vector<WireMessage> frames;
+        for (WireMessage& m : ReadFrames(count)) {
+            if (m.type != msg::kVideoFrame) continue;
+            if (KeyFrameSize(m.payload).first != 0) keyLength = m.payload.size();
+            frames.push_back(std::move(m));
+        }
+        return frames;
+    };
+    ASSERT_EQ(read(3).size(), 3u);
     // A stream starts below its budget until the line shows it carries it:
     // frames coded once it has.
-    int frames = 0;
-    for (; channel.FrameBudget() < 40000 || frames < 3; ++frames) ASSERT_EQ(ReadFrames(1).size(), 1u);
-    std::printf("%d frames before the budget was the line's\n", frames);
-    channel.SetBudget(2095);
+    for (int frames = 0; channel.FrameBudget() < 40000 || frames < 3; ++frames) ASSERT_EQ(read(1).size(), 1u);
+    const std::size_t keyBefore = keyLength;
+    channel.SetBudget(row.slowBudget);
     // What was queued or being coded at the faster budget drains first (at
-    // most the frame being sent, one waiting and one in the coder); the next
-    // frame is too long for the slow line.
-    WireMessage message;
-    int delta = 0;
-    while (reader.Read(message, 10000) && message.type == msg::kVideoFrame && KeyFrameSize(message.payload).first == 0 &&
-           delta < 3) {
-        ++delta;
+    // most the frame being sent, one waiting and one in the coder); the
+    // next frame is too long for the slow line.
+    const std::vector<WireMessage> after = read(9);
+    ASSERT_EQ(after.size(), 9u);
+    const std::int32_t chunk = pacing::ChunkSize(row.slowBudget);
+    std::printf("key frame before %zu bytes; after the slower line:", keyBefore);
+    for (const WireMessage& m : after)
+        std::printf(" %zu%s", m.payload.size(), KeyFrameSize(m.payload).first ? "k" : "");
+    std::printf("\n");
+    if (row.codedAgain) {
+        auto key = std::find_if(after.begin(), after.begin() + 4,
+                                [](const WireMessage& m) { return KeyFrameSize(m.payload).first != 0; });
+        ASSERT_NE(key, after.begin() + 4);
+        EXPECT_NE(key->stamp, 0u);
+        EXPECT_EQ(KeyFrameSize(key->payload), std::make_pair(row.width, row.height));
+        // Even at the coarsest quality a key frame of the largest picture
+        // needs more than a frame may take at the slowest line, but leaves
+        // within 2 s.
+        EXPECT_LE(pacing::FrameTicks(std::int32_t(key->payload.size()), chunk), 2000 / pacing::kTickMs);
+        return;
     }
-    std::printf("key frame after %d delta frames\n", delta);
-    ASSERT_EQ(message.type, msg::kVideoFrame);
-    EXPECT_NE(message.stamp, 0u);
-    EXPECT_EQ(KeyFrameSize(message.payload), std::make_pair(352, 288));
-    // Even at the coarsest quality a key frame of the largest picture needs
-    // more than a frame may take at the slowest line, but leaves within 2 s.
-    EXPECT_LE(pacing::FrameTicks(std::int32_t(message.payload.size()), pacing::ChunkSize(2095)), 2000 / pacing::kTickMs);
+    int late = 0;
+    for (auto m = after.begin() + 3; m != after.end(); ++m) {
+        EXPECT_EQ(KeyFrameSize(m->payload).first, 0) << "frame " << m->stamp;
+        EXPECT_LT(m->payload.size(), keyBefore) << "frame " << m->stamp;
+        if (!pacing::SendsInTime(std::int32_t(m->payload.size()), chunk)) ++late;
+    }
+    EXPECT_GT(late, 0);  // the slower line made some delta late
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, SlowerLineMidStream,
+                         ::testing::Values(SlowerLineRow{"key frame finer than the coarser coding", 3, 176, 144, 600,
+                                                         true},
+                                           SlowerLineRow{"key frame no finer", 10, 352, 288, 1500, false}),
+                         [](const ::testing::TestParamInfo<SlowerLineRow>& info) {
+                             return info.param.codedAgain ? "KeyFrameFiner" : "KeyFrameNoFiner";
+                         });
 
 // The bytes of the video connection as they arrive (the kernel's time of
 // arrival), counted per second: at the slowest line no second carries more

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <vector>
 
 #include "video/ChunkSender.h"
 #include "video/FrameSchedule.h"
+#include "video/QualityCeiling.h"
 #include "video/VideoPacing.h"
 #include "wire/FrameQueue.h"
 #include "wire/PacketHeader.h"
@@ -194,8 +196,8 @@ PacingFigures RunPacing(const PacingRow& row, int ticks) {
     queueFrame();
     std::size_t parsed = 0;
     for (int tick = 0; tick < ticks; ++tick) {
-        ChunkSender::TickResult result = sender.Tick(pacing::ChunkSize(row.budget), send);
-        figures.tickBytes.push_back(result.bytesSent);
+        const std::int32_t chunk = pacing::ChunkSize(row.budget);
+        figures.tickBytes.push_back(sender.Tick(chunk, send));
         // Read back every whole message on the wire so far.
         while (wire.size() - parsed >= kPacketHeaderSize) {
             PacketHeader h = PacketHeader::Decode(wire.data() + parsed);
@@ -207,7 +209,7 @@ PacingFigures RunPacing(const PacingRow& row, int ticks) {
         }
         const int started = int(figures.stamps.size()) + (wire.size() > parsed ? 1 : 0);
         figures.mostFramesWaiting = std::max(figures.mostFramesWaiting, framesQueued - started);
-        if (result.wantsFrame) queueFrame();
+        if (pacing::WantsRefill(sender.PendingBytes(chunk), chunk)) queueFrame();
     }
     return figures;
 }
@@ -345,15 +347,169 @@ TEST(VideoPacing, EveryTickSendsAtTheBudgetOfThatTick) {
     PacketHeader{5000, msg::kVideoFrame, 0}.Encode(header);
     ASSERT_TRUE(pacing::QueueMessage(queue, header, payload.data(), 5000, 104, scratch));
     const ChunkSender::SendFunction send = [](const unsigned char*, std::int32_t) { return true; };
-    EXPECT_EQ(sender.Tick(104, send).bytesSent, 104);
-    EXPECT_EQ(sender.Tick(50, send).bytesSent, 50);    // half of a queued piece
-    EXPECT_EQ(sender.Tick(300, send).bytesSent, 300);  // the rest of it and more
-    // A send that fails sends nothing of what is left and asks for nothing.
+    EXPECT_EQ(sender.Tick(104, send), 104);
+    EXPECT_EQ(sender.Tick(50, send), 50);    // half of a queued piece
+    EXPECT_EQ(sender.Tick(300, send), 300);  // the rest of it and more
+    // A send that fails sends nothing of what is left.
     const ChunkSender::SendFunction fail = [](const unsigned char*, std::int32_t) { return false; };
-    ChunkSender::TickResult failed = sender.Tick(104, fail);
-    EXPECT_EQ(failed.bytesSent, 0);
-    EXPECT_FALSE(failed.wantsFrame);
+    EXPECT_EQ(sender.Tick(104, fail), 0);
     EXPECT_EQ(sender.PendingBytes(1 << 20), 5012 - 454);
+}
+
+// The sender's allowance driven tick by tick over a line, with a coder that
+// queues the frame it was asked for before the next tick (coding is quicker
+// than a tick). Each frame is followed from the tick it was asked for (its
+// grab) to the tick its last byte was written.
+struct CreditFigures {
+    std::vector<std::int32_t> writes;   // bytes of each write
+    std::vector<std::int32_t> perTick;  // bytes written in each tick
+    std::vector<int> ticksToLeave;      // per frame: from its grab to its last byte written
+    std::vector<int> framesPerWrite;    // frames that ended in each write
+    std::int64_t sent = 0;
+};
+
+CreditFigures RunCredit(std::int32_t budget, std::int32_t callBudget, const std::vector<std::int32_t>& frameSizes,
+                        int ticks) {
+    struct Message {
+        std::int64_t left;
+        int askedAt;
+    };
+    std::deque<Message> queue;
+    pacing::WriteCredit credit;
+    credit.Restart();
+    CreditFigures f;
+    std::size_t next = 0;
+    std::int32_t lastMessage = 0;
+    int askedAt = -1;
+    for (int tick = 0; tick < ticks; ++tick) {
+        if (askedAt >= 0) {
+            lastMessage = pacing::kHeaderBytes + frameSizes[next++ % frameSizes.size()];
+            queue.push_back({lastMessage, askedAt});
+            askedAt = -1;
+        }
+        credit.Tick(pacing::ChunkSize(budget), pacing::ChunkSize(callBudget));
+        f.perTick.push_back(0);
+        std::int64_t pending = 0;
+        for (const Message& m : queue) pending += m.left;
+        if (credit.WriteDue(pending)) {
+            std::int64_t bytes = std::min<std::int64_t>(credit.Allowance(), pending), write = bytes;
+            int ended = 0;
+            while (bytes > 0) {
+                const std::int64_t taken = std::min(bytes, queue.front().left);
+                queue.front().left -= taken;
+                bytes -= taken;
+                if (queue.front().left == 0) {
+                    f.ticksToLeave.push_back(tick - queue.front().askedAt);
+                    ++ended;
+                    queue.pop_front();
+                }
+            }
+            credit.Wrote(std::int32_t(write));
+            f.writes.push_back(std::int32_t(write));
+            f.perTick.back() = std::int32_t(write);
+            f.framesPerWrite.push_back(ended);
+            f.sent += write;
+            pending -= write;
+        }
+        if (credit.WantsFrame(pending, lastMessage)) askedAt = tick;
+    }
+    return f;
+}
+
+TEST(WriteCredit, AFrameIsGrabbedForTheWriteThatCarriesItAndLeavesAsSoonAsTheRateAllows) {
+    struct Row {
+        const char* what;
+        std::int32_t budget;      // the frames': the line's or the call's, the lower
+        std::int32_t callBudget;  // what the peer allows
+        std::vector<std::int32_t> frameSizes;
+        int mostTicksToLeave;    // from its grab to its last byte on the wire
+        int mostFramesPerWrite;  // that end in one write
+        double leastShare;       // of the budget carried over the run
+    };
+    const Row rows[] = {
+        // 43-byte chunks, written 12 at a time: a frame of half a write
+        // goes alone, a tick after its grab (more when it is longer than
+        // the one before), instead of waiting for a second frame and then
+        // a whole write.
+        {"a share of 64 kbit/s, frames of half a write", 866, 125895, {280, 250, 310}, 3, 1, 0.95},
+        // A key frame takes no longer than its bytes at the rate (18 ticks).
+        {"a key frame of one and a half writes among them", 866, 125895, {750, 280, 280, 280}, 18, 1, 0.95},
+        // Tiny frames: one a segment, the segments no closer than
+        // kMinEarlyWrite of the rate; the allowance is not the limit then.
+        {"a share of 64 kbit/s, tiny frames", 866, 125895, {20}, 1, 1, 0.0},
+        // Where the call's budget is the line's, no second carries more
+        // than it: a frame may wait for the second to have room.
+        {"speed 0, small deltas", 2095, 2095, {300}, 4, 1, 0.85},
+        // Frames shorter than kMinEarlyWrite pay for that much of it each.
+        {"speed 0, a frame of a write and a half among short ones", 2095, 2095, {700, 100, 100, 300}, 10, 2, 0.7},
+        // Chunks of a whole write: one chunk every tick, never idle.
+        {"speed 3, frames of several chunks", 29895, 29895, {5000}, 5, 1, 0.99},
+        {"speed 4, frames under a chunk", 125895, 125895, {2279}, 1, 1, 2291.0 * 20 / 125895 - 0.01},
+    };
+    constexpr int kTicks = 600;  // 30 s
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const CreditFigures f = RunCredit(row.budget, row.callBudget, row.frameSizes, kTicks);
+        ASSERT_GT(f.ticksToLeave.size(), 10u);
+        EXPECT_LE(*std::max_element(f.ticksToLeave.begin(), f.ticksToLeave.end()), row.mostTicksToLeave);
+        // The peer sees every frame: none ends in the write of another.
+        EXPECT_LE(*std::max_element(f.framesPerWrite.begin(), f.framesPerWrite.end()), row.mostFramesPerWrite);
+        const std::int32_t chunk = pacing::ChunkSize(row.budget);
+        EXPECT_LE(f.writes.size(),
+                  std::min<std::size_t>(kTicks, std::size_t(kTicks) * chunk / pacing::kMinEarlyWrite + 1));
+        // Never above the frames' budget over the run, nor above the call's in any second.
+        EXPECT_LE(f.sent, std::int64_t(chunk) * kTicks);
+        for (std::size_t from = 0; from + pacing::kChunksPerSecond <= f.perTick.size(); ++from) {
+            std::int64_t second = 0;
+            for (int t = 0; t < pacing::kChunksPerSecond; ++t) second += f.perTick[from + std::size_t(t)];
+            ASSERT_LE(second, std::int64_t(pacing::ChunkSize(row.callBudget)) * pacing::kChunksPerSecond)
+                << "from tick " << from;
+        }
+        EXPECT_GE(double(f.sent) / (double(chunk) * kTicks), row.leastShare);
+    }
+}
+
+// A frame too long for the line is coded again only where that leaves
+// sooner: a late delta shorter than a key frame goes as it is when the
+// key frame coded again (the peer never having got this coding) would be
+// no coarser than the stream's last one, so no shorter; the frames after
+// it are coarser either way.
+TEST(QualityCeiling, ATooLongFrameIsCodedAgainOnlyWhereThatLeavesSooner) {
+    struct Row {
+        const char* what;
+        // The stream's last key frame (no length: none yet); its quality a step of 2000.
+        std::int32_t keyQuality, keyLength;
+        std::int32_t quality;  // the frame's
+        bool fits, keyFrame;
+        std::int32_t length;
+        bool codeAgain;
+        std::int32_t qualityAfter;
+    };
+    const Row rows[] = {
+        {"a late delta after the quality climbed back from a coarsest key frame", 0, 750, 500, true, false, 320, false,
+         0},
+        {"a late delta whose key frame coded again would be as fine as the last", 2000, 1500, 4000, true, false, 800,
+         false, 2000},
+        {"a late delta as long as the key frame", 0, 750, 500, true, false, 750, true, 0},
+        {"a late delta longer than the key frame", 0, 750, 2000, true, false, 1200, true, 0},
+        {"a late delta whose coarser key frame would be coarser than the last", 10000, 20000, 10000, true, false, 5000,
+         true, 8000},
+        {"a short delta the queue cannot take", 0, 750, 2500, false, false, 320, true, 500},
+        {"a late key frame", 0, 750, 2500, true, true, 700, true, 500},
+        {"a late delta before any key frame", 0, 0, 2500, true, false, 320, true, 500},
+        {"a late frame at the coarsest quality", 0, 750, 0, true, false, 1200, false, 0},
+    };
+    for (const Row& row : rows) {
+        QualityCeiling quality;
+        quality.Restart(10000);
+        while (quality.Current() > row.keyQuality) quality.Coarser();
+        if (row.keyLength > 0) quality.Fitted(false, true, row.keyLength);
+        while (quality.Current() > row.quality) quality.Coarser();
+        while (quality.Current() < row.quality) quality.Fitted(true, false, 100);  // climbs back
+        ASSERT_EQ(quality.Current(), row.quality) << row.what;
+        EXPECT_EQ(quality.CodeAgain(row.fits, row.keyFrame, row.length), row.codeAgain) << row.what;
+        EXPECT_EQ(quality.Current(), row.qualityAfter) << row.what;
+    }
 }
 
 }  // namespace

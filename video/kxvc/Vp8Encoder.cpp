@@ -17,6 +17,10 @@ constexpr std::uint32_t kBestQuality = 10000;
 // 352 x 288 on, the fastest step codes in two thirds of step 6's time at
 // equal luma PSNR per byte, within 0.3 dB either way across the qualities
 // (bench/video_codec_bench, bench/compare_peer.sh).
+// At the coarsest quantiser the line, not the processor, is the limit (a
+// frame or two a second): there the slower step codes even the large
+// picture, whose deltas it makes about a tenth shorter and whose longest
+// a fifth shorter, so each leaves the slow line sooner.
 constexpr int kSmallPictureSpeed = -4;
 constexpr int kLargePictureSpeed = -16;
 constexpr int kLargePicturePixels = 352 * 288;
@@ -52,8 +56,8 @@ int Vp8Encoder::Begin(int width, int height) {
         vpx_codec_destroy(&codec_);
         return 0;
     }
-    vpx_codec_control(&codec_, VP8E_SET_CPUUSED,
-                      width * height >= kLargePicturePixels ? kLargePictureSpeed : kSmallPictureSpeed);
+    speed_ = width * height >= kLargePicturePixels ? kLargePictureSpeed : kSmallPictureSpeed;
+    vpx_codec_control(&codec_, VP8E_SET_CPUUSED, speed_);
     vpx_codec_control(&codec_, VP8E_SET_NOISE_SENSITIVITY, 0);
     vpx_codec_control(&codec_, VP8E_SET_STATIC_THRESHOLD, 0);
     nextPts_ = 0;
@@ -69,6 +73,10 @@ void Vp8Encoder::End() {
 }
 
 int Vp8Encoder::SetQuantiser(unsigned quantiser) {
+    const int large = int(config_.g_w * config_.g_h) >= kLargePicturePixels;
+    const int speed = large && quantiser != kCoarsestQuantiser ? kLargePictureSpeed : kSmallPictureSpeed;
+    if (speed != speed_ && vpx_codec_control(&codec_, VP8E_SET_CPUUSED, speed) != VPX_CODEC_OK) return 0;
+    speed_ = speed;
     if (config_.rc_min_quantizer == quantiser && config_.rc_max_quantizer == quantiser) return 1;
     config_.rc_min_quantizer = config_.rc_max_quantizer = quantiser;
     return vpx_codec_enc_config_set(&codec_, &config_) == VPX_CODEC_OK;

@@ -2,7 +2,8 @@
 // VP8 encoding of one stream in real-time mode: no frames held back, key
 // frames only when asked for (and first), and a fixed quantiser that follows
 // the requested quality, so equal quality gives equal picture fidelity
-// whatever the content.
+// whatever the content; at the coarsest one the thorough speed step at any
+// size, for the fewest bytes.
 
 #include <vpx/vpx_encoder.h>
 
@@ -42,6 +43,7 @@ class Vp8Encoder {
     vpx_image_t picture_{};
     int begun_ = 0;
     vpx_codec_pts_t nextPts_ = 0;  // frames since Begin
+    int speed_ = 0;                // the speed step set now
 };
 
 }  // namespace kxvc

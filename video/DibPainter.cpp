@@ -60,6 +60,31 @@ const QImage& TopDownRgb32(const unsigned char* pixels, std::int64_t stride, int
     return image;
 }
 
+// Draws the source rectangle of a top-down 32-bit image, which Qt copies row
+// by row onto a screen of the same layout.
+void DrawTopDownRgb32(QPainter& painter, const QRect& destination, const QImage& image, const QRect& source) {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // A shaped (masked) widget clips to a region, and Qt draws through a
+    // region clip span by span, spread over its thread pool; each of the
+    // region's rectangles alone is a plain row copy.
+    const QRegion visible = painter.paintEngine() ? painter.paintEngine()->systemClip() : QRegion();
+    if (visible.rectCount() > 1 && painter.deviceTransform().type() <= QTransform::TxTranslate) {
+        const QTransform toLogical = painter.deviceTransform().inverted();
+        for (const QRect& part : visible) {
+            const QRect logical = toLogical.mapRect(part).intersected(destination);
+            if (logical.isEmpty()) continue;
+            painter.save();
+            painter.setClipRect(logical, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+            painter.drawImage(destination, image, source);
+            painter.restore();
+        }
+    } else {
+        painter.drawImage(destination, image, source);
+    }
+    painter.restore();
+}
+
 }  // namespace
 
 int DibPainter::DrawDibFlags(int halftone, int deviceBitsPerPixel) {
@@ -78,28 +103,15 @@ int DibPainter::Draw(QPainter& painter, const BitmapInfoHeader& header, const un
     const bool bottomUp = header.biHeight > 0;
     Qt::ImageConversionFlags conversion = (drawDibFlags & kDdfHalftone) ? Qt::DiffuseDither : Qt::AutoColor;
     const bool sourceInside = QRect(0, 0, width, height).contains(source);
-    if (header.biBitCount == 24 && !(drawDibFlags & kDdfHalftone) && sourceInside) {
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        const QImage& image = TopDownRgb32(pixels, stride, height, bottomUp, source);
-        // A shaped (masked) widget clips to a region, and Qt draws through a
-        // region clip span by span, spread over its thread pool; each of the
-        // region's rectangles alone is a plain row copy.
-        const QRegion visible = painter.paintEngine() ? painter.paintEngine()->systemClip() : QRegion();
-        if (visible.rectCount() > 1 && painter.deviceTransform().type() <= QTransform::TxTranslate) {
-            const QTransform toLogical = painter.deviceTransform().inverted();
-            for (const QRect& part : visible) {
-                const QRect logical = toLogical.mapRect(part).intersected(destination);
-                if (logical.isEmpty()) continue;
-                painter.save();
-                painter.setClipRect(logical, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-                painter.drawImage(destination, image);
-                painter.restore();
-            }
-        } else {
-            painter.drawImage(destination, image);
-        }
-        painter.restore();
+    const bool plain = !(drawDibFlags & kDdfHalftone) && sourceInside;
+    if (plain && header.biBitCount == 24) {
+        DrawTopDownRgb32(painter, destination, TopDownRgb32(pixels, stride, height, bottomUp, source),
+                         QRect(QPoint(0, 0), source.size()));
+        return 1;
+    }
+    if (plain && header.biBitCount == 32 && !bottomUp) {
+        // Read-only wrapper: the rows are drawn as they lie in the block.
+        DrawTopDownRgb32(painter, destination, QImage(pixels, width, height, qsizetype(stride), format), source);
         return 1;
     }
 

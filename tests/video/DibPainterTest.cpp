@@ -150,6 +150,62 @@ TEST_F(DibPainterTest, AShapedDeviceGetsThePictureOnlyInsideItsRegion) {
     }
 }
 
+// Unscaled rows go straight into a 32-bit canvas where they can, else
+// through Qt: either way each pixel lands opaque where the painter may
+// draw, whatever the canvas's layout or the painter's own clip. A 32-bit
+// source whose fourth bytes are 0 lands opaque on canvases without alpha
+// (a screen's); Qt copies those bytes onto canvases with alpha.
+TEST_F(DibPainterTest, UnscaledRowsLandOpaqueOnEveryCanvasLayoutInsideEveryClip) {
+    struct Canvas {
+        const char* name;
+        QImage::Format format;
+    };
+    const Canvas canvases[] = {{"RGB32", QImage::Format_RGB32},
+                               {"ARGB32 premultiplied", QImage::Format_ARGB32_Premultiplied},
+                               {"ARGB32", QImage::Format_ARGB32},
+                               {"RGB888", QImage::Format_RGB888}};
+    struct Source {
+        const char* name;
+        int bits;
+        bool bottomUp;
+        bool fourthByteZero;
+    };
+    const Source sources[] = {{"24-bit bottom-up", 24, true, false},
+                              {"32-bit top-down", 32, false, false},
+                              {"32-bit bottom-up", 32, true, false},
+                              {"32-bit top-down, fourth bytes 0", 32, false, true}};
+    const QRect painterClip(10, 6, 12, 9);  // logical, the painter moved by (3, 2)
+    for (const Canvas& canvas : canvases) {
+        for (const Source& source : sources) {
+            if (source.fourthByteZero && QImage(1, 1, canvas.format).hasAlphaChannel()) continue;
+            for (bool clipped : {false, true}) {
+                SCOPED_TRACE(testing::Message() << canvas.name << ", " << source.name << (clipped ? ", clipped" : ""));
+                CoordinateBitmap bitmap(30, 20, source.bits, source.bottomUp);
+                if (source.fourthByteZero) {
+                    for (int i = 0; i < 30 * 20; ++i) bitmap.buffer.Pixels()[4 * i + 3] = 0;
+                }
+                QImage image(40, 30, canvas.format);
+                image.fill(kBackground);
+                {
+                    QPainter painter(&image);
+                    painter.translate(3, 2);
+                    if (clipped) painter.setClipRect(painterClip);
+                    EXPECT_EQ(bitmap.buffer.DrawDib(painter, DibRect{1, 1, 0, 0}, DibRect{2, 3, 27, 19}, 0), 1);
+                }
+                for (int y = 0; y < 30; ++y) {
+                    for (int x = 0; x < 40; ++x) {
+                        const QPoint logical(x - 3, y - 2);
+                        const bool drawn = QRect(1, 1, 25, 16).contains(logical) &&
+                                           (!clipped || painterClip.contains(logical));
+                        const QRgb expected = drawn ? PictureAt(logical.x() - 1 + 2, logical.y() - 1 + 3) : kBackground;
+                        ASSERT_EQ(image.pixel(x, y), expected) << "at " << x << ", " << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(DibPainterTest, DrawDibHalftonesOnlyOnPaletteDevicesWhenAsked) {
     struct Case {
         int halftone, depth, flags;

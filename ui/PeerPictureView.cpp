@@ -28,7 +28,13 @@ bool PeerPictureView::HoldsFrame() {
 
 int PeerPictureView::SaveFrame(const std::string& name) {
     std::lock_guard<std::mutex> lock(*frameLock_);
-    return current_.IsEmpty() ? 0 : current_.SaveToFile(name);
+    if (current_.IsEmpty()) return 0;
+    // The snapshot file holds 24-bit rows whatever the decoder wrote.
+    DibBuffer bottomUp24;
+    if (!current_.CopyAsBottomUp24(bottomUp24)) return current_.SaveToFile(name);
+    const int saved = bottomUp24.SaveToFile(name);
+    bottomUp24.Free();
+    return saved;
 }
 
 void PeerPictureView::paintEvent(QPaintEvent*) {

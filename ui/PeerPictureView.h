@@ -34,8 +34,9 @@ class PeerPictureView : public QWidget, public RoundedRegion, public PictureView
     int ControlId() const { return id_; }
     // Whether a frame is held (else the placeholder is painted).
     bool HoldsFrame();
-    // Saves the frame held now as a bitmap file; 0 when no frame is held.
-    // The decoder cannot write the frame while it is saved.
+    // Saves the frame held now as a bitmap file of bottom-up 24-bit rows
+    // (32-bit frames are converted); 0 when no frame is held. The decoder
+    // cannot write the frame while it is saved.
     int SaveFrame(const std::string& name);
     const DibBuffer& Placeholder() const { return placeholder_; }
 

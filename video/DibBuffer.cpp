@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <libyuv.h>
 
 #include "video/DibPainter.h"
 
@@ -138,6 +141,24 @@ void DibBuffer::DrawNinePartFrame(QPainter& painter, const DibRect& destination,
         if (to.Width() > 0 && to.Height() > 0 && from.Width() > 0 && from.Height() > 0)
             StretchDIBits(painter, to, from, 1);
     }
+}
+
+int DibBuffer::CopyAsBottomUp24(DibBuffer& copy) const {
+    if (IsEmpty() || header_->biCompression != kBiRgb || header_->biBitCount != 32) return 0;
+    const int width = header_->biWidth;
+    const int height = std::abs(header_->biHeight);
+    const std::int64_t stride = DibStride(width, 32);
+    if (width <= 0 || height <= 0 || stride * height > PixelCapacity()) return 0;
+    if (!copy.Create(24, width, height)) return 0;
+    copy.Header()->biSizeImage = std::uint32_t(3 * std::int64_t(width) * height);
+    const int copyStride = int(DibStride(width, 24));
+    // The rows' padding goes into the file too: no stale heap bytes there.
+    std::memset(copy.Pixels(), 0, std::size_t(copyStride) * std::size_t(height));
+    // libyuv reads the source rows in reverse for a negative height: a
+    // top-down source comes out bottom-up.
+    const int rows = header_->biHeight < 0 ? -height : height;
+    libyuv::ARGBToRGB24(Pixels(), int(stride), copy.Pixels(), copyStride, width, rows);
+    return 1;
 }
 
 int DibBuffer::SaveToFile(const std::string& name) const {

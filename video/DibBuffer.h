@@ -33,6 +33,11 @@ class DibBuffer {
     int Create(int bitsPerPixel, int width, int height);
     // Copies bitmap resource id (res/bitmaps/<id>.bmp) into a new owned block.
     int LoadResourceBitmap(std::uint16_t id);
+    // Makes copy (empty before; release it with Free) a bottom-up 24-bit
+    // bitmap of the held 32-bit picture, stored either way up, its
+    // biSizeImage 3 x width x height as a shown 24-bit frame's. 0 for any
+    // other format.
+    int CopyAsBottomUp24(DibBuffer& copy) const;
     // Writes the held bitmap as a bitmap file (file header, then the header,
     // colour table and pixels exactly as held); an existing file is replaced.
     // 0 when nothing is held or the file cannot be created.

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QTransform>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -60,6 +61,92 @@ const QImage& TopDownRgb32(const unsigned char* pixels, std::int64_t stride, int
     return image;
 }
 
+// Draws the source rectangle of a top-down 32-bit image, which Qt copies row
+// by row onto a screen of the same layout.
+void DrawTopDownRgb32(QPainter& painter, const QRect& destination, const QImage& image, const QRect& source) {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // A shaped (masked) widget clips to a region, and Qt draws through a
+    // region clip span by span, spread over its thread pool; each of the
+    // region's rectangles alone is a plain row copy.
+    const QRegion visible = painter.paintEngine() ? painter.paintEngine()->systemClip() : QRegion();
+    if (visible.rectCount() > 1 && painter.deviceTransform().type() <= QTransform::TxTranslate) {
+        const QTransform toLogical = painter.deviceTransform().inverted();
+        for (const QRect& part : visible) {
+            const QRect logical = toLogical.mapRect(part).intersected(destination);
+            if (logical.isEmpty()) continue;
+            painter.save();
+            painter.setClipRect(logical, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+            painter.drawImage(destination, image, source);
+            painter.restore();
+        }
+    } else {
+        painter.drawImage(destination, image, source);
+    }
+    painter.restore();
+}
+
+// The image a painter draws into, when unscaled rows may be written straight
+// into its memory instead of through a converted copy and Qt's row copy:
+// a raster painter on a 32-bit image nobody shares (the window's backing
+// store), moved by whole pixels only, clipped by its device's region alone,
+// and putting opaque pixels down as they are.
+QImage* ImageToWriteInto(QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping()) return nullptr;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    // Qt too copies a 32-bit row's fourth byte as it is onto these layouts.
+    const QImage::Format format = image->format();
+    const bool layoutFits = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                            format == QImage::Format_ARGB32_Premultiplied;
+    if (!layoutFits || !image->isDetached()) return nullptr;
+    const QTransform& transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx()) ||
+        transform.dy() != std::floor(transform.dy()))
+        return nullptr;
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    if (painter.opacity() != 1.0 ||
+        (mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Source))
+        return nullptr;
+    return image;
+}
+
+// Writes the source rectangle of 24- or 32-bit rows (bottom-up ones read
+// with a negative stride) unscaled into the painter's image, inside its
+// device's region. False when the painter's image cannot take them so.
+bool WriteRowsInto(QPainter& painter, const unsigned char* pixels, std::int64_t stride, int bits, int height,
+                   bool bottomUp, const QRect& destination, const QRect& source) {
+    if (destination.size() != source.size()) return false;
+    QImage* image = ImageToWriteInto(painter);
+    if (!image) return false;
+    const QPoint offset(int(painter.deviceTransform().dx()), int(painter.deviceTransform().dy()));
+    const QRect target = destination.translated(offset);
+    QRegion area = QRegion(target) & QRegion(image->rect());
+    const QRegion system = painter.paintEngine()->systemClip();
+    if (!system.isEmpty()) area &= system;
+    painter.beginNativePainting();
+    const int bytesPerPixel = bits / 8;
+    unsigned char* const bits32 = image->bits();
+    const qsizetype imageStride = image->bytesPerLine();
+    for (const QRect& part : area) {
+        const int pictureRow = source.top() + part.top() - target.top();
+        const int column = source.left() + part.left() - target.left();
+        const int storedRow = bottomUp ? height - 1 - pictureRow : pictureRow;
+        const unsigned char* from = pixels + stride * storedRow + bytesPerPixel * column;
+        const int fromStride = int(bottomUp ? -stride : stride);
+        unsigned char* to = bits32 + imageStride * part.top() + 4 * part.left();
+        if (bits == 24) {
+            libyuv::RGB24ToARGB(from, fromStride, to, int(imageStride), part.width(), part.height());
+        } else {
+            libyuv::ARGBCopy(from, fromStride, to, int(imageStride), part.width(), part.height());
+        }
+    }
+    painter.endNativePainting();
+    return true;
+}
+
 }  // namespace
 
 int DibPainter::DrawDibFlags(int halftone, int deviceBitsPerPixel) {
@@ -78,28 +165,18 @@ int DibPainter::Draw(QPainter& painter, const BitmapInfoHeader& header, const un
     const bool bottomUp = header.biHeight > 0;
     Qt::ImageConversionFlags conversion = (drawDibFlags & kDdfHalftone) ? Qt::DiffuseDither : Qt::AutoColor;
     const bool sourceInside = QRect(0, 0, width, height).contains(source);
-    if (header.biBitCount == 24 && !(drawDibFlags & kDdfHalftone) && sourceInside) {
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        const QImage& image = TopDownRgb32(pixels, stride, height, bottomUp, source);
-        // A shaped (masked) widget clips to a region, and Qt draws through a
-        // region clip span by span, spread over its thread pool; each of the
-        // region's rectangles alone is a plain row copy.
-        const QRegion visible = painter.paintEngine() ? painter.paintEngine()->systemClip() : QRegion();
-        if (visible.rectCount() > 1 && painter.deviceTransform().type() <= QTransform::TxTranslate) {
-            const QTransform toLogical = painter.deviceTransform().inverted();
-            for (const QRect& part : visible) {
-                const QRect logical = toLogical.mapRect(part).intersected(destination);
-                if (logical.isEmpty()) continue;
-                painter.save();
-                painter.setClipRect(logical, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-                painter.drawImage(destination, image);
-                painter.restore();
-            }
-        } else {
-            painter.drawImage(destination, image);
-        }
-        painter.restore();
+    const bool plain = !(drawDibFlags & kDdfHalftone) && sourceInside;
+    if (plain && (header.biBitCount == 24 || header.biBitCount == 32) &&
+        WriteRowsInto(painter, pixels, stride, header.biBitCount, height, bottomUp, destination, source))
+        return 1;
+    if (plain && header.biBitCount == 24) {
+        DrawTopDownRgb32(painter, destination, TopDownRgb32(pixels, stride, height, bottomUp, source),
+                         QRect(QPoint(0, 0), source.size()));
+        return 1;
+    }
+    if (plain && header.biBitCount == 32 && !bottomUp) {
+        // Read-only wrapper: the rows are drawn as they lie in the block.
+        DrawTopDownRgb32(painter, destination, QImage(pixels, width, height, qsizetype(stride), format), source);
         return 1;
     }
 

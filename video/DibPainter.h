@@ -1,8 +1,11 @@
 #pragma once
 // Draws part of a packed bitmap with a QPainter, reading the block's rows in
-// place: the rows are wrapped in a QImage that points at the block memory,
-// and bottom-up bitmaps are drawn through a vertical flip of the painter, so
-// no frame is copied or converted by us. Scaling is nearest-neighbour.
+// place. Unscaled 24- and 32-bit rows (camera frames, decoded pictures) are
+// written straight into the painter's 32-bit image, the window's backing
+// store, where the painter allows it; otherwise 32-bit top-down rows are
+// wrapped in a QImage that points at the block, 24-bit rows converted into a
+// kept 32-bit image, and other bottom-up bitmaps drawn through a vertical
+// flip of the painter. Scaling is nearest-neighbour.
 
 #include <QRect>
 

@@ -1,5 +1,6 @@
 #include "video/PeerVideoStream.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/Trace.h"
@@ -9,6 +10,9 @@
 
 namespace {
 constexpr int kCompressedBitsPerPixel = 24;
+// The screen's own pixel layout, so the view paints each picture as the
+// decoder wrote it, with no conversion per paint.
+constexpr int kDecodedBitsPerPixel = 32;
 }  // namespace
 
 bool PeerVideoStream::AcceptsSize(const StreamFormat& format) {
@@ -28,7 +32,7 @@ int PeerVideoStream::StartStream(const StreamFormat& format) {
     if (!compressedFrame_.Create(kCompressedBitsPerPixel, int(format.width), int(format.height))) return 0;
     compressedFrame_.Header()->biCompression = format.compression;
     compressedCapacity_ = std::uint32_t(compressedFrame_.PixelCapacity());
-    decoder_->BeginDecompress(compressedFrame_);
+    decoder_->BeginDecompress(compressedFrame_, kDecodedBitsPerPixel);
     pictureWidth_ = compressedFrame_.Header()->biWidth;
     pictureHeight_ = compressedFrame_.Header()->biHeight;
     framesDecoded_ = 0;
@@ -47,8 +51,10 @@ void PeerVideoStream::ReceiveFrame(const unsigned char* payload, std::uint32_t l
         if (decoded) {
             DibBuffer view(decoded);
             if (BitmapInfoHeader* header = view.Header()) {
-                header->biSizeImage = std::uint32_t(header->biBitCount) * std::uint32_t(header->biHeight) *
-                                      std::uint32_t(header->biWidth) / 8;
+                // Top-down rows have a negative height.
+                const std::uint32_t rows = std::uint32_t(std::abs(header->biHeight));
+                header->biSizeImage =
+                    std::uint32_t(header->biBitCount) * rows * std::uint32_t(header->biWidth) / 8;
             }
         }
     }

@@ -1,7 +1,9 @@
 #pragma once
 // The peer's incoming video stream: each compressed frame from the peer is
 // copied into the compressed-frame buffer, decoded by the stream's own
-// decoder into its single output block and handed to the picture view.
+// decoder into its single output block (top-down 32-bit rows, the screen's
+// layout, when the codec driver can write them) and handed to the picture
+// view.
 // The peer video window owns one stream and forwards StartStream,
 // ReceiveFrame and StopStream to it.
 //

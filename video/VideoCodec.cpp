@@ -5,6 +5,7 @@
 
 namespace {
 constexpr int kOutputBitsPerPixel = 24;
+constexpr int kTopDownOutputBitsPerPixel = 32;
 
 DriverParam AsParam(const void* address) { return reinterpret_cast<DriverParam>(address); }
 }  // namespace
@@ -69,16 +70,29 @@ int VideoCodec::EndCompress() {
     return 1;
 }
 
-int VideoCodec::BeginDecompress(DibBuffer& input) {
+int VideoCodec::BeginDecompress(DibBuffer& input, int outputBitsPerPixel) {
     if (input.IsEmpty()) return 1;
     BitmapInfoHeader* in = input.Header();
-    decompressOutput_.Create(kOutputBitsPerPixel, in->biWidth, in->biHeight);
     in->biCompression = kFourccKxvc;
+    if (outputBitsPerPixel == kTopDownOutputBitsPerPixel && BeginTopDownDecompress(*in)) return 1;
+    decompressOutput_.Create(kOutputBitsPerPixel, in->biWidth, in->biHeight);
     if (decompressOutput_.IsEmpty()) return 1;
     CodecDriver& driver = CodecDriver::Instance();
     driver.Send(decompressId_, kIcmDecompressGetFormat, AsParam(in), AsParam(decompressOutput_.Header()));
     driver.Send(decompressId_, kIcmDecompressBegin, AsParam(in), AsParam(decompressOutput_.Header()));
     return 1;
+}
+
+// The driver offers 24-bit rows; 32-bit ones are asked for by beginning
+// with them, and a driver that cannot write them refuses the begin.
+bool VideoCodec::BeginTopDownDecompress(BitmapInfoHeader& input) {
+    if (!decompressOutput_.Create(kTopDownOutputBitsPerPixel, input.biWidth, input.biHeight)) return false;
+    decompressOutput_.Header()->biHeight = -input.biHeight;
+    const DriverResult begun = CodecDriver::Instance().Send(decompressId_, kIcmDecompressBegin, AsParam(&input),
+                                                            AsParam(decompressOutput_.Header()));
+    if (begun == kIcErrOk) return true;
+    decompressOutput_.Free();
+    return false;
 }
 
 BlockHandle VideoCodec::Decompress(const DibBuffer& input) {

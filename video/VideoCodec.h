@@ -54,15 +54,20 @@ class VideoCodec {
     std::int32_t FrameCounter() const { return frameCounter_.load(); }
 
     // input holds the stream's format (width, height); its biCompression is
-    // set to "KXVC". Creates the decoded-frame output. Always 1.
-    int BeginDecompress(DibBuffer& input);
+    // set to "KXVC". Creates the decoded-frame output: a bottom-up 24-bit
+    // bitmap, or for outputBitsPerPixel 32 a top-down 32-bit one (blue,
+    // green, red, unused: rows a screen takes as they are) when the driver
+    // can write it, else the 24-bit one. Always 1.
+    int BeginDecompress(DibBuffer& input, int outputBitsPerPixel = 24);
     // Decodes the compressed frame in input (biSizeImage bytes behind its
-    // header) into the output: a bottom-up 24-bit bitmap. Null on failure.
+    // header) into the output. Null on failure.
     BlockHandle Decompress(const DibBuffer& input);
     // Always 1.
     int EndDecompress();
 
   private:
+    bool BeginTopDownDecompress(BitmapInfoHeader& input);
+
     std::uintptr_t compressId_ = 0;                       // set at construction
     std::uintptr_t decompressId_ = 0;                     // set at construction
     std::atomic<std::int32_t> quality_{kDefaultQuality};  // written by the UI thread, read by the compress thread

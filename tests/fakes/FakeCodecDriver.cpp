@@ -37,10 +37,14 @@ DriverResult Answer(Recorder& recorder, FakeDriverCall& call) {
         case kIcmCompressGetFormat:
         case kIcmCompressBegin:
         case kIcmDecompressGetFormat:
-        case kIcmDecompressBegin:
             CopyHeader(call.param1, call.input);
             CopyHeader(call.param2, call.output);
             return kIcErrOk;
+        case kIcmDecompressBegin:
+            // Decodes to the 24-bit rows it offers only.
+            CopyHeader(call.param1, call.input);
+            CopyHeader(call.param2, call.output);
+            return call.output.biBitCount == 24 ? kIcErrOk : kIcErrBadFormat;
         case kIcmCompress: {
             auto* request = reinterpret_cast<IcCompress*>(call.param1);
             call.flags = request->dwFlags;

@@ -2,7 +2,8 @@
 // A recording codec driver module for tests: a shared library exporting the
 // same DriverProc as the real module, loaded by CodecDriver by file name. It
 // logs every message it gets and answers like a driver that always
-// succeeds, unless told to refuse loading or to fail compressions.
+// succeeds, unless told to refuse loading or to fail compressions, and that
+// decodes to 24-bit rows only (a begin with any other output is refused).
 //
 // Tests reach the log through the extra C functions below, looked up with
 // dlsym on their own handle of the module (FakeDriverModule).

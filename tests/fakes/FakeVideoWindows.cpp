@@ -85,11 +85,13 @@ Picture FakePictureView::Current() {
     std::lock_guard<std::mutex> guard(lock_);
     Picture p;
     if (current_.IsEmpty()) return p;
-    const BitmapInfoHeader* header = current_.Header();
-    p.width = header->biWidth;
-    p.height = header->biHeight;
-    const unsigned char* pixels = current_.Pixels();
-    p.pixels.assign(pixels, pixels + std::size_t(3) * p.width * p.height);
+    // The picture as bottom-up 24-bit rows, whichever rows the decoder wrote.
+    DibBuffer bottomUp24;
+    const DibBuffer& rows = current_.CopyAsBottomUp24(bottomUp24) ? bottomUp24 : current_;
+    p.width = rows.Header()->biWidth;
+    p.height = rows.Header()->biHeight;
+    p.pixels.assign(rows.Pixels(), rows.Pixels() + std::size_t(3) * p.width * p.height);
+    bottomUp24.Free();
     return p;
 }
 

@@ -222,6 +222,35 @@ TEST_F(CodecDriverTest, BeginDecompressNamesTheCodecWhateverTheHeaderHeld) {
     EXPECT_EQ(fake_.Calls(kIcmDecompressEnd).size(), 1u);
 }
 
+// 32-bit rows are asked for by beginning with them; a driver that refuses
+// them gets the usual 24-bit conversation and the stream decodes as before.
+TEST_F(CodecDriverTest, A32BitOutputRefusedByTheDriverFallsBackTo24Bits) {
+    VideoCodec codec;
+    EXPECT_EQ(codec.BeginDecompress(frame_, 32), 1);
+    const std::vector<std::uint32_t> expected = {kIcmDecompressBegin, kIcmDecompressGetFormat, kIcmDecompressBegin};
+    std::vector<std::uint32_t> sent;
+    for (std::uint32_t message : fake_.Messages())
+        if (message == kIcmDecompressBegin || message == kIcmDecompressGetFormat) sent.push_back(message);
+    EXPECT_EQ(sent, expected);
+    std::vector<FakeDriverCall> begins = fake_.Calls(kIcmDecompressBegin);
+    ASSERT_EQ(begins.size(), 2u);
+    EXPECT_EQ(begins[0].input.biCompression, kFourccKxvc);
+    EXPECT_EQ(begins[0].output.biBitCount, 32);
+    EXPECT_EQ(begins[0].output.biWidth, 176);
+    EXPECT_EQ(begins[0].output.biHeight, -144) << "top-down rows";
+    EXPECT_EQ(begins[1].output.biBitCount, 24);
+    EXPECT_EQ(begins[1].output.biHeight, 144);
+
+    frame_.Header()->biSizeImage = 1000;
+    DibBuffer decoded(codec.Decompress(frame_));
+    ASSERT_FALSE(decoded.IsEmpty());
+    EXPECT_EQ(decoded.Header()->biBitCount, 24);
+    EXPECT_EQ(decoded.Header()->biHeight, 144);
+    EXPECT_GE(decoded.PixelCapacity(), 3 * 176 * 144);
+    decoded.Detach();
+    codec.EndDecompress();
+}
+
 TEST_F(CodecDriverTest, WithoutAUsableModuleEveryRequestFailsQuietly) {
     struct Case {
         const char* name;

@@ -10,6 +10,7 @@
 
 #include "tests/video/CodecTestPicture.h"
 #include "video/CodecDriver.h"
+#include "video/DriverMessages.h"
 #include "video/VideoCodec.h"
 
 namespace {
@@ -26,9 +27,9 @@ bool IsVp8KeyFrame(const std::vector<std::uint8_t>& frame) { return !frame.empty
 // receiver's compressed-frame buffer, as the peer video stream holds them.
 class Link {
   public:
-    Link(int width, int height) : width_(width), height_(height) {
+    Link(int width, int height, int outputBits = 24) : width_(width), height_(height) {
         received_.Create(24, width, height);
-        receiver_.BeginDecompress(received_);
+        receiver_.BeginDecompress(received_, outputBits);
     }
     ~Link() {
         if (began_) sender_.EndCompress();
@@ -213,6 +214,112 @@ TEST_F(CodecVp8Test, FramesOfAnotherSizeAreRefusedOnBothSides) {
     ASSERT_TRUE(large.Compress(frame, 1, bytes));
     EXPECT_EQ(small.Receive(bytes), 0u);
     frame.Free();
+}
+
+// The screen's 32-bit rows straight from the decoder are the picture the
+// 24-bit rows held, and a snapshot's 24-bit copy of them is those rows byte
+// for byte. 90 x 70 pads its 24-bit rows; 352 x 288 is the call's size.
+TEST_F(CodecVp8Test, ThirtyTwoBitTopDownRowsHoldTheTwentyFourBitPicture) {
+    const int sizes[][2] = {{176, 144}, {352, 288}, {90, 70}};
+    for (const auto& size : sizes) {
+        const int width = size[0], height = size[1];
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        Link rgb24(width, height), rgb32(width, height, 32);
+        DibBuffer frame;
+        for (int number = 0; number < 4; ++number) {
+            CameraFrame(frame, width, height, number);
+            std::vector<std::uint8_t> bytes;
+            ASSERT_TRUE(rgb24.Compress(frame, number == 0, bytes));
+            DibBuffer bottomUp(rgb24.Receive(bytes)), topDown(rgb32.Receive(bytes));
+            ASSERT_FALSE(bottomUp.IsEmpty());
+            ASSERT_FALSE(topDown.IsEmpty());
+            const BitmapInfoHeader& header = *topDown.Header();
+            EXPECT_EQ(header.biBitCount, 32);
+            EXPECT_EQ(header.biWidth, width);
+            EXPECT_EQ(header.biHeight, -height);
+            EXPECT_EQ(header.biSizeImage, std::uint32_t(4 * width * height));
+            const std::int64_t stride24 = DibStride(width, 24);
+            int worst = 0;
+            for (int row = 0; row < height; ++row) {
+                const std::uint8_t* from24 = bottomUp.Pixels() + stride24 * (height - 1 - row);
+                const std::uint8_t* from32 = topDown.Pixels() + std::int64_t(4) * width * row;
+                for (int column = 0; column < width; ++column) {
+                    for (int channel = 0; channel < 3; ++channel)
+                        worst = std::max(worst, std::abs(from32[4 * column + channel] - from24[3 * column + channel]));
+                    ASSERT_EQ(from32[4 * column + 3], 0xff) << "an opaque pixel at " << column << ", " << row;
+                }
+            }
+            EXPECT_LE(worst, 1) << "frame " << number;
+
+            DibBuffer copy;
+            ASSERT_EQ(topDown.CopyAsBottomUp24(copy), 1);
+            EXPECT_EQ(copy.Header()->biHeight, height);
+            EXPECT_EQ(copy.Header()->biBitCount, 24);
+            EXPECT_EQ(copy.Header()->biSizeImage, std::uint32_t(3 * width * height));
+            for (int row = 0; row < height; ++row) {
+                ASSERT_EQ(std::memcmp(copy.Pixels() + stride24 * row, bottomUp.Pixels() + stride24 * row,
+                                      std::size_t(3 * width)),
+                          0)
+                    << "frame " << number << ", row " << row;
+            }
+            copy.Free();
+        }
+        frame.Free();
+    }
+}
+
+// The decoder writes only into outputs it can fill: the 24-bit bottom-up
+// rows it offers or 32-bit rows either way up, of the stream's size, and
+// each frame only into the output decompression began with.
+TEST_F(CodecVp8Test, DecompressionBeginsOnlyOnOutputsTheDecoderCanFill) {
+    struct Case {
+        const char* name;
+        int bits, width, height;
+        std::uint32_t compression;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"24-bit bottom-up", 24, 176, 144, kBiRgb, true},     {"24-bit top-down", 24, 176, -144, kBiRgb, false},
+        {"32-bit top-down", 32, 176, -144, kBiRgb, true},     {"32-bit bottom-up", 32, 176, 144, kBiRgb, true},
+        {"32-bit, another width", 32, 352, -144, kBiRgb, false}, {"32-bit, too few rows", 32, 176, -72, kBiRgb, false},
+        {"32-bit bit fields", 32, 176, -144, 3, false},       {"16-bit", 16, 176, 144, kBiRgb, false},
+    };
+    CodecDriver& driver = CodecDriver::Instance();
+    VideoCodec codec;  // keeps the module loaded
+    const std::uintptr_t instance = driver.Open(kIcModeDecompress);
+    BitmapInfoHeader input{sizeof(BitmapInfoHeader), 176, 144, 1, 24, kFourccKxvc, 0, 0, 0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitmapInfoHeader output{sizeof(BitmapInfoHeader), c.width, c.height, 1, std::uint16_t(c.bits), c.compression,
+                                0, 0, 0, 0, 0};
+        const DriverResult begun = driver.Send(instance, kIcmDecompressBegin, reinterpret_cast<DriverParam>(&input),
+                                               reinterpret_cast<DriverParam>(&output));
+        EXPECT_EQ(begun == kIcErrOk, c.accepted);
+    }
+    // Begun on 32-bit rows, a request naming 24-bit ones is refused before
+    // anything is decoded.
+    BitmapInfoHeader rgb32{sizeof(BitmapInfoHeader), 176, -144, 1, 32, kBiRgb, 0, 0, 0, 0, 0};
+    ASSERT_EQ(driver.Send(instance, kIcmDecompressBegin, reinterpret_cast<DriverParam>(&input),
+                          reinterpret_cast<DriverParam>(&rgb32)),
+              kIcErrOk);
+    Link link(176, 144);
+    DibBuffer frame;
+    CameraFrame(frame, 176, 144, 0);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(link.Compress(frame, 1, bytes));
+    frame.Free();
+    BitmapInfoHeader compressed = input;
+    compressed.biSizeImage = std::uint32_t(bytes.size());
+    BitmapInfoHeader rgb24{sizeof(BitmapInfoHeader), 176, 144, 1, 24, kBiRgb, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> rows(std::size_t(4) * 176 * 144, 0x5a);
+    IcDecompress request{0, &compressed, bytes.data(), &rgb24, rows.data(), 0};
+    EXPECT_EQ(driver.Send(instance, kIcmDecompress, reinterpret_cast<DriverParam>(&request), sizeof request),
+              kIcErrBadFormat);
+    EXPECT_EQ(rows, std::vector<std::uint8_t>(rows.size(), 0x5a)) << "nothing written";
+    request.lpbiOutput = &rgb32;
+    EXPECT_EQ(driver.Send(instance, kIcmDecompress, reinterpret_cast<DriverParam>(&request), sizeof request), kIcErrOk);
+    EXPECT_NE(rows, std::vector<std::uint8_t>(rows.size(), 0x5a));
+    driver.Send(instance, kDrvClose);
 }
 
 // Whatever arrives from the network, the decoder neither crashes nor writes

@@ -17,19 +17,24 @@ namespace {
 
 constexpr QRgb kBackground = 0xff102030;
 
-// A bottom-up 24-bit bitmap whose every pixel names its place in the
-// picture: blue = column, green = row counted from the top, red = 0x80.
+// A bitmap (24-bit bottom-up unless asked otherwise) whose every pixel
+// names its place in the picture: blue = column, green = row counted from
+// the top, red = 0x80.
 class CoordinateBitmap {
   public:
-    CoordinateBitmap(int width, int height) {
-        buffer.Create(24, width, height);
-        const int stride = int(DibStride(width, 24));
+    CoordinateBitmap(int width, int height, int bits = 24, bool bottomUp = true) {
+        buffer.Create(bits, width, height);
+        if (!bottomUp) buffer.Header()->biHeight = -height;
+        const int stride = int(DibStride(width, bits));
+        const int bytesPerPixel = bits / 8;
         for (int row = 0; row < height; ++row) {
-            unsigned char* stored = buffer.Pixels() + std::size_t(height - 1 - row) * stride;
+            unsigned char* stored = buffer.Pixels() + std::size_t(bottomUp ? height - 1 - row : row) * stride;
             for (int column = 0; column < width; ++column) {
-                stored[3 * column + 0] = std::uint8_t(column);
-                stored[3 * column + 1] = std::uint8_t(row);
-                stored[3 * column + 2] = 0x80;
+                unsigned char* pixel = stored + bytesPerPixel * column;
+                pixel[0] = std::uint8_t(column);
+                pixel[1] = std::uint8_t(row);
+                pixel[2] = 0x80;
+                if (bytesPerPixel == 4) pixel[3] = 0xff;
             }
         }
     }
@@ -65,28 +70,33 @@ TEST_F(DibPainterTest, DrawDibCopiesTheSourceUnscaledAtTheDestinationCorner) {
     }
 }
 
-TEST_F(DibPainterTest, TwentyFourBitRowsLandTheRightWayUpStoredEitherWayAndScaled) {
-    // 21 x 13 (rows padded to 64 bytes), the source rows 2..11 and columns
-    // 3..17, drawn at (4, 5) unscaled and twice as large.
+TEST_F(DibPainterTest, RowsOfEitherDepthLandTheRightWayUpStoredEitherWayAndScaled) {
+    // 21 x 13 (24-bit rows padded to 64 bytes), the source rows 2..11 and
+    // columns 3..17, drawn at (4, 5) unscaled and twice as large.
     constexpr int kWidth = 21, kHeight = 13;
     const QRect source(3, 2, 15, 10);
     struct Case {
         const char* name;
+        int bits;
         bool bottomUp;
         int scale;
     };
-    const Case cases[] = {
-        {"bottom-up, unscaled", true, 1}, {"top-down, unscaled", false, 1}, {"bottom-up, twice", true, 2}};
+    const Case cases[] = {{"24-bit bottom-up, unscaled", 24, true, 1}, {"24-bit top-down, unscaled", 24, false, 1},
+                          {"24-bit bottom-up, twice", 24, true, 2},    {"32-bit top-down, unscaled", 32, false, 1},
+                          {"32-bit top-down, twice", 32, false, 2},    {"32-bit bottom-up, unscaled", 32, true, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::int64_t stride = DibStride(kWidth, 24);
+        const std::int64_t stride = DibStride(kWidth, c.bits);
+        const int bytesPerPixel = c.bits / 8;
         std::vector<unsigned char> pixels(std::size_t(stride * kHeight), 0xee);
         for (int row = 0; row < kHeight; ++row) {
             unsigned char* stored = pixels.data() + stride * (c.bottomUp ? kHeight - 1 - row : row);
             for (int column = 0; column < kWidth; ++column) {
-                stored[3 * column + 0] = std::uint8_t(column);
-                stored[3 * column + 1] = std::uint8_t(row);
-                stored[3 * column + 2] = 0x80;
+                unsigned char* pixel = stored + bytesPerPixel * column;
+                pixel[0] = std::uint8_t(column);
+                pixel[1] = std::uint8_t(row);
+                pixel[2] = 0x80;
+                if (bytesPerPixel == 4) pixel[3] = 0xff;
             }
         }
         BitmapInfoHeader header{};
@@ -94,7 +104,7 @@ TEST_F(DibPainterTest, TwentyFourBitRowsLandTheRightWayUpStoredEitherWayAndScale
         header.biWidth = kWidth;
         header.biHeight = c.bottomUp ? kHeight : -kHeight;
         header.biPlanes = 1;
-        header.biBitCount = 24;
+        header.biBitCount = std::uint16_t(c.bits);
         header.biCompression = kBiRgb;
         const QRect destination(4, 5, source.width() * c.scale, source.height() * c.scale);
         QImage canvas = Canvas(40, 30);
@@ -119,19 +129,79 @@ TEST_F(DibPainterTest, TwentyFourBitRowsLandTheRightWayUpStoredEitherWayAndScale
 TEST_F(DibPainterTest, AShapedDeviceGetsThePictureOnlyInsideItsRegion) {
     // The device's clip is an L of two rectangles (device pixels), the
     // painter shifted by (3, 2) as a child widget's painter is.
-    CoordinateBitmap bitmap(30, 20);
-    QImage canvas = Canvas(40, 30);
     const QRegion shape = QRegion(5, 4, 10, 3) + QRegion(5, 7, 25, 12);
-    {
-        QPainter painter(&canvas);
-        painter.paintEngine()->setSystemClip(shape);
-        painter.translate(3, 2);
-        EXPECT_EQ(bitmap.buffer.DrawDib(painter, DibRect{0, 0, 30, 20}, DibRect{0, 0, 30, 20}, 1), 1);
+    for (int bits : {24, 32}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits");
+        CoordinateBitmap bitmap(30, 20, bits, bits == 24);
+        QImage canvas = Canvas(40, 30);
+        {
+            QPainter painter(&canvas);
+            painter.paintEngine()->setSystemClip(shape);
+            painter.translate(3, 2);
+            EXPECT_EQ(bitmap.buffer.DrawDib(painter, DibRect{0, 0, 30, 20}, DibRect{0, 0, 30, 20}, 1), 1);
+        }
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const bool drawn = shape.contains(QPoint(x, y)) && x >= 3 && x < 33 && y >= 2 && y < 22;
+                ASSERT_EQ(canvas.pixel(x, y), drawn ? PictureAt(x - 3, y - 2) : kBackground)
+                    << "at " << x << ", " << y;
+            }
+        }
     }
-    for (int y = 0; y < 30; ++y) {
-        for (int x = 0; x < 40; ++x) {
-            const bool drawn = shape.contains(QPoint(x, y)) && x >= 3 && x < 33 && y >= 2 && y < 22;
-            ASSERT_EQ(canvas.pixel(x, y), drawn ? PictureAt(x - 3, y - 2) : kBackground) << "at " << x << ", " << y;
+}
+
+// Unscaled rows go straight into a 32-bit canvas where they can, else
+// through Qt: either way each pixel lands opaque where the painter may
+// draw, whatever the canvas's layout or the painter's own clip. A 32-bit
+// source whose fourth bytes are 0 lands opaque on canvases without alpha
+// (a screen's); Qt copies those bytes onto canvases with alpha.
+TEST_F(DibPainterTest, UnscaledRowsLandOpaqueOnEveryCanvasLayoutInsideEveryClip) {
+    struct Canvas {
+        const char* name;
+        QImage::Format format;
+    };
+    const Canvas canvases[] = {{"RGB32", QImage::Format_RGB32},
+                               {"ARGB32 premultiplied", QImage::Format_ARGB32_Premultiplied},
+                               {"ARGB32", QImage::Format_ARGB32},
+                               {"RGB888", QImage::Format_RGB888}};
+    struct Source {
+        const char* name;
+        int bits;
+        bool bottomUp;
+        bool fourthByteZero;
+    };
+    const Source sources[] = {{"24-bit bottom-up", 24, true, false},
+                              {"32-bit top-down", 32, false, false},
+                              {"32-bit bottom-up", 32, true, false},
+                              {"32-bit top-down, fourth bytes 0", 32, false, true}};
+    const QRect painterClip(10, 6, 12, 9);  // logical, the painter moved by (3, 2)
+    for (const Canvas& canvas : canvases) {
+        for (const Source& source : sources) {
+            if (source.fourthByteZero && QImage(1, 1, canvas.format).hasAlphaChannel()) continue;
+            for (bool clipped : {false, true}) {
+                SCOPED_TRACE(testing::Message() << canvas.name << ", " << source.name << (clipped ? ", clipped" : ""));
+                CoordinateBitmap bitmap(30, 20, source.bits, source.bottomUp);
+                if (source.fourthByteZero) {
+                    for (int i = 0; i < 30 * 20; ++i) bitmap.buffer.Pixels()[4 * i + 3] = 0;
+                }
+                QImage image(40, 30, canvas.format);
+                image.fill(kBackground);
+                {
+                    QPainter painter(&image);
+                    painter.translate(3, 2);
+                    if (clipped) painter.setClipRect(painterClip);
+                    EXPECT_EQ(bitmap.buffer.DrawDib(painter, DibRect{1, 1, 0, 0}, DibRect{2, 3, 27, 19}, 0), 1);
+                }
+                for (int y = 0; y < 30; ++y) {
+                    for (int x = 0; x < 40; ++x) {
+                        const QPoint logical(x - 3, y - 2);
+                        const bool drawn = QRect(1, 1, 25, 16).contains(logical) &&
+                                           (!clipped || painterClip.contains(logical));
+                        const QRgb expected = drawn ? PictureAt(logical.x() - 1 + 2, logical.y() - 1 + 3) : kBackground;
+                        ASSERT_EQ(image.pixel(x, y), expected) << "at " << x << ", " << y;
+                    }
+                }
+            }
         }
     }
 }

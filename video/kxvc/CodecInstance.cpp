@@ -28,6 +28,7 @@ void WriteHeader(BitmapInfoHeader& header, int width, int height, std::uint32_t 
 // Room the program gives a compressed frame: 3 bytes per pixel.
 std::size_t CompressedCapacity(int width, int height) { return std::size_t(3) * width * height; }
 
+// The decoded picture in the format the driver offers: 24 bits, bottom-up.
 std::uint32_t DecodedSize(int width, int height) { return std::uint32_t(DibStride(width, kBitsPerPixel) * height); }
 
 bool IsCompressedFormat(const BitmapInfoHeader& format) {
@@ -109,8 +110,11 @@ DriverResult CodecInstance::DecompressBegin(const BitmapInfoHeader* input, const
     Guard guard(lock_);
     decoder_.End();
     if (!input || !output) return kIcErrBadParam;
-    if (!IsCompressedFormat(*input) || !HasSize(*output, input->biWidth, input->biHeight)) return kIcErrBadFormat;
-    return decoder_.Begin(input->biWidth, input->biHeight) ? kIcErrOk : kIcErrMemory;
+    if (!IsCompressedFormat(*input) || !PictureConverter::AcceptsOutput(*output, input->biWidth, input->biHeight))
+        return kIcErrBadFormat;
+    if (!decoder_.Begin(input->biWidth, input->biHeight)) return kIcErrMemory;
+    decompressOutput_ = *output;
+    return kIcErrOk;
 }
 
 DriverResult CodecInstance::Decompress(const IcDecompress* request, DriverParam requestSize) {
@@ -118,18 +122,25 @@ DriverResult CodecInstance::Decompress(const IcDecompress* request, DriverParam 
     if (!request->lpbiInput || !request->lpInput || !request->lpbiOutput || !request->lpOutput) return kIcErrBadParam;
     Guard guard(lock_);
     if (!decoder_.IsBegun()) return kIcErrError;
-    if (!HasSize(*request->lpbiOutput, decoder_.Width(), decoder_.Height())) return kIcErrBadFormat;
-    if (!decoder_.Decode(static_cast<const std::uint8_t*>(request->lpInput), request->lpbiInput->biSizeImage,
-                         static_cast<std::uint8_t*>(request->lpOutput))) {
-        return kIcErrError;
+    // The output must be the one decompression began with: its room was
+    // sized for those rows.
+    BitmapInfoHeader& output = *request->lpbiOutput;
+    if (output.biWidth != decompressOutput_.biWidth || output.biHeight != decompressOutput_.biHeight ||
+        output.biBitCount != decompressOutput_.biBitCount) {
+        return kIcErrBadFormat;
     }
-    request->lpbiOutput->biSizeImage = DecodedSize(decoder_.Width(), decoder_.Height());
+    const vpx_image_t* picture =
+        decoder_.Decode(static_cast<const std::uint8_t*>(request->lpInput), request->lpbiInput->biSizeImage);
+    if (!picture) return kIcErrError;
+    PictureConverter::ToRows(*picture, output, static_cast<std::uint8_t*>(request->lpOutput));
+    output.biSizeImage = std::uint32_t(DibStride(decoder_.Width(), output.biBitCount) * decoder_.Height());
     return kIcErrOk;
 }
 
 DriverResult CodecInstance::DecompressEnd() {
     Guard guard(lock_);
     decoder_.End();
+    decompressOutput_ = BitmapInfoHeader{};
     return kIcErrOk;
 }
 

@@ -3,6 +3,8 @@
 // requests, each checked against the format the stream began with before
 // any pixel is read or written. The compressed
 // format is "KXVC": one VP8 frame per compressed frame, nothing around it.
+// Decoded pictures go out as 24-bit bottom-up rows, the format the driver
+// offers, or as 32-bit rows when decompression begins with such an output.
 
 #include <mutex>
 
@@ -31,6 +33,7 @@ class CodecInstance {
     Vp8Encoder encoder_;                // guarded by lock_
     BitmapInfoHeader compressInput_{};  // guarded by lock_: the format the stream began with
     Vp8Decoder decoder_;                // guarded by lock_
+    BitmapInfoHeader decompressOutput_{};  // guarded by lock_: the output format decompression began with
 };
 
 }  // namespace kxvc

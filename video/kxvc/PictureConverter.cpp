@@ -80,13 +80,30 @@ int PictureConverter::ToI420(const BitmapInfoHeader& format, const std::uint8_t*
                             height) == 0;
 }
 
-void PictureConverter::ToBottomUpBgr(const vpx_image_t& picture, std::uint8_t* rows) {
+int PictureConverter::AcceptsOutput(const BitmapInfoHeader& format, int width, int height) {
+    if (format.biWidth != width) return 0;
+    if (format.biBitCount == 24) return format.biHeight == height;
+    return format.biBitCount == 32 && format.biCompression == kBiRgb &&
+           (format.biHeight == height || format.biHeight == -height);
+}
+
+void PictureConverter::ToRows(const vpx_image_t& picture, const BitmapInfoHeader& format, std::uint8_t* rows) {
     const int width = int(picture.d_w);
     const int height = int(picture.d_h);
-    // libyuv's RGB24 is blue, green, red in memory; a negative height writes the rows bottom-up.
-    libyuv::I420ToRGB24(picture.planes[VPX_PLANE_Y], picture.stride[VPX_PLANE_Y], picture.planes[VPX_PLANE_U],
-                        picture.stride[VPX_PLANE_U], picture.planes[VPX_PLANE_V], picture.stride[VPX_PLANE_V], rows,
-                        int(DibStride(width, 24)), width, -height);
+    const int stride = int(DibStride(width, format.biBitCount));
+    // libyuv writes the rows bottom-up when given a negative height.
+    const int storedHeight = format.biHeight > 0 ? -height : height;
+    const std::uint8_t* y = picture.planes[VPX_PLANE_Y];
+    const std::uint8_t* u = picture.planes[VPX_PLANE_U];
+    const std::uint8_t* v = picture.planes[VPX_PLANE_V];
+    const int ys = picture.stride[VPX_PLANE_Y], us = picture.stride[VPX_PLANE_U], vs = picture.stride[VPX_PLANE_V];
+    // libyuv's RGB24 is blue, green, red in memory and its ARGB blue, green,
+    // red, alpha: the bitmap's pixel layouts at 24 and 32 bits.
+    if (format.biBitCount == 32) {
+        libyuv::I420ToARGB(y, ys, u, us, v, vs, rows, stride, width, storedHeight);
+    } else {
+        libyuv::I420ToRGB24(y, ys, u, us, v, vs, rows, stride, width, storedHeight);
+    }
 }
 
 }  // namespace kxvc

@@ -4,7 +4,6 @@
 
 #include <climits>
 
-#include "video/kxvc/PictureConverter.h"
 
 namespace kxvc {
 
@@ -29,17 +28,16 @@ void Vp8Decoder::End() {
     begun_ = 0;
 }
 
-int Vp8Decoder::Decode(const std::uint8_t* data, std::size_t size, std::uint8_t* rows) {
+const vpx_image_t* Vp8Decoder::Decode(const std::uint8_t* data, std::size_t size) {
     // An empty frame carries no picture; libvpx would take it as end of stream.
-    if (!begun_ || !data || size == 0 || size > UINT_MAX) return 0;
-    if (vpx_codec_decode(&codec_, data, unsigned(size), nullptr, 0) != VPX_CODEC_OK) return 0;
+    if (!begun_ || !data || size == 0 || size > UINT_MAX) return nullptr;
+    if (vpx_codec_decode(&codec_, data, unsigned(size), nullptr, 0) != VPX_CODEC_OK) return nullptr;
     const vpx_image_t* shown = nullptr;
     vpx_codec_iter_t iterator = nullptr;
     while (const vpx_image_t* picture = vpx_codec_get_frame(&codec_, &iterator)) shown = picture;
-    if (!shown || shown->fmt != VPX_IMG_FMT_I420) return 0;
-    if (int(shown->d_w) != width_ || int(shown->d_h) != height_) return 0;
-    PictureConverter::ToBottomUpBgr(*shown, rows);
-    return 1;
+    if (!shown || shown->fmt != VPX_IMG_FMT_I420) return nullptr;
+    if (int(shown->d_w) != width_ || int(shown->d_h) != height_) return nullptr;
+    return shown;
 }
 
 }  // namespace kxvc

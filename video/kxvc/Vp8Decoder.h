@@ -1,7 +1,7 @@
 #pragma once
-// VP8 decoding of one stream into bottom-up 24-bit rows. Any byte sequence
-// may arrive from the network: a frame that does not decode, or decodes to
-// another size than the stream's, is refused and writes nothing.
+// VP8 decoding of one stream into I420 pictures. Any byte sequence may
+// arrive from the network: a frame that does not decode, or decodes to
+// another size than the stream's, is refused.
 
 #include <vpx/vpx_decoder.h>
 
@@ -24,9 +24,9 @@ class Vp8Decoder {
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-    // Decodes size bytes at data into rows (DibStride(width, 24) x height
-    // bytes). 1 when a picture of the stream's size was written.
-    int Decode(const std::uint8_t* data, std::size_t size, std::uint8_t* rows);
+    // Decodes size bytes at data. The picture of the stream's size, valid
+    // until the next Decode or End; null when the frame is refused.
+    const vpx_image_t* Decode(const std::uint8_t* data, std::size_t size);
 
   private:
     vpx_codec_ctx_t codec_{};

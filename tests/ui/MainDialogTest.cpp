@@ -644,7 +644,9 @@ TEST_F(MainDialogTest, AWindowThatCannotWaitForCallsSaysWhyAndWaitsAgainAfterThe
         boxes.shown.clear();
         SettingsStore::WriteText(settings::kNetworkInfo, "LocalAddress", kSelf);
         auto squatter = std::make_unique<WirePeer>();  // another program on the port
-        if (c.portTaken) ASSERT_TRUE(squatter->Listen(kSelf, port::kControl)) << c.what;
+        if (c.portTaken) {
+            ASSERT_TRUE(squatter->Listen(kSelf, port::kControl)) << c.what;
+        }
         int settingsRuns = 0;
         MainDialog dialog;
         dialog.SetSettingsDialog([&] { return ++settingsRuns, true; });

@@ -236,7 +236,9 @@ TEST_F(PeerVideoWindowTest, AHiddenWindowShowsNoFrameUntilItIsShownAgain) {
     std::vector<std::vector<unsigned char>> frames;
     for (std::uint16_t n = 0; n < 2; ++n) {
         TestPatternPicture::Draw(n, 176, 144, picture.Pixels(), int(DibStride(176, 24)));
-        if (n == 0) ASSERT_EQ(encoder.BeginCompress(picture), 1);
+        if (n == 0) {
+            ASSERT_EQ(encoder.BeginCompress(picture), 1);
+        }
         DibBuffer compressed(encoder.Compress(picture, n == 0));
         ASSERT_FALSE(compressed.IsEmpty());
         frames.emplace_back(compressed.Pixels(), compressed.Pixels() + compressed.Header()->biSizeImage);

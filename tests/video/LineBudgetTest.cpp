@@ -28,7 +28,7 @@ struct SimulatedLine {
     std::int64_t handed = 0;
     std::int64_t backlog = 0;  // handed and not yet acknowledged
     std::int64_t queued = 0;   // of those, not yet carried
-    std::deque<std::pair<std::int64_t, std::int64_t>> inFlight;  // (acknowledged at, bytes)
+    std::deque<std::pair<std::int64_t, std::int64_t>> inFlight{};  // (acknowledged at, bytes)
     double carry = 0;
 
     std::int64_t RateAt(std::int64_t nowMs) const {

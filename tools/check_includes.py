@@ -44,8 +44,10 @@ DRIVER_HEADERS = [
     (re.compile(r"^(libv4l2\.h|linux/videodev2\.h)$"), ("video/v4l2/",)),
     (re.compile(r"^vpx/"), (CODEC_MODULE,)),
     # The camera driver scales the camera's frames to the picture size; the
-    # painter converts pictures to Qt's pixels, as the codec module does.
-    (re.compile(r"^libyuv"), (CODEC_MODULE, "video/v4l2/", "video/DibPainter.cpp")),
+    # painter converts pictures to Qt's pixels, as the codec module does; the
+    # test pattern interleaves its colour planes into rows.
+    (re.compile(r"^libyuv"), (CODEC_MODULE, "video/v4l2/", "video/DibPainter.cpp",
+                              "video/testpattern/TestPatternPicture.cpp")),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

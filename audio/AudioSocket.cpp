@@ -1,17 +1,18 @@
 #include "audio/AudioSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "audio/AudioChannel.h"
 #include "audio/ThreadPriority.h"
 #include "audio/TickCount.h"
-#include "platform/Trace.h"
 #include "platform/MonotonicClock.h"
+#include "platform/Trace.h"
 
 namespace {
-constexpr int kPassMs = 20;   // the receiving thread's longest pause between passes
-constexpr int kRetryMs = 20;  // pause before sending again into a full socket
+constexpr int kLongestWaitMs = 100;  // the receiving thread's longest wait between passes
+constexpr int kRetryMs = 20;         // pause before sending again into a full socket
 // Silence of the heard port after which any of the peer's ports may take
 // over: far above a voice delivery's 120 ms and any jitter.
 constexpr std::uint32_t kSilentPortMs = 2000;
@@ -156,8 +157,10 @@ int AudioSocket::ReceiveProcedure(WorkerThread* thread) {
             if (arrival == Arrival::Message) self->HandleReceived(thread);
         }
         self->ForgetSilentPort();
-        self->channel_->FeedPlayer();
-        Event::WaitAny({&thread->StopEvent(), &self->channel_->PlayerWantsMore()}, kPassMs);
+        const int feedInMs = self->channel_->FeedPlayer();
+        const int waitMs = feedInMs < 0 ? kLongestWaitMs : std::min(feedInMs, kLongestWaitMs);
+        // Until the next datagram comes, the player's start is due, or the stop.
+        Event::WaitAnyOrReadable({&thread->StopEvent()}, self->socket_.Handle(), waitMs);
     }
     return 0;
 }

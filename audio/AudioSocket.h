@@ -3,9 +3,9 @@
 // (Connect) sends each recorded delivery as one VoiceFrame datagram to the
 // peer's voice port. The receiving role (Bind) runs the receiving thread:
 // each pass (as soon as a datagram arrives, when the channel's player is
-// due to start, at least every 100 ms) takes all the datagrams waiting,
-// hands the voice to the channel's playback buffer and lets the channel
-// start its player.
+// due to start, when the heard port falls silent) takes all the datagrams
+// waiting, hands the voice to the channel's playback buffer and lets the
+// channel start its player.
 //
 // Only the call's peer is heard: a datagram counts only when it comes from
 // the peer's address. The peer may send from any port of its own: its first
@@ -112,8 +112,9 @@ class AudioSocket {
     // Hears only `port` of the peer from now on (0: any of its ports).
     void HearOnly(std::uint16_t port);
     // Opens the socket to all the peer's ports again once the heard one has
-    // been silent long enough.
-    void ForgetSilentPort();
+    // been silent long enough. Returns the milliseconds until the heard one
+    // will have been, -1 while every port is heard.
+    int ForgetSilentPort();
     bool SendAll(const unsigned char* bytes, long length, const Event& stop);
     void HandleReceived(const WorkerThread* thread);
     void Post(int code);

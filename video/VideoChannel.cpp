@@ -141,9 +141,11 @@ void VideoChannel::StartVideo() {
     captureSource_ = localWindow_;
     // Without a ready camera sending begins later, through ResumeVideo.
     if (!captureSource_ || !captureSource_->CaptureReady()) return;
+    // Told before the threads start, so that a hold the compress thread
+    // reports for the first frame (a budget of 0) comes after it.
+    Notify(wm::kOwnMediaStarted);
     BeginSending();
     reconnect_ = Reconnect::None;
-    Notify(wm::kOwnMediaStarted);
 }
 
 // Sender thread's report, on the UI thread: the stream stops (the status

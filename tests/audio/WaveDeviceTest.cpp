@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "audio/WaveInDevice.h"
@@ -115,15 +116,20 @@ TEST_F(WaveDeviceTest, APlayerFedFromItsReturnedHookPlaysOnAndClosesCleanly) {
     std::atomic<bool> onDeviceThread{true};
     const std::thread::id testThread = std::this_thread::get_id();
     WaveOutDevice* self = nullptr;
+    std::mutex playing;  // the owner plays from one thread at a time
     const std::vector<unsigned char> block(Gsm610Codec::kBlockBytes, 0);
     WaveOutDevice player(nullptr, [&] {
         if (std::this_thread::get_id() == testThread) onDeviceThread.store(false);
         returns.fetch_add(1);
+        std::lock_guard<std::mutex> guard(playing);
         self->Play(block.data(), std::uint32_t(block.size()));
     });
     self = &player;
     ASSERT_TRUE(player.Open());
-    ASSERT_TRUE(player.Play(block.data(), std::uint32_t(block.size())));
+    {
+        std::lock_guard<std::mutex> guard(playing);
+        ASSERT_TRUE(player.Play(block.data(), std::uint32_t(block.size())));
+    }
     ASSERT_TRUE(PumpUntil([&] { return returns.load() >= 40; }));
     EXPECT_TRUE(onDeviceThread.load());
     EXPECT_TRUE(player.Close());

@@ -25,7 +25,7 @@ import sys
 import tempfile
 import time
 
-from phone_copy import ADDRESSES, start_copy, stop_copies, wait_for
+from phone_copy import ADDRESSES, start_copy, start_x, stop_copies, wait_for
 
 SECONDS = int(sys.argv[1]) if len(sys.argv) > 1 else 20
 REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
@@ -115,31 +115,21 @@ def one_call(work, speech, rep):
         stop_copies(caller, callee)
 
 
-def start_x():
-    server = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    socket = f"/tmp/.X11-unix/X{DISPLAY.lstrip(':')}"
-    end = time.time() + 10
-    while not os.path.exists(socket):
-        if time.time() > end or server.poll() is not None:
-            raise RuntimeError(f"Xvfb {DISPLAY} did not start")
-        time.sleep(0.05)
-    return server
-
-
 def main():
     work = tempfile.mkdtemp(prefix="call-threads.")
-    server = start_x()
+    server = start_x(DISPLAY)
     try:
         speech = speech_file(work)
         totals = []
         for rep in range(REPS):
             per_thread = one_call(work, speech, rep)
-            switches = sum(r[0] + r[1] for r in per_thread.values())
+            voluntary = sum(r[0] for r in per_thread.values())
+            involuntary = sum(r[1] for r in per_thread.values())
             cpu = sum(r[2] for r in per_thread.values())
-            totals.append((cpu, switches))
-            print(f"repetition {rep + 1}: both copies {cpu:.1f} CPU ms per call-second, {switches:.0f} task switches "
-                  f"per second", flush=True)
+            totals.append((cpu, voluntary + involuntary))
+            print(f"repetition {rep + 1}: both copies {cpu:.1f} CPU ms per call-second, "
+                  f"{voluntary + involuntary:.0f} task switches per second ({involuntary:.0f} of them involuntary)",
+                  flush=True)
         print(f"\n352 x 288, VideoQuality {QUALITY}, {SECONDS} s windows, both copies: min / median / max")
         for index, label in enumerate(("CPU ms per call-second", "task switches per second")):
             values = sorted(t[index] for t in totals)

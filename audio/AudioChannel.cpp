@@ -14,6 +14,7 @@ constexpr int kPlayerLeadBlocks = 1;
 // Taken before the first sounds: that block, and the next one while the
 // driver holds the first (its buffer holds 40 ms and more).
 constexpr int kPlayerAheadBlocks = kPlayerLeadBlocks + 1;
+constexpr int kPlayRetryMs = 20;  // after the player refused a block
 
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -22,7 +23,11 @@ std::int64_t NowMs() {
 }  // namespace
 
 AudioChannel::AudioChannel()
-    : sender_(this), receiver_(this), recorder_(&echoPath_), player_(&echoPath_), playout_(kPlayerAheadBlocks) {}
+    : sender_(this),
+      receiver_(this),
+      recorder_(&echoPath_),
+      player_(&echoPath_, [this] { FeedPlayer(); }),
+      playout_(kPlayerAheadBlocks) {}
 
 AudioChannel::~AudioChannel() {
     CloseSender();
@@ -139,22 +144,27 @@ bool AudioChannel::OpenPlayback() {
 }
 
 void AudioChannel::ClosePlayback() {
-    if (!playbackOpen_.load()) return;
+    // Cleared first: the buffers the closing player hands back ask for no more.
+    if (!playbackOpen_.exchange(false)) return;
     player_.Close();
-    playbackOpen_.store(false);
 }
 
 void AudioChannel::PlayReceived(std::uint32_t stamp, const unsigned char* data, std::uint32_t length) {
-    if (playbackOpen_.load()) playout_.Arrive(stamp, data, length, NowMs());
+    if (!playbackOpen_.load()) return;
+    std::lock_guard<std::mutex> guard(feedLock_);
+    playout_.Arrive(stamp, data, length, NowMs());
 }
 
-void AudioChannel::FeedPlayer() {
-    if (!playbackOpen_.load()) return;
-    player_.BufferReturned().Reset();
+int AudioChannel::FeedPlayer() {
+    if (!playbackOpen_.load()) return -1;
+    std::lock_guard<std::mutex> guard(feedLock_);
     unsigned char block[VoicePlayout::kBlockBytes];
-    while (player_.Pending() < kPlayerLeadBlocks && playout_.NextBlock(NowMs(), block)) {
-        if (!player_.Play(block, sizeof block)) break;
+    while (player_.Pending() < kPlayerLeadBlocks) {
+        const std::int64_t now = NowMs();
+        if (!playout_.NextBlock(now, block)) return playout_.StartsInMs(now);
+        if (!player_.Play(block, sizeof block)) return kPlayRetryMs;
     }
+    return -1;
 }
 
 int AudioChannel::SendProcedure(WorkerThread* thread) {

@@ -21,6 +21,7 @@
 // player.
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "audio/AudioSocket.h"
@@ -50,11 +51,14 @@ class AudioChannel {
     long OnSocketNotify(WParam code, LParam value);
 
     // Called by the receiving socket's thread with each voice message from
-    // the peer, and after each pass over the socket to keep the player fed;
-    // the thread's next pass comes early when the player gives a buffer back.
+    // the peer, and after each pass over the socket to start the player.
+    // The player asks for each further block itself, from its device thread,
+    // as it gives the one before back. FeedPlayer returns the milliseconds
+    // after which it wants to be called again (a starting stream's first
+    // block, a player that refused a block), -1 when not before more voice
+    // arrives.
     void PlayReceived(std::uint32_t stamp, const unsigned char* data, std::uint32_t length);
-    void FeedPlayer();
-    const Event& PlayerWantsMore() { return player_.BufferReturned(); }
+    int FeedPlayer();
 
     bool IsSending() const { return sending_.load(); }
     // When the peer's voice was last heard (MonotonicMs; 0: not yet).
@@ -81,6 +85,9 @@ class AudioChannel {
     AudioSocket receiver_;
     WaveInDevice recorder_;
     WaveOutDevice player_;
-    VoicePlayout playout_;  // the receiving thread's; reset by OpenPlayback before it starts
+    // Guards the playback buffer and the player's Play, used by the
+    // receiving thread and the player's device thread.
+    std::mutex feedLock_;
+    VoicePlayout playout_;  // reset by OpenPlayback before the receiving thread starts
     WorkerThread sendThread_;
 };

@@ -1,16 +1,16 @@
 #include "audio/AudioSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "audio/AudioChannel.h"
 #include "audio/ThreadPriority.h"
 #include "audio/TickCount.h"
-#include "platform/Trace.h"
 #include "platform/MonotonicClock.h"
+#include "platform/Trace.h"
 
 namespace {
-constexpr int kPassMs = 20;   // the receiving thread's longest pause between passes
 constexpr int kRetryMs = 20;  // pause before sending again into a full socket
 // Silence of the heard port after which any of the peer's ports may take
 // over: far above a voice delivery's 120 ms and any jitter.
@@ -131,8 +131,12 @@ void AudioSocket::HearOnly(std::uint16_t port) {
     }
 }
 
-void AudioSocket::ForgetSilentPort() {
-    if (heardPort_ != 0 && TickCount() - lastHeardTick_ > kSilentPortMs) HearOnly(0);
+int AudioSocket::ForgetSilentPort() {
+    if (heardPort_ == 0) return -1;
+    const std::uint32_t silentMs = TickCount() - lastHeardTick_;
+    if (silentMs <= kSilentPortMs) return static_cast<int>(kSilentPortMs - silentMs) + 1;
+    HearOnly(0);
+    return -1;
 }
 
 void AudioSocket::HandleReceived(const WorkerThread* thread) {
@@ -155,9 +159,11 @@ int AudioSocket::ReceiveProcedure(WorkerThread* thread) {
             if (arrival == Arrival::None) break;
             if (arrival == Arrival::Message) self->HandleReceived(thread);
         }
-        self->ForgetSilentPort();
-        self->channel_->FeedPlayer();
-        Event::WaitAny({&thread->StopEvent(), &self->channel_->PlayerWantsMore()}, kPassMs);
+        // Until the next datagram comes, the heard port falls silent, the
+        // player's start is due, or the stop (-1: no time limit).
+        auto sooner = [](int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); };
+        const int waitMs = sooner(self->ForgetSilentPort(), self->channel_->FeedPlayer());
+        Event::WaitAnyOrReadable({&thread->StopEvent()}, self->socket_.Handle(), waitMs);
     }
     return 0;
 }

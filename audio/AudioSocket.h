@@ -2,9 +2,10 @@
 // One voice datagram socket of a call, in one of two roles. The sending role
 // (Connect) sends each recorded delivery as one VoiceFrame datagram to the
 // peer's voice port. The receiving role (Bind) runs the receiving thread:
-// each pass (every 20 ms, and whenever the player gives a buffer back)
-// takes all the datagrams waiting, hands the voice to the channel's
-// playback buffer and lets the channel feed its player.
+// each pass (as soon as a datagram arrives, when the channel's player is
+// due to start, when the heard port falls silent) takes all the datagrams
+// waiting, hands the voice to the channel's playback buffer and lets the
+// channel start its player.
 //
 // Only the call's peer is heard: a datagram counts only when it comes from
 // the peer's address. The peer may send from any port of its own: its first
@@ -111,8 +112,9 @@ class AudioSocket {
     // Hears only `port` of the peer from now on (0: any of its ports).
     void HearOnly(std::uint16_t port);
     // Opens the socket to all the peer's ports again once the heard one has
-    // been silent long enough.
-    void ForgetSilentPort();
+    // been silent long enough. Returns the milliseconds until the heard one
+    // will have been, -1 while every port is heard.
+    int ForgetSilentPort();
     bool SendAll(const unsigned char* bytes, long length, const Event& stop);
     void HandleReceived(const WorkerThread* thread);
     void Post(int code);
@@ -126,7 +128,7 @@ class AudioSocket {
     std::atomic<unsigned> notifyMessage_{0};
     // Written on the UI thread before the receiving or sending thread starts.
     std::string peerAddress_;
-    int peerPort_ = 0;  // where a sender sends
+    int peerPort_ = 0;                 // where a sender sends
     std::uint16_t heardPort_ = 0;      // the receiving thread's: the peer's port heard, 0 until its first voice
     std::uint32_t lastHeardTick_ = 0;  // the receiving thread's: when heardPort_ was last heard
 

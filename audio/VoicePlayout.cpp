@@ -168,6 +168,11 @@ GsmFrame VoicePlayout::NextFrame(std::int64_t nowMs) {
     return concealer_.Lost();
 }
 
+int VoicePlayout::StartsInMs(std::int64_t nowMs) const {
+    if (state_ != State::Filling) return -1;
+    return static_cast<int>(std::max<std::int64_t>(0, startAtMs_ - nowMs));
+}
+
 bool VoicePlayout::NextBlock(std::int64_t nowMs, unsigned char* block) {
     if (state_ == State::Idle) return false;
     if (state_ == State::Filling) {

@@ -27,8 +27,9 @@
 //   share of the target.
 //
 // Times are milliseconds of a monotonic clock, given by the caller; stamps
-// are the sender's 32-bit millisecond ticks. Arrive and NextBlock run on one
-// thread (the receiving thread); Reset before it starts.
+// are the sender's 32-bit millisecond ticks. Arrive, NextBlock and StartsInMs
+// are called by one thread at a time (the owner serialises them); Reset
+// before any of them.
 
 #include <array>
 #include <cstdint>
@@ -56,6 +57,10 @@ class VoicePlayout {
     void Arrive(std::uint32_t stamp, const unsigned char* data, std::uint32_t length, std::int64_t nowMs);
     // The next block for the player; false when there is nothing to play now.
     bool NextBlock(std::int64_t nowMs, unsigned char* block);
+    // While a stream fills: the milliseconds from nowMs until NextBlock gives
+    // its first block (0: now). -1 otherwise: an idle buffer waits for a
+    // datagram, a playing one gives a block whenever the player asks.
+    int StartsInMs(std::int64_t nowMs) const;
     // What the buffer aims to hold ahead of a datagram that comes on time.
     int TargetMs(std::int64_t nowMs) const;
 

@@ -10,6 +10,7 @@ bool WaveOutDevice::Open() {
     if (!port_) return false;
     next_ = 0;
     pending_.store(0);
+    closing_.store(false);
     for (int i = 0; i < kBufferCount; ++i) {
         // A buffer without memory stays unprepared; the port refuses to play it.
         memory_[i].reset(new (std::nothrow) unsigned char[kBufferBytes]);
@@ -22,7 +23,7 @@ bool WaveOutDevice::Open() {
 }
 
 bool WaveOutDevice::Play(const void* data, std::uint32_t length) {
-    if (!port_ || length > kBufferBytes) return false;
+    if (!port_ || closing_.load() || length > kBufferBytes) return false;
     // With ten pending, buffer `next` may still be playing.
     if (pending_.load() >= kBufferCount) return false;
     WaveBuffer& buffer = buffers_[next_];
@@ -42,6 +43,7 @@ bool WaveOutDevice::Play(const void* data, std::uint32_t length) {
 
 bool WaveOutDevice::Close() {
     if (!port_) return false;
+    closing_.store(true);
     port_->Reset();  // every written buffer comes back
     for (int i = 0; i < kBufferCount; ++i) {
         port_->UnprepareHeader(&buffers_[i]);
@@ -56,5 +58,5 @@ void WaveOutDevice::PlaybackCallback(WaveOutPort*, unsigned message, void* insta
     if (message != wave::kOutDone) return;
     auto* device = static_cast<WaveOutDevice*>(instance);
     device->pending_.fetch_sub(1);
-    device->returned_.Set();
+    if (device->returned_) device->returned_();
 }

@@ -39,7 +39,7 @@ import sys
 import tempfile
 import time
 
-from phone_copy import ADDRESSES, PHONE, ROOT, start_copy, stop_copies, wait_for
+from phone_copy import ADDRESSES, PHONE, ROOT, start_copy, start_x, stop_copies, wait_for
 
 SECONDS = int(sys.argv[1]) if len(sys.argv) > 1 else 20
 REPS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
@@ -90,19 +90,6 @@ def video_connection_bytes():
 def last_number(path, pattern):
     found = re.findall(pattern, open(path, errors="replace").read())
     return int(found[-1]) if found else 0
-
-
-def start_x():
-    server = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    socket = f"/tmp/.X11-unix/X{DISPLAY.lstrip(':')}"
-    end = time.time() + 10
-    while not os.path.exists(socket):
-        if time.time() > end or server.poll() is not None:
-            raise RuntimeError(f"Xvfb {DISPLAY} did not start")
-        time.sleep(0.05)
-    time.sleep(0.3)
-    return server
 
 
 def make_sources(work):
@@ -319,7 +306,7 @@ def vpxenc_psnr(work, clip, video_bytes):
 
 def main():
     work = tempfile.mkdtemp(prefix="compare-peer.")
-    server = start_x()
+    server = start_x(DISPLAY)
     try:
         speech, clip = make_sources(work)
         theirs = []

@@ -64,3 +64,17 @@ def stop_copies(caller, callee):
             process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             process.kill()
+
+
+def start_x(display):
+    """Starts an Xvfb on display (":N") for copies that paint; returns its process once it listens."""
+    server = subprocess.Popen(["Xvfb", display, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    socket = f"/tmp/.X11-unix/X{display.lstrip(':')}"
+    end = time.time() + 10
+    while not os.path.exists(socket):
+        if time.time() > end or server.poll() is not None:
+            raise RuntimeError(f"Xvfb {display} did not start")
+        time.sleep(0.05)
+    time.sleep(0.3)
+    return server

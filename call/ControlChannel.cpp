@@ -9,7 +9,6 @@
 #include "wire/StreamIo.h"
 
 namespace {
-constexpr int kIdlePollMs = 100;
 // Room for every waiting caller and more arriving at once: a connection
 // the system refuses for want of room tries again only a second later.
 constexpr int kListenBacklog = 32;
@@ -148,7 +147,8 @@ int ControlChannel::ReceiveProcedure(WorkerThread* thread) {
             thread->StopEvent().Wait();
             break;
         }
-        thread->Pause(kIdlePollMs);
+        // Until the peer sends more or closes, or the thread is stopped.
+        Event::WaitAnyOrReadable({&thread->StopEvent()}, self->Handle());
     }
     return 0;
 }

@@ -4,8 +4,8 @@
 // accepted connections wait for their CallRequest (WaitingConnections), and
 // the first to deliver one replaces the listening socket, so nobody else
 // reaches this side until the call is over; its request is the connection's
-// first message handed on. A receive thread polls the connection for whole
-// messages and hands each to the handler. Socket events go to the owner
+// first message handed on. A receive thread reads the connection whenever
+// bytes arrive (or it ends) and hands each whole message to the handler. Socket events go to the owner
 // window as kControlEvent with these codes: 1 connected, 2 connect failed,
 // 3 accepted (a caller's request has come), 4 listen or accept failed, 5
 // peer closed, 11 socket not created; for 4 and 11 lParam is the

@@ -44,9 +44,11 @@ DRIVER_HEADERS = [
     (re.compile(r"^(libv4l2\.h|linux/videodev2\.h)$"), ("video/v4l2/",)),
     (re.compile(r"^vpx/"), (CODEC_MODULE,)),
     # The camera driver scales the camera's frames to the picture size; the
-    # painter converts pictures to Qt's pixels, as the codec module does, and
-    # the bitmap container makes the 24-bit copy a snapshot file holds.
-    (re.compile(r"^libyuv"), (CODEC_MODULE, "video/v4l2/", "video/DibPainter.cpp", "video/DibBuffer.cpp")),
+    # painter converts pictures to Qt's pixels, as the codec module does; the
+    # bitmap container makes the 24-bit copy a snapshot file holds; the test
+    # pattern interleaves its colour planes into rows.
+    (re.compile(r"^libyuv"), (CODEC_MODULE, "video/v4l2/", "video/DibPainter.cpp", "video/DibBuffer.cpp",
+                              "video/testpattern/TestPatternPicture.cpp")),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

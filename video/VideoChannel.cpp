@@ -16,9 +16,18 @@
 #include "wire/PacketHeader.h"
 
 namespace {
-constexpr int kCaptureRestMs = 20;   // after each grab
-constexpr int kCompressRestMs = 10;  // before and after each compression
+constexpr int kCaptureRestMs = 20;   // from the end of one grab to the next
+constexpr int kCompressRestMs = 10;  // from the end of one compression to the next
 constexpr int kQualityStep = 1000;   // codec quality per step of the VideoQuality setting
+
+// The rest after a piece of work is waited out only when the next piece
+// comes within it: a request a tick later, the usual case, is served at
+// once, without a sleep that would wake the thread for nothing. False when
+// the thread is being stopped.
+bool RestFrom(const WorkerThread* thread, std::int64_t endMs, int restMs) {
+    const std::int64_t left = endMs + restMs - MonotonicMs();
+    return left <= 0 || thread->Pause(int(left));
+}
 
 StreamFormat DecodeFormat(const unsigned char* bytes) {
     StreamFormat format;
@@ -132,9 +141,11 @@ void VideoChannel::StartVideo() {
     captureSource_ = localWindow_;
     // Without a ready camera sending begins later, through ResumeVideo.
     if (!captureSource_ || !captureSource_->CaptureReady()) return;
+    // Told before the threads start, so that a hold the compress thread
+    // reports for the first frame (a budget of 0) comes after it.
+    Notify(wm::kOwnMediaStarted);
     BeginSending();
     reconnect_ = Reconnect::None;
-    Notify(wm::kOwnMediaStarted);
 }
 
 // Sender thread's report, on the UI thread: the stream stops (the status
@@ -269,27 +280,30 @@ void VideoChannel::UpdateQuality() {
 
 int VideoChannel::CaptureProcedure(WorkerThread* thread) {
     auto* self = static_cast<VideoChannel*>(thread->Context());
+    std::int64_t grabbedMs = MonotonicMs() - kCaptureRestMs;
     while (thread->Running()) {
         if (Event::WaitAny({&self->captureRequest_, &thread->StopEvent()}) != 0) continue;
+        if (!RestFrom(thread, grabbedMs, kCaptureRestMs)) break;
         self->captureRequest_.Reset();
         {
             std::lock_guard<std::mutex> guard(self->frameLock_);
             self->captureSource_->GrabFrame(1);
         }
+        grabbedMs = MonotonicMs();
         self->frameReady_.Set();
-        thread->Pause(kCaptureRestMs);
     }
     return 0;
 }
 
 int VideoChannel::CompressProcedure(WorkerThread* thread) {
     auto* self = static_cast<VideoChannel*>(thread->Context());
+    std::int64_t compressedMs = MonotonicMs() - kCompressRestMs;
     while (thread->Running()) {
         if (Event::WaitAny({&self->frameReady_, &thread->StopEvent()}) != 0) continue;
-        if (!thread->Pause(kCompressRestMs)) break;
+        if (!RestFrom(thread, compressedMs, kCompressRestMs)) break;
         self->frameReady_.Reset();
         self->CompressCurrentFrame();
-        thread->Pause(kCompressRestMs);
+        compressedMs = MonotonicMs();
     }
     return 0;
 }

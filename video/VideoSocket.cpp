@@ -178,10 +178,13 @@ int VideoSocket::SendAll(const void* data, long length, const WorkerThread* keep
 // Each pass reads until nothing more is waiting and hands on every whole
 // message as soon as it is complete, so a burst of messages costs one pass,
 // not one pass each, and the newest picture is decoded without waiting for
-// the next pass. Then the thread rests for the poll period.
+// the next pass. Then the thread waits for more bytes; passes stay at least
+// the poll period apart, so the segments of a burst are read in one pass,
+// and a connection with nothing to read does not wake the thread.
 int VideoSocket::ReceiveProcedure(WorkerThread* thread) {
     auto* self = static_cast<VideoSocket*>(thread->Context());
     while (thread->Running()) {
+        const std::int64_t passMs = MonotonicMs();
         if (!self->ReceiveWaiting(thread)) {
             // The stream cannot be followed any further: end the
             // connection, so the sender notices, listen again (on the UI
@@ -190,7 +193,9 @@ int VideoSocket::ReceiveProcedure(WorkerThread* thread) {
             thread->StopEvent().Wait();
             break;
         }
-        thread->Pause(kPollMs);
+        Event::WaitAnyOrReadable({&thread->StopEvent()}, self->Handle());
+        const std::int64_t restMs = passMs + kPollMs - MonotonicMs();
+        if (restMs > 0) thread->Pause(int(restMs));
     }
     return 0;
 }

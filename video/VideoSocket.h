@@ -70,7 +70,7 @@ class VideoSocket : public AsyncSocket {
     static constexpr int kConnectAttempts = 3;
     static constexpr int kRetryDelayMs = 1000;
     static constexpr int kBufferBytes = 64000;  // platform send and receive buffers
-    static constexpr int kPollMs = 20;          // receive thread: rest after each pass
+    static constexpr int kPollMs = 20;          // receive thread: passes at least this far apart
     static constexpr int kSendRetryMs = 10;
     static constexpr int kListenBacklog = 5;
     static constexpr int kDscp = 34;  // AF41: interactive video

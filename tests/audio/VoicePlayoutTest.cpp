@@ -1,9 +1,11 @@
 // The playback buffer against a simulated line and player, driven by a
 // simulated clock: a sender records a datagram of six frames every 120 ms,
-// the line delays or loses each one, the receiving thread takes what has
-// arrived every 20 ms and gives the player its next block whenever it gives
-// one back, and the sound driver takes 40 ms per block. Each frame carries its number in its first bits,
-// so what was played, repeated or skipped shows in the output.
+// the line delays or loses each one, the receiving thread takes each
+// datagram as it arrives and starts the player when the buffer says its
+// first block is due, the player asks for its next block whenever it gives
+// one back, and the sound driver takes 40 ms per block. Each frame carries
+// its number in its first bits, so what was played, repeated or skipped
+// shows in the output.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,7 +92,8 @@ std::vector<Played> RunLine(const Line& line, int count, VoicePlayout* watched =
             soundingEnds = now + VoicePlayout::kBlockMs;
             returned = true;
         }
-        bool pass = now % 20 == 7;  // the receiving thread's pass
+        // The receiving thread wakes for a datagram.
+        const bool pass = delivered < line_.size() && line_[delivered].arrivesMs <= now;
         if (pass) {
             for (; delivered < line_.size() && line_[delivered].arrivesMs <= now; ++delivered) {
                 int n = line_[delivered].n;
@@ -102,9 +105,9 @@ std::vector<Played> RunLine(const Line& line, int count, VoicePlayout* watched =
                 }
                 playout.Arrive(kFirstStamp + std::uint32_t((n + 1) * kDatagramMs), payload, sizeof payload, now);
             }
-            if (targets) targets->push_back(playout.TargetMs(now));
         }
-        if (!pass && !returned) continue;
+        if (targets && now % 20 == 7) targets->push_back(playout.TargetMs(now));
+        if (!pass && !returned && playout.StartsInMs(now) != 0) continue;
         unsigned char block[VoicePlayout::kBlockBytes];
         while (int(handed.size()) < kLead && playout.NextBlock(now, block)) {
             handed.emplace_back(block, block + sizeof block);
@@ -185,7 +188,12 @@ TEST(VoicePlayout, ADatagramBehindTheNextIsPlayedInItsPlace) {
     line.lateMs = [](int n) { return (n >= 8 && n <= 10) ? 150.0 : n == 14 ? 121.0 : 0.0; };
     std::vector<Played> played = RunLine(line, 30);
     std::vector<int> numbers = Numbers(played, false);
-    for (int i = 0; i < 30 * 6; ++i) ASSERT_EQ(numbers[std::size_t(i)], i);
+    // Every frame up to the end of datagram 15 in its place; after that the
+    // buffer may give back what the late spell made it hold (a skipped
+    // frame), but never plays a frame out of its order.
+    for (int i = 0; i < 16 * 6; ++i) ASSERT_EQ(numbers[std::size_t(i)], i);
+    for (std::size_t i = 1; i < numbers.size(); ++i) ASSERT_GT(numbers[i], numbers[i - 1]) << i;
+    EXPECT_GE(numbers.size(), 30u * 6 - 2);
     for (const Played& p : played) {
         if (p.number >= 13 * 6 && p.number < 16 * 6) {
             EXPECT_FALSE(p.repeat) << p.number;
@@ -198,7 +206,7 @@ TEST(VoicePlayout, TheTargetFollowsJitterUpAndBackDown) {
     // 0..100 ms of jitter from 2.4 s to 7.2 s.
     line.lateMs = [](int n) { return (n >= 20 && n < 60) ? (n * 37 % 101) : 0.0; };
     VoicePlayout playout(kAhead);
-    std::vector<int> targets;  // one per 20 ms pass
+    std::vector<int> targets;  // one every 20 ms
     std::vector<Played> played = RunLine(line, 140, &playout, &targets);
     auto targetAt = [&](double seconds) { return targets[std::size_t(seconds * 50)]; };
     int clean = targetAt(2.0);
@@ -238,6 +246,27 @@ TEST(VoicePlayout, QuietFramesAreWhereTheBufferShrinks) {
             EXPECT_EQ((skipped / 6) % 2, 1) << "frame " << skipped << " was skipped in speech";
         }
     }
+}
+
+// A filling buffer says when its first block is due, so the receiving
+// thread can sleep until then; nothing is due before, and an idle or a
+// playing buffer names no time.
+TEST(VoicePlayout, AFillingBufferNamesTheMomentItsFirstBlockIsDue) {
+    VoicePlayout playout(kAhead);
+    unsigned char block[VoicePlayout::kBlockBytes];
+    EXPECT_EQ(playout.StartsInMs(0), -1);
+    std::vector<unsigned char> payload(3 * VoicePlayout::kBlockBytes, 0);
+    playout.Arrive(kFirstStamp, payload.data(), std::uint32_t(payload.size()), 1000);
+    const int due = playout.StartsInMs(1000);
+    // Its share of the target, and the blocks the player takes ahead.
+    EXPECT_GE(due, (kAhead - 1) * VoicePlayout::kBlockMs);
+    for (int waited = 0; waited < due; waited += 7) {
+        EXPECT_EQ(playout.StartsInMs(1000 + waited), due - waited);
+        EXPECT_FALSE(playout.NextBlock(1000 + waited, block)) << waited;
+    }
+    EXPECT_EQ(playout.StartsInMs(1000 + due + 5), 0);
+    EXPECT_TRUE(playout.NextBlock(1000 + due, block));
+    EXPECT_EQ(playout.StartsInMs(1000 + due), -1);
 }
 
 TEST(VoicePlayout, MadeUpStampsAndFloodsKeepTheBufferWithinItsBounds) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <atomic>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "audio/WaveInDevice.h"
@@ -103,6 +105,36 @@ TEST_F(WaveDeviceTest, PlayerNeverReusesABufferThatIsStillPlaying) {
     }
     EXPECT_EQ(FakeSoundDriver::Played("out").size(), 30u * 3 * Gsm610Codec::kBlockSamples);
     EXPECT_TRUE(player.Close());
+}
+
+// The owner's hook runs on the device thread as each buffer comes back and
+// may play the next block from there: the player then keeps itself fed,
+// with no other thread waking for it. Closing a player whose hook would
+// play on for ever still ends, with every buffer back.
+TEST_F(WaveDeviceTest, APlayerFedFromItsReturnedHookPlaysOnAndClosesCleanly) {
+    std::atomic<int> returns{0};
+    std::atomic<bool> onDeviceThread{true};
+    const std::thread::id testThread = std::this_thread::get_id();
+    WaveOutDevice* self = nullptr;
+    std::mutex playing;  // the owner plays from one thread at a time
+    const std::vector<unsigned char> block(Gsm610Codec::kBlockBytes, 0);
+    WaveOutDevice player(nullptr, [&] {
+        if (std::this_thread::get_id() == testThread) onDeviceThread.store(false);
+        returns.fetch_add(1);
+        std::lock_guard<std::mutex> guard(playing);
+        self->Play(block.data(), std::uint32_t(block.size()));
+    });
+    self = &player;
+    ASSERT_TRUE(player.Open());
+    {
+        std::lock_guard<std::mutex> guard(playing);
+        ASSERT_TRUE(player.Play(block.data(), std::uint32_t(block.size())));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return returns.load() >= 40; }));
+    EXPECT_TRUE(onDeviceThread.load());
+    EXPECT_TRUE(player.Close());
+    EXPECT_EQ(player.Pending(), 0);
+    EXPECT_GE(FakeSoundDriver::Played("out").size(), 40u * Gsm610Codec::kBlockSamples);
 }
 
 // A WAV header with the given format fields, then 800 samples of silence.

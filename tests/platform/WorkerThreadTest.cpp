@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -119,6 +120,44 @@ TEST(Event, ASetWakesEveryThreadWaitingOnThatEventAndOnlyThose) {
     shared.Reset();
     own[1].Set();
     EXPECT_EQ(Event::WaitAny({&shared, &own[1]}, 5000), 1);
+}
+
+// A wait on events and a descriptor (a pipe standing in for a socket):
+// what is readable ends it, a Set from another thread ends it at once, a
+// signalled event counts before the descriptor, a hung-up descriptor counts
+// as readable, and a wake that was used leaves nothing behind for the next.
+TEST(Event, AWaitOnADescriptorEndsWhenItIsReadableOrAnEventIsSet) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    Event data;
+    Event stop;
+    EXPECT_EQ(Event::WaitAnyOrReadable({&data, &stop}, ends[0], 10), -1);
+    const char byte = 'x';
+    ASSERT_EQ(::write(ends[1], &byte, 1), 1);
+    EXPECT_EQ(Event::WaitAnyOrReadable({&data, &stop}, ends[0], 5000), Event::kReadable);
+    stop.Set();
+    EXPECT_EQ(Event::WaitAnyOrReadable({&data, &stop}, ends[0], 5000), 1);
+    stop.Reset();
+    char taken = 0;
+    ASSERT_EQ(::read(ends[0], &taken, 1), 1);
+
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        data.Set();
+    });
+    // No time limit: only the Set can end this wait.
+    EXPECT_EQ(Event::WaitAnyOrReadable({&data, &stop}, ends[0]), 0);
+    setter.join();
+    data.Reset();
+    EXPECT_EQ(Event::WaitAnyOrReadable({&data, &stop}, ends[0], 30), -1);
+    // A plain wait on the same events still works after one on a descriptor.
+    data.Set();
+    EXPECT_EQ(Event::WaitAny({&stop, &data}, 5000), 1);
+    data.Reset();
+
+    ::close(ends[1]);
+    EXPECT_EQ(Event::WaitAnyOrReadable({&data}, ends[0], 5000), Event::kReadable);
+    ::close(ends[0]);
 }
 
 }  // namespace

@@ -81,6 +81,42 @@ TEST(TestPatternPicture, SameFrameSamePictureAndEveryFrameMoves) {
     EXPECT_GT(changed, int(a.pixels.size()) / 4);
 }
 
+// Every pixel of a set of pictures, pinned by a hash of the whole buffer
+// (row padding included): recorded clips, the benchmarks' reference coding
+// and delay readings compare pictures across versions, so a faster drawing
+// must draw exactly the same. The rows reach every part of the picture at
+// its edges: the ramps' wrap, the ball and the checker entering and
+// leaving, sizes without room for the code, odd widths with padding.
+TEST(TestPatternPicture, DrawsExactlyThePinnedPictures) {
+    struct Case {
+        std::uint32_t frame;
+        std::uint16_t clockMs;
+        int width, height;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {0, 0, 352, 288, 0x352ad8d0cf50b412ull},
+        {1, 0xFFFF, 352, 288, 0x7cf2fe43614657f9ull},
+        {77, 12345, 352, 288, 0xdb84ddab1eb416a0ull},
+        {65536 + 300, 0x8001, 352, 288, 0x7b446b85d91c5417ull},
+        {0xFFFFFFFFu, 40000, 352, 288, 0x67bfddec511b7026ull},
+        {40, 500, 176, 144, 0x66280c288ffa294cull},
+        {191, 7, 176, 144, 0xac5af1704ce2422dull},
+        {3, 9, 150, 40, 0x9fc9ab9c0023db9cull},
+        {12, 3000, 128, 96, 0xeed37686cc227ab8ull},
+        {5000, 1, 320, 240, 0xcb3eb81eb10521eaull},
+        {9, 9, 1, 1, 0xaa9367a0e3285d18ull},
+        {123457, 321, 33, 7, 0xf0b2ee24a677b4f0ull},
+    };
+    for (const Case& c : cases) {
+        Picture p = Draw(c.frame, c.width, c.height, c.clockMs);
+        std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+        for (unsigned char byte : p.pixels) hash = (hash ^ byte) * 0x100000001b3ull;
+        EXPECT_EQ(hash, c.hash) << "frame " << c.frame << " at " << c.width << "x" << c.height << ": 0x" << std::hex
+                                << hash;
+    }
+}
+
 TEST(TestPatternPicture, RowPaddingIsLeftAlone) {
     Picture p = Draw(3, 150, 40);  // 450 bytes of pixels in 452-byte rows
     const std::int64_t stride = DibStride(150, 24);

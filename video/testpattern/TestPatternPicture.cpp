@@ -1,5 +1,7 @@
 #include "video/testpattern/TestPatternPicture.h"
 
+#include <libyuv/planar_functions.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -55,21 +57,25 @@ inline unsigned char RampLevel(int v) { return static_cast<unsigned char>(40 + T
 
 void DrawBackground(const Canvas& c, std::uint32_t n) {
     // Three ramps moving at different speeds and directions: red along x,
-    // green along y, blue along the diagonal. Each is looked up from a line
-    // made once per frame, so a pixel costs three loads.
+    // green along y, blue along the diagonal. libyuv interleaves them into
+    // each row with vector code, from lines made once per frame: red the
+    // same line for every row, blue one pixel further on for each row down,
+    // green one level for the whole row.
     const int shift = static_cast<int>(n & 0xFFFF);
-    std::vector<unsigned char> red(std::size_t(c.Width())), blue(std::size_t(c.Width() + c.Height()));
-    for (int x = 0; x < c.Width(); ++x) red[std::size_t(x)] = RampLevel(x * 2 + shift * 3);
-    for (int d = 0; d < c.Width() + c.Height(); ++d) blue[std::size_t(d)] = RampLevel(d - shift);
-    for (int y = 0; y < c.Height(); ++y) {
-        Bgr* row = c.Row(y);
-        const unsigned char g = RampLevel(y * 3 + shift * 2);
-        const unsigned char* diagonal = blue.data() + y;
-        for (int x = 0; x < c.Width(); ++x) row[x] = {diagonal[x], g, red[std::size_t(x)]};
+    const int width = c.Width(), height = c.Height();
+    const auto w = static_cast<std::size_t>(width);
+    std::vector<unsigned char> red(w), blue(w + std::size_t(height)), green(w);
+    for (int x = 0; x < width; ++x) red[std::size_t(x)] = RampLevel(x * 2 + shift * 3);
+    for (int d = 0; d < width + height; ++d) blue[std::size_t(d)] = RampLevel(d - shift);
+    for (int y = 0; y < height; ++y) {
+        std::memset(green.data(), RampLevel(y * 3 + shift * 2), w);
+        // Blue first in memory: the rows are blue-green-red.
+        libyuv::MergeRGBPlane(blue.data() + y, 0, green.data(), 0, red.data(), 0,
+                              reinterpret_cast<unsigned char*>(c.Row(y)), 0, width, 1);
     }
     // A fixed grid of fine dark lines for edges at every scale.
-    for (int y = 0; y < c.Height(); y += 32) c.Fill(0, y, c.Width(), y + 1, {24, 24, 24});
-    for (int x = 31; x < c.Width(); x += 32) c.Fill(x, 0, x + 1, c.Height(), {24, 24, 24});
+    for (int y = 0; y < height; y += 32) c.Fill(0, y, width, y + 1, {24, 24, 24});
+    for (int x = 31; x < width; x += 32) c.Fill(x, 0, x + 1, height, {24, 24, 24});
 }
 
 void DrawColourBars(const Canvas& c) {

@@ -406,8 +406,9 @@ int VideoChannel::SendProcedure(WorkerThread* thread) {
 }
 
 // One tick of the sender thread: what the allowance lets go out goes when
-// the line has drained what it was given (pacing::WriteCredit, LineBudget). Returns the code to report when the
-// connection is broken (ended or stalled), else 0.
+// the line has drained what it was given (pacing::WriteCredit, LineBudget).
+// Returns the code to report when the connection is broken (ended or
+// stalled), else 0.
 int VideoChannel::SendTick() {
     if (outgoing_.Ended()) return videosocket::kSendEnded;
     const std::int64_t nowMs = MonotonicMs();

@@ -10,8 +10,9 @@
 // the tick before the write that will carry it; where a chunk fills a
 // write, as soon as what stays queued is less than the next tick sends:
 // the line never idles while a frame is compressed, and no frame waits
-// behind more than the one being sent. The frame rate follows the budget and the size
-// of the compressed frames by itself, at most one new frame per tick.
+// behind more than the one being sent. The frame rate follows the budget
+// and the size of the compressed frames by itself, at most one new frame
+// per tick.
 //
 // A frame whose chunks would fill the 256-entry send queue is dropped
 // whole: the peer never sees a header without its payload. A frame that
@@ -72,10 +73,9 @@ inline std::int32_t TicksPerWrite(std::int32_t chunkSize) {
 // one frame to a segment. Whatever was saved up, no 20 ticks in a row
 // carry more than 20 chunks of the call's budget, so no second carries
 // more than the peer allows; where that is what holds a write back, the
-// write carries what it may of the frame.
-// The next frame is asked for at the
-// tick before the write that would carry it, so it is grabbed fresh for
-// that write and never waits a write out in the queue. On a line whose
+// write carries what it may of the frame. The next frame is asked for at
+// the tick before the write that would carry it, so it is grabbed fresh
+// for that write and never waits a write out in the queue. On a line whose
 // chunks fill a write this is one chunk per tick, asked for as soon as
 // less than a tick's worth is left.
 constexpr std::int32_t kMinEarlyWrite = kMinWriteBytes / 2;

@@ -33,7 +33,7 @@ std::int64_t LineBudget::WindowMs() const {
     return std::max<std::int64_t>(kWindowMs, 2 * pacing::TicksPerWrite(pacing::ChunkSize(budget_)) * pacing::kTickMs);
 }
 
-bool LineBudget::Tick(std::int64_t nowMs, std::int64_t handedTotal, std::int64_t backlog, bool writeDue,
+bool LineBudget::Tick(std::int64_t nowMs, std::int64_t handedTotal, std::int64_t backlog, std::int64_t writeBytes,
                       std::int32_t ceiling, std::int64_t roundTripMs) {
     if (roundTripMs > 0 && (roundTripMs_ < 0 || roundTripMs < roundTripMs_)) roundTripMs_ = roundTripMs;
     if (ceiling != ceiling_) {
@@ -46,8 +46,8 @@ bool LineBudget::Tick(std::int64_t nowMs, std::int64_t handedTotal, std::int64_t
     const std::int64_t drained = std::max(handedTotal - backlog, drained_);
     if (drained > drained_ || backlog == 0) lastDrainMs_ = nowMs;
     drained_ = drained;
-    const bool maySend = HasRoom(backlog);
-    if (!maySend && writeDue) heldBack_ = true;
+    const bool maySend = HasRoom(backlog, writeBytes);
+    if (!maySend && writeBytes > 0) heldBack_ = true;
     if (nowMs - windowStartMs_ >= WindowMs()) CloseWindow(nowMs, drained);
     return maySend;
 }

@@ -49,19 +49,25 @@ class LineBudget {
     void NewConnection(std::int64_t nowMs);
 
     // One tick: handedTotal bytes given to this connection so far, of which
-    // backlog are still unacknowledged; writeDue when the sender would write
-    // queued bytes now; roundTripMs the connection's round trip now (its
+    // backlog are still unacknowledged; writeBytes what the sender would
+    // write now (0: nothing is due); roundTripMs the connection's round trip now (its
     // shortest since the connection began counts as the line's, the rest is
     // queue). Returns whether it may.
-    bool Tick(std::int64_t nowMs, std::int64_t handedTotal, std::int64_t backlog, bool writeDue, std::int32_t ceiling,
-              std::int64_t roundTripMs = 0);
+    bool Tick(std::int64_t nowMs, std::int64_t handedTotal, std::int64_t backlog, std::int64_t writeBytes,
+              std::int32_t ceiling, std::int64_t roundTripMs = 0);
 
     // Bytes per second for the frames: the line's share, at most the ceiling.
     std::int32_t Budget() const { return budget_; }
     // The most the kernel may hold before the next tick's worth is handed over.
     std::int64_t BacklogLimit() const;
-    // Whether the kernel holds less than its bound.
-    bool HasRoom(std::int64_t backlog) const { return backlog < BacklogLimit(); }
+    // Whether a write of `bytes` may go: the kernel holds less than its
+    // bound, and nothing at all when the write alone is more than that (a
+    // whole frame in one segment), so that the line never holds more than
+    // one such write and what queues behind it (voice) waits for no more.
+    bool HasRoom(std::int64_t backlog, std::int64_t bytes) const {
+        const std::int64_t limit = BacklogLimit();
+        return backlog < limit && (bytes <= limit || backlog == 0);
+    }
     bool Stalled(std::int64_t nowMs) const { return nowMs - lastDrainMs_ >= kStallMs; }
 
   private:

@@ -188,7 +188,7 @@ void VideoChannel::BeginSending() {
     QueueFormatMessage();
     schedule_.Restart();
     quality_.Restart(codec_.Quality());
-    lastMessageBytes_.store(0);
+    expectedMessageBytes_.store(0);
     held_.store(0);
     captureRequest_.Set();
     frameReady_.Reset();
@@ -365,7 +365,9 @@ bool VideoChannel::QueueFrame(const DibBuffer& compressed, bool keyFrame) {
     PacketHeader{std::uint32_t(length), msg::kVideoFrame, placement.stamp}.Encode(header);
     if (placement.outcome == FrameSchedule::Outcome::Queue &&
         pacing::QueueMessage(sendQueue_, header, compressed.Pixels(), length, placement.chunkSize, messageScratch_)) {
-        lastMessageBytes_.store(pacing::kHeaderBytes + length);
+        // Key frames are rare on a slow line: the next frame is expected
+        // to be as long as the last delta.
+        if (!keyFrame) expectedMessageBytes_.store(pacing::kHeaderBytes + length);
         // A running count for tools that measure a call from its trace.
         if (++framesQueued_ % videotrace::kFramesPerCountLine == 0) trace::Line("video frames sent %u", framesQueued_);
         return true;
@@ -416,10 +418,11 @@ int VideoChannel::SendTick() {
     if (backlog < 0) return videosocket::kSendEnded;
     if (handed_ - backlog > drainedBefore_) outgoing_.MarkHeard(nowMs);  // the peer acknowledged something
     drainedBefore_ = handed_ - backlog;
-    credit_.Tick(pacing::ChunkSize(FrameBudget()), pacing::ChunkSize(budget_.load()));
+    credit_.Tick(pacing::ChunkSize(FrameBudget()), pacing::ChunkSize(budget_.load()), expectedMessageBytes_.load());
     const std::int64_t pending = chunkSender_.PendingBytes(credit_.WriteBytes() + 1);
     const bool writeDue = credit_.WriteDue(pending);
-    const bool maySend = line_.Tick(nowMs, handed_, backlog, writeDue, budget_.load(), outgoing_.RoundTripMs());
+    const std::int64_t writeBytes = writeDue ? std::min(pending, credit_.Allowance()) : 0;
+    const bool maySend = line_.Tick(nowMs, handed_, backlog, writeBytes, budget_.load(), outgoing_.RoundTripMs());
     const std::int32_t lineBudget = line_.Budget();
     lineBudget_.store(lineBudget);
     // For tools that follow a call from its trace: each move of a tenth or more.
@@ -436,7 +439,7 @@ int VideoChannel::SendTick() {
         credit_.Wrote(sent);
         left = chunkSender_.PendingBytes(credit_.WriteBytes());
     }
-    if (credit_.WantsFrame(left, lastMessageBytes_.load()) && !CodingHeld()) captureRequest_.Set();
+    if (credit_.WantsFrame(left) && !CodingHeld()) captureRequest_.Set();
     return 0;
 }
 

@@ -154,7 +154,8 @@ class VideoChannel : public VideoFrameHandler {
     std::int64_t handed_ = 0;        // sender thread: bytes given to the current connection
     std::int64_t drainedBefore_ = 0;  // sender thread: of those, acknowledged at the last tick
     pacing::WriteCredit credit_;      // sender thread
-    std::atomic<std::int32_t> lastMessageBytes_{0};  // the last frame's message, queued by the compress thread
+    // The last delta's message (0 before the first), queued by the compress thread.
+    std::atomic<std::int32_t> expectedMessageBytes_{0};
     std::int32_t tracedLineBudget_ = 0;  // sender thread: the line budget the trace told last
     ChunkSender::SendFunction sendFunction_;  // sender thread
     enum class Reconnect { None, Ended, Stalled };

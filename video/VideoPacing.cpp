@@ -17,9 +17,12 @@ void WriteCredit::Restart() {
     lastSecond_.fill({0, 0});
 }
 
-void WriteCredit::Tick(std::int32_t chunkSize, std::int32_t callChunkSize) {
+void WriteCredit::Tick(std::int32_t chunkSize, std::int32_t callChunkSize, std::int32_t expected) {
     chunk_ = chunkSize;
-    writeBytes_ = chunkSize * TicksPerWrite(chunkSize);
+    expected_ = std::max(expected, 0);
+    const std::int32_t ticksPerWrite = TicksPerWrite(chunkSize);
+    writeBytes_ = chunkSize * ticksPerWrite;
+    if (ticksPerWrite > 1) writeBytes_ = std::max(writeBytes_, std::min(expected_ + expected_ / 4, kMaxFrameWriteBytes));
     credit_ = std::min<std::int64_t>(credit_ + chunkSize, writeBytes_);
     tick_ = (tick_ + 1) % lastSecond_.size();
     lastSecond_[tick_] = {callChunkSize, 0};
@@ -46,10 +49,10 @@ void WriteCredit::Wrote(std::int32_t bytes) {
 
 // The frame asked for now is queued before the next tick; that tick writes
 // it when its allowance covers a whole write, or all that is queued then.
-bool WriteCredit::WantsFrame(std::int64_t pending, std::int32_t expected) const {
+bool WriteCredit::WantsFrame(std::int64_t pending) const {
     if (!WantsRefill(pending, writeBytes_)) return false;  // the next write is full without it
     const std::int64_t nextAllowance = std::min<std::int64_t>(credit_ + chunk_, writeBytes_);
-    const std::int64_t needed = std::max<std::int64_t>(pending + std::max(expected, 0), kMinEarlyWrite);
+    const std::int64_t needed = std::max<std::int64_t>(pending + expected_, kMinEarlyWrite);
     return nextAllowance >= std::min<std::int64_t>(writeBytes_, needed);
 }
 

@@ -78,13 +78,25 @@ inline std::int32_t TicksPerWrite(std::int32_t chunkSize) {
 // for that write and never waits a write out in the queue. On a line whose
 // chunks fill a write this is one chunk per tick, asked for as soon as
 // less than a tick's worth is left.
+//
+// Where writes are batched, one write carries a whole frame of the size
+// expected (the last delta's message, with a quarter to spare) when that
+// is more than TicksPerWrite chunks, up to kMaxFrameWriteBytes: the frame
+// leaves in one segment instead of being spread over two writes. It then
+// reaches the peer as fast as the line goes rather than at the budget,
+// and each segment not sent saves its headers and its acknowledgement, a
+// tenth of a frame on a 64 kbit/s line. The bound is 96 ms of such a
+// line: a voice datagram behind a segment, even one a router lets go
+// first, waits for the whole segment.
 constexpr std::int32_t kMinEarlyWrite = kMinWriteBytes / 2;
+constexpr std::int32_t kMaxFrameWriteBytes = 768;
 class WriteCredit {
   public:
     void Restart();
     // A tick at chunkSize bytes per tick (of the frames' budget), the
-    // call's budget at callChunkSize (the same or more).
-    void Tick(std::int32_t chunkSize, std::int32_t callChunkSize);
+    // call's budget at callChunkSize (the same or more); the next frame's
+    // message expected to be `expected` bytes (0: not known yet).
+    void Tick(std::int32_t chunkSize, std::int32_t callChunkSize, std::int32_t expected);
     // Whether a write is due with `pending` bytes queued (counted up to at
     // least WriteBytes() + 1).
     bool WriteDue(std::int64_t pending) const;
@@ -92,14 +104,15 @@ class WriteCredit {
     std::int64_t Allowance() const;
     // A write carried `bytes`.
     void Wrote(std::int32_t bytes);
-    // Whether to ask for a frame, its message expected to be `expected`
-    // bytes (as long as the last one), with `pending` bytes still queued.
-    bool WantsFrame(std::int64_t pending, std::int32_t expected) const;
+    // Whether to ask for a frame (of the size expected) with `pending`
+    // bytes still queued.
+    bool WantsFrame(std::int64_t pending) const;
     std::int32_t WriteBytes() const { return writeBytes_; }
 
   private:
     std::int32_t chunk_ = 1;
     std::int32_t writeBytes_ = 1;
+    std::int32_t expected_ = 0;
     std::int64_t credit_ = 0;
     // What the call's budget allowed the last second's ticks and what they wrote.
     struct TickBytes {

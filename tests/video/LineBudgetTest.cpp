@@ -73,7 +73,7 @@ LineRun Drive(SimulatedLine& line, std::int32_t ceiling, std::int64_t durationMs
     double offeredCarry = 0;
     for (std::int64_t now = 0; now < durationMs; now += pacing::kTickMs) {
         line.Advance(now, pacing::kTickMs);
-        const bool may = budget.Tick(now, line.handed, line.backlog, true, ceiling, line.roundTripMs);
+        const bool may = budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), ceiling, line.roundTripMs);
         if (budget.Stalled(now)) run.stalled = true;
         if (may) {
             std::int64_t tick = pacing::ChunkSize(budget.Budget());
@@ -127,7 +127,7 @@ TEST(LineBudget, ClimbsBackSlowlyWhenTheLineRecoversButNeverAboveTheCeiling) {
     std::int32_t atRecovery = 0, twoSecondsLater = 0;
     for (std::int64_t now = 0; now < 60000; now += pacing::kTickMs) {
         line.Advance(now, pacing::kTickMs);
-        if (budget.Tick(now, line.handed, line.backlog, true, ceiling)) {
+        if (budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), ceiling)) {
             line.Hand(pacing::ChunkSize(budget.Budget()));
         }
         if (now == 20000) atRecovery = budget.Budget();
@@ -148,7 +148,7 @@ TEST(LineBudget, AnOutageLeavesTheBudgetAndCountsAsAStallAfterTwoSeconds) {
     std::int64_t stalledAt = -1;
     for (std::int64_t now = 0; now < 26000; now += pacing::kTickMs) {
         line.Advance(now, pacing::kTickMs);
-        if (budget.Tick(now, line.handed, line.backlog, true, 125895)) {
+        if (budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), 125895)) {
             line.Hand(pacing::ChunkSize(budget.Budget()));
         }
         if (now == 20000 + LineBudget::kWindowMs) beforeOutage = budget.Budget();
@@ -177,12 +177,12 @@ TEST(LineBudget, FewerPicturesThanTheBudgetAllowsNeitherLowerNorRaiseIt) {
         line.Advance(now, pacing::kTickMs);
         const std::int64_t chunk = pacing::ChunkSize(budget.Budget());
         if (now < 10000) {
-            if (budget.Tick(now, line.handed, line.backlog, true, 20000)) line.Hand(chunk);
+            if (budget.Tick(now, line.handed, line.backlog, chunk, 20000)) line.Hand(chunk);
             atChange = budget.Budget();
             continue;
         }
         offered = std::min(offered + 3000.0 * pacing::kTickMs / 1000, double(chunk));
-        if (budget.Tick(now, line.handed, line.backlog, offered >= 1, 20000)) {
+        if (budget.Tick(now, line.handed, line.backlog, std::int64_t(offered), 20000)) {
             line.Hand(std::int64_t(offered));
             offered -= std::int64_t(offered);
         }
@@ -204,7 +204,7 @@ TEST(LineBudget, ANewStreamStartsLowAndFindsAFastLineWithinSeconds) {
     std::int64_t reachedMs = -1;
     for (std::int64_t now = 0; now < 10000 && reachedMs < 0; now += pacing::kTickMs) {
         line.Advance(now, pacing::kTickMs);
-        if (budget.Tick(now, line.handed, line.backlog, true, 125895)) line.Hand(pacing::ChunkSize(budget.Budget()));
+        if (budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), 125895)) line.Hand(pacing::ChunkSize(budget.Budget()));
         if (budget.Budget() == 125895) reachedMs = now;
     }
     EXPECT_GE(reachedMs, 0);
@@ -221,7 +221,7 @@ TEST(LineBudget, ANewCeilingMovesABudgetItHeldButNotOneTheLineHeld) {
     const Row ceilingBound[] = {{2095, 2095}, {0, 0}, {-5, -5}, {10, 10}, {125895, 125895}};
     std::int64_t now = 0;
     for (const Row& row : ceilingBound) {
-        budget.Tick(now += 50, 0, 0, true, row.ceiling);
+        budget.Tick(now += 50, 0, 0, 1, row.ceiling);
         EXPECT_EQ(budget.Budget(), row.budget) << row.ceiling;
     }
 
@@ -230,15 +230,15 @@ TEST(LineBudget, ANewCeilingMovesABudgetItHeldButNotOneTheLineHeld) {
     budget.Restart(0, 29895);
     for (now = 0; now < 10000; now += pacing::kTickMs) {
         line.Advance(now, pacing::kTickMs);
-        if (budget.Tick(now, line.handed, line.backlog, true, 29895)) {
+        if (budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), 29895)) {
             line.Hand(pacing::ChunkSize(budget.Budget()));
         }
     }
     const std::int32_t lineBound = budget.Budget();
     ASSERT_LT(lineBound, 7000);
-    budget.Tick(now, line.handed, line.backlog, true, 125895);
+    budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), 125895);
     EXPECT_LE(budget.Budget(), lineBound * 105 / 100);  // a window may close with this tick
-    budget.Tick(now + 50, line.handed, line.backlog, true, 2095);
+    budget.Tick(now + 50, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), 2095);
     EXPECT_EQ(budget.Budget(), 2095);
 }
 
@@ -253,7 +253,7 @@ TEST(LineBudget, AShortDipInWhatTheLineDrainsLowersTheBudgetByAQuarterAtMost) {
     std::int32_t beforeDip = 0, lowest = 125895;
     for (std::int64_t now = 0; now < 30000; now += pacing::kTickMs) {
         line.Advance(now, pacing::kTickMs);
-        if (budget.Tick(now, line.handed, line.backlog, true, 125895)) line.Hand(pacing::ChunkSize(budget.Budget()));
+        if (budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), 125895)) line.Hand(pacing::ChunkSize(budget.Budget()));
         if (now == 19950) beforeDip = budget.Budget();
         if (now >= 20000) lowest = std::min(lowest, budget.Budget());
     }
@@ -264,3 +264,41 @@ TEST(LineBudget, AShortDipInWhatTheLineDrainsLowersTheBudgetByAQuarterAtMost) {
 }
 
 }  // namespace
+
+// A frame written whole may be longer than the kernel's bound: it is handed
+// over only once the kernel holds nothing, so the line never holds more
+// than one such write, and being held back so counts against the budget.
+TEST(LineBudget, AWriteLongerThanTheBoundWaitsForAnEmptyKernel) {
+    LineBudget budget;
+    budget.Restart(0, 125895);
+    const std::int64_t limit = budget.BacklogLimit();
+    struct Row {
+        std::int64_t backlog, bytes;
+        bool may;
+    };
+    const Row rows[] = {{0, 3 * limit, true},         {1, limit + 1, false}, {limit - 1, limit, true},
+                        {limit - 1, limit + 1, false}, {limit, 1, false},     {limit - 1, 0, true}};
+    for (const Row& row : rows) {
+        EXPECT_EQ(budget.HasRoom(row.backlog, row.bytes), row.may) << row.backlog << " held, " << row.bytes;
+    }
+
+    // Frames of 700 bytes over a line of 1,500 bytes per second, one write
+    // each whenever a frame's worth of the budget has been saved.
+    SimulatedLine line{{{0, 1500}}, 10};
+    std::int64_t saved = 0, largestHanded = 0;
+    for (std::int64_t now = 0; now < 30000; now += pacing::kTickMs) {
+        line.Advance(now, pacing::kTickMs);
+        saved = std::min<std::int64_t>(saved + pacing::ChunkSize(budget.Budget()), 700);
+        const std::int64_t write = saved == 700 ? 700 : 0;
+        if (budget.Tick(now, line.handed, line.backlog, write, 125895, line.roundTripMs) && write > 0) {
+            EXPECT_EQ(line.backlog, 0) << now;
+            line.Hand(write);
+            saved = 0;
+        }
+        if (now >= 5000) largestHanded = std::max(largestHanded, line.backlog);
+    }
+    EXPECT_LE(largestHanded, 700);
+    // The budget follows the line (it would climb to the ceiling if being
+    // held back so did not count).
+    EXPECT_LE(budget.Budget(), 1500 * 5 / 4);
+}

@@ -359,35 +359,42 @@ TEST(VideoPacing, EveryTickSendsAtTheBudgetOfThatTick) {
 // The sender's allowance driven tick by tick over a line, with a coder that
 // queues the frame it was asked for before the next tick (coding is quicker
 // than a tick). Each frame is followed from the tick it was asked for (its
-// grab) to the tick its last byte was written.
+// grab) to the tick its last byte was written. With keyFrameFirst the
+// first size of the list is a key frame's, which the sender does not take
+// as the size to expect.
 struct CreditFigures {
     std::vector<std::int32_t> writes;   // bytes of each write
     std::vector<std::int32_t> perTick;  // bytes written in each tick
     std::vector<int> ticksToLeave;      // per frame: from its grab to its last byte written
     std::vector<int> framesPerWrite;    // frames that ended in each write
+    std::vector<int> writesPerDelta;    // per frame but key frames: the writes that carried some of it
     std::int64_t sent = 0;
 };
 
 CreditFigures RunCredit(std::int32_t budget, std::int32_t callBudget, const std::vector<std::int32_t>& frameSizes,
-                        int ticks) {
+                        bool keyFrameFirst, int ticks) {
     struct Message {
         std::int64_t left;
         int askedAt;
+        bool keyFrame;
+        int writes;
     };
     std::deque<Message> queue;
     pacing::WriteCredit credit;
     credit.Restart();
     CreditFigures f;
     std::size_t next = 0;
-    std::int32_t lastMessage = 0;
+    std::int32_t lastDelta = 0;
     int askedAt = -1;
     for (int tick = 0; tick < ticks; ++tick) {
         if (askedAt >= 0) {
-            lastMessage = pacing::kHeaderBytes + frameSizes[next++ % frameSizes.size()];
-            queue.push_back({lastMessage, askedAt});
+            const bool keyFrame = keyFrameFirst && next % frameSizes.size() == 0;
+            const std::int32_t message = pacing::kHeaderBytes + frameSizes[next++ % frameSizes.size()];
+            if (!keyFrame) lastDelta = message;
+            queue.push_back({message, askedAt, keyFrame, 0});
             askedAt = -1;
         }
-        credit.Tick(pacing::ChunkSize(budget), pacing::ChunkSize(callBudget));
+        credit.Tick(pacing::ChunkSize(budget), pacing::ChunkSize(callBudget), lastDelta);
         f.perTick.push_back(0);
         std::int64_t pending = 0;
         for (const Message& m : queue) pending += m.left;
@@ -397,9 +404,11 @@ CreditFigures RunCredit(std::int32_t budget, std::int32_t callBudget, const std:
             while (bytes > 0) {
                 const std::int64_t taken = std::min(bytes, queue.front().left);
                 queue.front().left -= taken;
+                ++queue.front().writes;
                 bytes -= taken;
                 if (queue.front().left == 0) {
                     f.ticksToLeave.push_back(tick - queue.front().askedAt);
+                    if (!queue.front().keyFrame) f.writesPerDelta.push_back(queue.front().writes);
                     ++ended;
                     queue.pop_front();
                 }
@@ -411,7 +420,7 @@ CreditFigures RunCredit(std::int32_t budget, std::int32_t callBudget, const std:
             f.sent += write;
             pending -= write;
         }
-        if (credit.WantsFrame(pending, lastMessage)) askedAt = tick;
+        if (credit.WantsFrame(pending)) askedAt = tick;
     }
     return f;
 }
@@ -422,8 +431,10 @@ TEST(WriteCredit, AFrameIsGrabbedForTheWriteThatCarriesItAndLeavesAsSoonAsTheRat
         std::int32_t budget;      // the frames': the line's or the call's, the lower
         std::int32_t callBudget;  // what the peer allows
         std::vector<std::int32_t> frameSizes;
+        bool keyFrameFirst;
         int mostTicksToLeave;    // from its grab to its last byte on the wire
         int mostFramesPerWrite;  // that end in one write
+        int mostWritesPerDelta;  // that carry some of a delta
         double leastShare;       // of the budget carried over the run
     };
     const Row rows[] = {
@@ -431,30 +442,47 @@ TEST(WriteCredit, AFrameIsGrabbedForTheWriteThatCarriesItAndLeavesAsSoonAsTheRat
         // goes alone, a tick after its grab (more when it is longer than
         // the one before), instead of waiting for a second frame and then
         // a whole write.
-        {"a share of 64 kbit/s, frames of half a write", 866, 125895, {280, 250, 310}, 3, 1, 0.95},
-        // A key frame takes no longer than its bytes at the rate (18 ticks).
-        {"a key frame of one and a half writes among them", 866, 125895, {750, 280, 280, 280}, 18, 1, 0.95},
+        {"a share of 64 kbit/s, frames of half a write", 866, 125895, {280, 250, 310}, false, 3, 1, 1, 0.95},
+        // A key frame takes no longer than its bytes at the rate (18 ticks)
+        // from the tick after its grab; the delta after it may start in the
+        // key frame's last write.
+        {"a key frame of one and a half writes among them", 866, 125895, {750, 280, 280, 280}, true, 19, 1, 2, 0.95},
         // Tiny frames: one a segment, the segments no closer than
         // kMinEarlyWrite of the rate; the allowance is not the limit then.
-        {"a share of 64 kbit/s, tiny frames", 866, 125895, {20}, 1, 1, 0.0},
+        {"a share of 64 kbit/s, tiny frames", 866, 125895, {20}, false, 1, 1, 1, 0.0},
         // Where the call's budget is the line's, no second carries more
-        // than it: a frame may wait for the second to have room.
-        {"speed 0, small deltas", 2095, 2095, {300}, 4, 1, 0.85},
+        // than it: a frame may wait for the second to have room, or leave
+        // in two writes.
+        {"speed 0, small deltas", 2095, 2095, {300}, false, 4, 1, 2, 0.85},
         // Frames shorter than kMinEarlyWrite pay for that much of it each.
-        {"speed 0, a frame of a write and a half among short ones", 2095, 2095, {700, 100, 100, 300}, 10, 2, 0.7},
+        {"speed 0, a delta of a write and a half among short ones", 2095, 2095, {700, 100, 100, 300}, false, 10, 2,
+         2, 0.7},
+        // Deltas longer than a batched write leave whole, in one write.
+        {"a share of a shared 64 kbit/s line, deltas over a write", 1500, 125895, {600, 550, 580}, false, 6, 1, 1,
+         0.95},
+        // So does one a third longer than the last; the frame after it is
+        // grabbed for a write as long, and the line idles meanwhile.
+        {"a share of a shared 64 kbit/s line, a long delta among shorter ones", 1500, 125895, {450, 450, 600}, false,
+         5, 1, 1, 0.9},
+        // No write is longer than kMaxFrameWriteBytes.
+        {"a share of a shared 64 kbit/s line, deltas over the longest write", 1500, 125895, {1000, 1100, 900}, false,
+         12, 1, 2, 0.9},
         // Chunks of a whole write: one chunk every tick, never idle.
-        {"speed 3, frames of several chunks", 29895, 29895, {5000}, 5, 1, 0.99},
-        {"speed 4, frames under a chunk", 125895, 125895, {2279}, 1, 1, 2291.0 * 20 / 125895 - 0.01},
+        {"speed 3, frames of several chunks", 29895, 29895, {5000}, false, 5, 1, 5, 0.99},
+        {"speed 4, frames under a chunk", 125895, 125895, {2279}, false, 1, 1, 1, 2291.0 * 20 / 125895 - 0.01},
     };
     constexpr int kTicks = 600;  // 30 s
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const CreditFigures f = RunCredit(row.budget, row.callBudget, row.frameSizes, kTicks);
+        const CreditFigures f = RunCredit(row.budget, row.callBudget, row.frameSizes, row.keyFrameFirst, kTicks);
         ASSERT_GT(f.ticksToLeave.size(), 10u);
         EXPECT_LE(*std::max_element(f.ticksToLeave.begin(), f.ticksToLeave.end()), row.mostTicksToLeave);
         // The peer sees every frame: none ends in the write of another.
         EXPECT_LE(*std::max_element(f.framesPerWrite.begin(), f.framesPerWrite.end()), row.mostFramesPerWrite);
+        EXPECT_LE(*std::max_element(f.writesPerDelta.begin(), f.writesPerDelta.end()), row.mostWritesPerDelta);
         const std::int32_t chunk = pacing::ChunkSize(row.budget);
+        EXPECT_LE(*std::max_element(f.writes.begin(), f.writes.end()),
+                  std::max(chunk * pacing::TicksPerWrite(chunk), pacing::kMaxFrameWriteBytes));
         EXPECT_LE(f.writes.size(),
                   std::min<std::size_t>(kTicks, std::size_t(kTicks) * chunk / pacing::kMinEarlyWrite + 1));
         // Never above the frames' budget over the run, nor above the call's in any second.

@@ -5,10 +5,12 @@
 //
 // The sender hands over a write only while the kernel holds less than what
 // a round trip keeps in flight at the budget, and 100 ms of what the line
-// drains more (never less than kMinBacklog), so neither the kernel nor a router in front of a slow line
-// ever holds seconds of pictures, and voice never waits behind them. Every window of
-// kWindowMs (or two writes, where the sender writes less often; see
-// pacing::TicksPerWrite) compares what drained with what the budget allowed:
+// drains more (never less than kMinBacklog), and a write longer than that
+// only when the kernel holds nothing; so neither the kernel nor a router
+// in front of a slow line ever holds seconds of pictures, and voice never
+// waits behind them. Every window of kWindowMs (or two writes, where the
+// sender writes less often; see pacing::TicksPerWrite) compares what
+// drained with what the budget allowed:
 //   - held back by that bound when a write was due: the line takes less than
 //     the budget, which falls to 90 % of what drained, but at most by a
 //     quarter in one window (a burst of the other side's pictures on a
@@ -50,9 +52,9 @@ class LineBudget {
 
     // One tick: handedTotal bytes given to this connection so far, of which
     // backlog are still unacknowledged; writeBytes what the sender would
-    // write now (0: nothing is due); roundTripMs the connection's round trip now (its
-    // shortest since the connection began counts as the line's, the rest is
-    // queue). Returns whether it may.
+    // write now (0: nothing is due); roundTripMs the connection's round
+    // trip now (its shortest since the connection began counts as the
+    // line's, the rest is queue). Returns whether it may.
     bool Tick(std::int64_t nowMs, std::int64_t handedTotal, std::int64_t backlog, std::int64_t writeBytes,
               std::int32_t ceiling, std::int64_t roundTripMs = 0);
 

@@ -22,7 +22,9 @@ void WriteCredit::Tick(std::int32_t chunkSize, std::int32_t callChunkSize, std::
     expected_ = std::max(expected, 0);
     const std::int32_t ticksPerWrite = TicksPerWrite(chunkSize);
     writeBytes_ = chunkSize * ticksPerWrite;
-    if (ticksPerWrite > 1) writeBytes_ = std::max(writeBytes_, std::min(expected_ + expected_ / 4, kMaxFrameWriteBytes));
+    if (ticksPerWrite > 1) {
+        writeBytes_ = std::max(writeBytes_, std::min(expected_ + expected_ / 4, kMaxFrameWriteBytes));
+    }
     credit_ = std::min<std::int64_t>(credit_ + chunkSize, writeBytes_);
     tick_ = (tick_ + 1) % lastSecond_.size();
     lastSecond_[tick_] = {callChunkSize, 0};

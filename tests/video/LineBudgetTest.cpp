@@ -73,7 +73,8 @@ LineRun Drive(SimulatedLine& line, std::int32_t ceiling, std::int64_t durationMs
     double offeredCarry = 0;
     for (std::int64_t now = 0; now < durationMs; now += pacing::kTickMs) {
         line.Advance(now, pacing::kTickMs);
-        const bool may = budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), ceiling, line.roundTripMs);
+        const bool may =
+            budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), ceiling, line.roundTripMs);
         if (budget.Stalled(now)) run.stalled = true;
         if (may) {
             std::int64_t tick = pacing::ChunkSize(budget.Budget());
@@ -204,7 +205,8 @@ TEST(LineBudget, ANewStreamStartsLowAndFindsAFastLineWithinSeconds) {
     std::int64_t reachedMs = -1;
     for (std::int64_t now = 0; now < 10000 && reachedMs < 0; now += pacing::kTickMs) {
         line.Advance(now, pacing::kTickMs);
-        if (budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), 125895)) line.Hand(pacing::ChunkSize(budget.Budget()));
+        const std::int64_t chunk = pacing::ChunkSize(budget.Budget());
+        if (budget.Tick(now, line.handed, line.backlog, chunk, 125895)) line.Hand(chunk);
         if (budget.Budget() == 125895) reachedMs = now;
     }
     EXPECT_GE(reachedMs, 0);
@@ -253,7 +255,8 @@ TEST(LineBudget, AShortDipInWhatTheLineDrainsLowersTheBudgetByAQuarterAtMost) {
     std::int32_t beforeDip = 0, lowest = 125895;
     for (std::int64_t now = 0; now < 30000; now += pacing::kTickMs) {
         line.Advance(now, pacing::kTickMs);
-        if (budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), 125895)) line.Hand(pacing::ChunkSize(budget.Budget()));
+        const std::int64_t chunk = pacing::ChunkSize(budget.Budget());
+        if (budget.Tick(now, line.handed, line.backlog, chunk, 125895)) line.Hand(chunk);
         if (now == 19950) beforeDip = budget.Budget();
         if (now >= 20000) lowest = std::min(lowest, budget.Budget());
     }
@@ -276,7 +279,7 @@ TEST(LineBudget, AWriteLongerThanTheBoundWaitsForAnEmptyKernel) {
         std::int64_t backlog, bytes;
         bool may;
     };
-    const Row rows[] = {{0, 3 * limit, true},         {1, limit + 1, false}, {limit - 1, limit, true},
+    const Row rows[] = {{0, 3 * limit, true},          {1, limit + 1, false}, {limit - 1, limit, true},
                         {limit - 1, limit + 1, false}, {limit, 1, false},     {limit - 1, 0, true}};
     for (const Row& row : rows) {
         EXPECT_EQ(budget.HasRoom(row.backlog, row.bytes), row.may) << row.backlog << " held, " << row.bytes;

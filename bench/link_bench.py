@@ -32,7 +32,8 @@ Per row, over the last 20 s of the call (the shaped rows run 45 s):
 
 Each shaped row leaves its picture ages, one line per snapshot (side, monotonic ms,
 age ms), in ROW.ages beside the copies' folders in the work folder, to lay
-beside the copies' traces.
+beside the copies' traces, and in ROW.voice every voice datagram (sender,
+arrival ms, delay ms).
 
 Usage: link_bench.py [--quick] [--only=ROW TEXT]... [width height]   (default 352 288)
 """
@@ -282,6 +283,10 @@ def shaped_row(work, name, kind, kbit, tone):
             for side, watch in enumerate(call.pictures):
                 for t, age in watch.ages:
                     dump.write(f"{side} {int(t * 1000)} {age}\n")
+        with open(os.path.join(work, f"{name}.voice"), "w") as dump:
+            for sender, arrivals in voice.arrivals.items():
+                for arrived, stamp in arrivals:
+                    dump.write(f"{sender} {arrived} {(arrived - stamp) & 0xFFFFFFFF}\n")
     finally:
         call.end()
         voice.stop()

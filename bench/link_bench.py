@@ -9,7 +9,7 @@ network namespace of their own (bench/link_bench.sh), once per row:
     of 64 kbit/s shared by both directions; each a plain first-in-first-out
     queue with room for 5 s, as a modem's;
   - 64 kbit/s per direction through a router that lets DSCP EF (voice) pass
-    first (tc htb with a priority class);
+    first (tc htb, the EF class allowed the whole line, the rest borrowing);
   - outages of 3, 15, 25 and 40 s on the unshaped link: nftables drops every
     packet between the two addresses, both ways, neither side is told.
 
@@ -87,12 +87,16 @@ def shape(kind, kbit):
         if kind == "each":
             run(f"tc class add dev lo parent 1: classid 1:{index} htb rate 10gbit quantum 60000")
             run(f"tc qdisc add dev lo parent 1:{index} handle {index}0: {bucket}")
-        else:  # a router that serves EF first within the line's rate
+        else:
+            # A router that serves EF first within the line's rate: the EF
+            # class may take the whole of it, the rest only borrows what EF
+            # leaves (guaranteeing EF a part of the line instead starves
+            # the voice stream that needs more than that part).
             run(f"tc class add dev lo parent 1: classid 1:{index} htb rate {kbit}kbit ceil {kbit}kbit "
                 "burst 3000 cburst 3000")
-            run(f"tc class add dev lo parent 1:{index} classid 1:{index}1 htb rate {kbit // 4}kbit "
+            run(f"tc class add dev lo parent 1:{index} classid 1:{index}1 htb rate {kbit}kbit "
                 f"ceil {kbit}kbit prio 0 burst 3000 cburst 3000 quantum 1514")
-            run(f"tc class add dev lo parent 1:{index} classid 1:{index}2 htb rate {kbit * 3 // 4}kbit "
+            run(f"tc class add dev lo parent 1:{index} classid 1:{index}2 htb rate 1kbit "
                 f"ceil {kbit}kbit prio 1 burst 3000 cburst 3000 quantum 1514")
             run(f"tc filter add dev lo parent 1: protocol ip prio 1 u32 match ip src {source}/32 "
                 f"match ip dsfield 0xb8 0xfc flowid 1:{index}1")

@@ -85,11 +85,11 @@ inline std::int32_t TicksPerWrite(std::int32_t chunkSize) {
 // leaves in one segment instead of being spread over two writes. It then
 // reaches the peer as fast as the line goes rather than at the budget,
 // and each segment not sent saves its headers and its acknowledgement, a
-// tenth of a frame on a 64 kbit/s line. The bound is 96 ms of such a
+// tenth of a frame on a 64 kbit/s line. The bound is 128 ms of such a
 // line: a voice datagram behind a segment, even one a router lets go
 // first, waits for the whole segment.
 constexpr std::int32_t kMinEarlyWrite = kMinWriteBytes / 2;
-constexpr std::int32_t kMaxFrameWriteBytes = 768;
+constexpr std::int32_t kMaxFrameWriteBytes = 1024;
 class WriteCredit {
   public:
     void Restart();

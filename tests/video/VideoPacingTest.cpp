@@ -465,8 +465,8 @@ TEST(WriteCredit, AFrameIsGrabbedForTheWriteThatCarriesItAndLeavesAsSoonAsTheRat
         {"a share of a shared 64 kbit/s line, a long delta among shorter ones", 1500, 125895, {450, 450, 600}, false,
          5, 1, 1, 0.9},
         // No write is longer than kMaxFrameWriteBytes.
-        {"a share of a shared 64 kbit/s line, deltas over the longest write", 1500, 125895, {1000, 1100, 900}, false,
-         12, 1, 2, 0.9},
+        {"a share of a shared 64 kbit/s line, deltas over the longest write", 1500, 125895, {1300, 1400, 1200}, false,
+         15, 1, 2, 0.9},
         // Chunks of a whole write: one chunk every tick, never idle.
         {"speed 3, frames of several chunks", 29895, 29895, {5000}, false, 5, 1, 5, 0.99},
         {"speed 4, frames under a chunk", 125895, 125895, {2279}, false, 1, 1, 1, 2291.0 * 20 / 125895 - 0.01},

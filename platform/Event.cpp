@@ -40,7 +40,6 @@ int ThreadWakeFd() {
 }
 
 void Wake(const EventWaiter* waiter) {
-    if (waiter->wakeFd < 0) return;
     const std::uint64_t one = 1;
     // A full counter (never, at one write per Set) still leaves it readable.
     [[maybe_unused]] ssize_t written = ::write(waiter->wakeFd, &one, sizeof one);

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/MonotonicClock.h"
+
 WorkerThread::~WorkerThread() { Stop(); }
 
 int WorkerThread::Start(Procedure procedure, void* context) {
@@ -37,4 +39,9 @@ void WorkerThread::Stop() {
 bool WorkerThread::Pause(int ms) const {
     stopEvent_.Wait(ms);
     return Running();
+}
+
+bool WorkerThread::RestFrom(std::int64_t sinceMs, int restMs) const {
+    const std::int64_t left = sinceMs + restMs - MonotonicMs();
+    return left <= 0 ? Running() : Pause(int(left));
 }

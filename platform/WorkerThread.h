@@ -6,6 +6,7 @@
 // (a wait with the stop event, a poll with a time-out) and looks at Running().
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include "platform/Event.h"
@@ -32,6 +33,10 @@ class WorkerThread {
     // Sleeps up to ms milliseconds, waking at once when the thread is being
     // stopped. Returns whether the thread should go on.
     bool Pause(int ms) const;
+    // Sleeps out what is left of restMs after sinceMs (MonotonicMs), if
+    // anything: a piece of work that comes after the rest is over is
+    // served without a sleep. Returns whether the thread should go on.
+    bool RestFrom(std::int64_t sinceMs, int restMs) const;
 
   private:
     Event stopEvent_;              // set by Stop (UI thread), read by the procedure

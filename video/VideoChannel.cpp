@@ -20,15 +20,6 @@ constexpr int kCaptureRestMs = 20;   // from the end of one grab to the next
 constexpr int kCompressRestMs = 10;  // from the end of one compression to the next
 constexpr int kQualityStep = 1000;   // codec quality per step of the VideoQuality setting
 
-// The rest after a piece of work is waited out only when the next piece
-// comes within it: a request a tick later, the usual case, is served at
-// once, without a sleep that would wake the thread for nothing. False when
-// the thread is being stopped.
-bool RestFrom(const WorkerThread* thread, std::int64_t endMs, int restMs) {
-    const std::int64_t left = endMs + restMs - MonotonicMs();
-    return left <= 0 || thread->Pause(int(left));
-}
-
 StreamFormat DecodeFormat(const unsigned char* bytes) {
     StreamFormat format;
     format.captureReady = GetLe32(bytes);
@@ -283,7 +274,7 @@ int VideoChannel::CaptureProcedure(WorkerThread* thread) {
     std::int64_t grabbedMs = MonotonicMs() - kCaptureRestMs;
     while (thread->Running()) {
         if (Event::WaitAny({&self->captureRequest_, &thread->StopEvent()}) != 0) continue;
-        if (!RestFrom(thread, grabbedMs, kCaptureRestMs)) break;
+        if (!thread->RestFrom(grabbedMs, kCaptureRestMs)) break;
         self->captureRequest_.Reset();
         {
             std::lock_guard<std::mutex> guard(self->frameLock_);
@@ -300,7 +291,7 @@ int VideoChannel::CompressProcedure(WorkerThread* thread) {
     std::int64_t compressedMs = MonotonicMs() - kCompressRestMs;
     while (thread->Running()) {
         if (Event::WaitAny({&self->frameReady_, &thread->StopEvent()}) != 0) continue;
-        if (!RestFrom(thread, compressedMs, kCompressRestMs)) break;
+        if (!thread->RestFrom(compressedMs, kCompressRestMs)) break;
         self->frameReady_.Reset();
         self->CompressCurrentFrame();
         compressedMs = MonotonicMs();

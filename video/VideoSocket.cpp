@@ -194,8 +194,7 @@ int VideoSocket::ReceiveProcedure(WorkerThread* thread) {
             break;
         }
         Event::WaitAnyOrReadable({&thread->StopEvent()}, self->Handle());
-        const std::int64_t restMs = passMs + kPollMs - MonotonicMs();
-        if (restMs > 0) thread->Pause(int(restMs));
+        thread->RestFrom(passMs, kPollMs);
     }
     return 0;
 }

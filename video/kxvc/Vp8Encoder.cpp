@@ -24,6 +24,10 @@ constexpr std::uint32_t kBestQuality = 10000;
 constexpr int kSmallPictureSpeed = -4;
 constexpr int kLargePictureSpeed = -16;
 constexpr int kLargePicturePixels = 352 * 288;
+int SpeedFor(unsigned width, unsigned height, unsigned quantiser) {
+    const bool large = width * height >= unsigned(kLargePicturePixels);
+    return large && quantiser != kCoarsestQuantiser ? kLargePictureSpeed : kSmallPictureSpeed;
+}
 constexpr unsigned kTargetKbps = 100000;  // far above any frame: the quantiser alone decides the size
 constexpr int kFramesPerSecondTimebase = 10;
 }  // namespace
@@ -56,7 +60,7 @@ int Vp8Encoder::Begin(int width, int height) {
         vpx_codec_destroy(&codec_);
         return 0;
     }
-    speed_ = width * height >= kLargePicturePixels ? kLargePictureSpeed : kSmallPictureSpeed;
+    speed_ = SpeedFor(config_.g_w, config_.g_h, config_.rc_min_quantizer);
     vpx_codec_control(&codec_, VP8E_SET_CPUUSED, speed_);
     vpx_codec_control(&codec_, VP8E_SET_NOISE_SENSITIVITY, 0);
     vpx_codec_control(&codec_, VP8E_SET_STATIC_THRESHOLD, 0);
@@ -73,8 +77,7 @@ void Vp8Encoder::End() {
 }
 
 int Vp8Encoder::SetQuantiser(unsigned quantiser) {
-    const int large = int(config_.g_w * config_.g_h) >= kLargePicturePixels;
-    const int speed = large && quantiser != kCoarsestQuantiser ? kLargePictureSpeed : kSmallPictureSpeed;
+    const int speed = SpeedFor(config_.g_w, config_.g_h, quantiser);
     if (speed != speed_ && vpx_codec_control(&codec_, VP8E_SET_CPUUSED, speed) != VPX_CODEC_OK) return 0;
     speed_ = speed;
     if (config_.rc_min_quantizer == quantiser && config_.rc_max_quantizer == quantiser) return 1;

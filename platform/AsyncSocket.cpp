@@ -362,6 +362,11 @@ long AsyncSocket::MillisecondsSincePeerHeard() const {
     return long(std::min(info.tcpi_last_ack_recv, info.tcpi_last_data_recv));
 }
 
+bool AsyncSocket::SetNoDelay() {
+    int on = 1;
+    return ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+}
+
 bool AsyncSocket::SetQuickAck() {
     int on = 1;
     return ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) == 0;

@@ -81,6 +81,10 @@ class AsyncSocket {
     // Milliseconds since the peer last acknowledged or sent anything on this
     // stream (an answered keepalive probe counts); -1 when unknown.
     long MillisecondsSincePeerHeard() const;
+    // Sends each write as soon as the window allows, instead of holding a
+    // short one back until what went before is acknowledged (Nagle's rule):
+    // for a sender that sizes its own writes.
+    bool SetNoDelay();
     // Acknowledges what arrived at once instead of holding the acknowledgement
     // back (the kernel falls back to delaying after a while: call after reads).
     bool SetQuickAck();

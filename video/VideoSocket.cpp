@@ -89,6 +89,11 @@ void VideoSocket::OnConnect(int error) {
     attemptsLeft_ = 0;
     retryTimer_->stop();
     SetBufferSize(true, kBufferBytes);
+    // The sender sizes its own writes (a tick's worth, or a whole frame on
+    // a slow line). Nagle's rule would hold a frame back until the one
+    // before it is acknowledged: a round trip more, and on a line shared
+    // with the peer's pictures the acknowledgement queues behind those.
+    SetNoDelay();
     ended_.store(false);
     lastHeardMs_.store(MonotonicMs());
     connected_.store(1);
@@ -203,8 +208,9 @@ bool VideoSocket::ReceiveWaiting(WorkerThread* thread) {
     while (thread->Running()) {
         MessageAssembler::Room room = assembler_.NextRoom();
         long got = room.count ? Receive(room.at, room.count) : 0;
-        // The sender holds back small writes until they are acknowledged:
-        // acknowledge at once, so its ticks leave when they are due.
+        // Acknowledge at once: the sender measures the line by what is
+        // acknowledged, and a sender that holds short writes back until
+        // what went before is acknowledged (Nagle's rule) waits for it.
         if (got > 0) {
             SetQuickAck();
             lastHeardMs_.store(MonotonicMs());

@@ -3,6 +3,9 @@
 // retries. Each test binds addresses of its own in 127.0.0.0/8.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -267,12 +270,18 @@ TEST_F(VideoSocketTest, SendAllRetriesWhileItsThreadRunsAndGivesUpWhenStopped) {
     EXPECT_EQ(socket.SendAll(sender.bytes.data(), 0, nullptr), 0);
 }
 
-TEST_F(VideoSocketTest, SendAllDeliversEveryByteInOrder) {
+TEST_F(VideoSocketTest, SendAllDeliversEveryByteInOrderWithNothingHeldBack) {
     WirePeer peer;
     ASSERT_TRUE(peer.Listen(kPeerListenAddress, port::kVideo));
     ASSERT_EQ(socket.ConnectTo(kPeerListenAddress, port::kVideo), 1);
     ASSERT_TRUE(PumpUntil([&] { return socket.IsConnected() == 1; }));
     ASSERT_TRUE(peer.Accept());
+    // The pacing sizes every write: Nagle's rule, holding a short one back
+    // until the last is acknowledged, would delay a frame a round trip.
+    int noDelay = 0;
+    socklen_t size = sizeof noDelay;
+    ASSERT_EQ(getsockopt(socket.Handle(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+    EXPECT_NE(noDelay, 0);
     std::string frame = Header(5, msg::kVideoFrame, 9) + "hello";
     ASSERT_EQ(socket.SendAll(frame.data(), long(frame.size()), nullptr), 1);
     testing_support::WireMessage message;

@@ -93,6 +93,14 @@ LineRun Drive(SimulatedLine& line, std::int32_t ceiling, std::int64_t durationMs
     return run;
 }
 
+// One tick of a sender that always has a chunk to write: the line moves
+// on, and the budget's chunk goes to it when the budget lets it.
+void OfferChunk(LineBudget& budget, SimulatedLine& line, std::int64_t now, std::int32_t ceiling) {
+    line.Advance(now, pacing::kTickMs);
+    const std::int64_t chunk = pacing::ChunkSize(budget.Budget());
+    if (budget.Tick(now, line.handed, line.backlog, chunk, ceiling, line.roundTripMs)) line.Hand(chunk);
+}
+
 TEST(LineBudget, FollowsTheLineDownAndHoldsLittleInIt) {
     struct Row {
         const char* what;
@@ -127,10 +135,7 @@ TEST(LineBudget, ClimbsBackSlowlyWhenTheLineRecoversButNeverAboveTheCeiling) {
     budget.Restart(0, ceiling);
     std::int32_t atRecovery = 0, twoSecondsLater = 0;
     for (std::int64_t now = 0; now < 60000; now += pacing::kTickMs) {
-        line.Advance(now, pacing::kTickMs);
-        if (budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), ceiling)) {
-            line.Hand(pacing::ChunkSize(budget.Budget()));
-        }
+        OfferChunk(budget, line, now, ceiling);
         if (now == 20000) atRecovery = budget.Budget();
         if (now == 22000) twoSecondsLater = budget.Budget();
         EXPECT_LE(budget.Budget(), ceiling);
@@ -148,10 +153,7 @@ TEST(LineBudget, AnOutageLeavesTheBudgetAndCountsAsAStallAfterTwoSeconds) {
     std::int32_t beforeOutage = 0;
     std::int64_t stalledAt = -1;
     for (std::int64_t now = 0; now < 26000; now += pacing::kTickMs) {
-        line.Advance(now, pacing::kTickMs);
-        if (budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), 125895)) {
-            line.Hand(pacing::ChunkSize(budget.Budget()));
-        }
+        OfferChunk(budget, line, now, 125895);
         if (now == 20000 + LineBudget::kWindowMs) beforeOutage = budget.Budget();
         if (stalledAt < 0 && budget.Stalled(now)) stalledAt = now;
     }
@@ -204,9 +206,7 @@ TEST(LineBudget, ANewStreamStartsLowAndFindsAFastLineWithinSeconds) {
     EXPECT_EQ(budget.Budget(), LineBudget::kStartBudget);
     std::int64_t reachedMs = -1;
     for (std::int64_t now = 0; now < 10000 && reachedMs < 0; now += pacing::kTickMs) {
-        line.Advance(now, pacing::kTickMs);
-        const std::int64_t chunk = pacing::ChunkSize(budget.Budget());
-        if (budget.Tick(now, line.handed, line.backlog, chunk, 125895)) line.Hand(chunk);
+        OfferChunk(budget, line, now, 125895);
         if (budget.Budget() == 125895) reachedMs = now;
     }
     EXPECT_GE(reachedMs, 0);
@@ -231,10 +231,7 @@ TEST(LineBudget, ANewCeilingMovesABudgetItHeldButNotOneTheLineHeld) {
     SimulatedLine line{{{0, 6000}}};
     budget.Restart(0, 29895);
     for (now = 0; now < 10000; now += pacing::kTickMs) {
-        line.Advance(now, pacing::kTickMs);
-        if (budget.Tick(now, line.handed, line.backlog, pacing::ChunkSize(budget.Budget()), 29895)) {
-            line.Hand(pacing::ChunkSize(budget.Budget()));
-        }
+        OfferChunk(budget, line, now, 29895);
     }
     const std::int32_t lineBound = budget.Budget();
     ASSERT_LT(lineBound, 7000);
@@ -254,9 +251,7 @@ TEST(LineBudget, AShortDipInWhatTheLineDrainsLowersTheBudgetByAQuarterAtMost) {
     budget.Restart(0, 125895);
     std::int32_t beforeDip = 0, lowest = 125895;
     for (std::int64_t now = 0; now < 30000; now += pacing::kTickMs) {
-        line.Advance(now, pacing::kTickMs);
-        const std::int64_t chunk = pacing::ChunkSize(budget.Budget());
-        if (budget.Tick(now, line.handed, line.backlog, chunk, 125895)) line.Hand(chunk);
+        OfferChunk(budget, line, now, 125895);
         if (now == 19950) beforeDip = budget.Budget();
         if (now >= 20000) lowest = std::min(lowest, budget.Budget());
     }
@@ -265,8 +260,6 @@ TEST(LineBudget, AShortDipInWhatTheLineDrainsLowersTheBudgetByAQuarterAtMost) {
     // half (which left a quarter of the line's budget here).
     EXPECT_GE(lowest, beforeDip / 2) << "before the dip " << beforeDip;
 }
-
-}  // namespace
 
 // A frame written whole may be longer than the kernel's bound: it is handed
 // over only once the kernel holds nothing, so the line never holds more
@@ -305,3 +298,5 @@ TEST(LineBudget, AWriteLongerThanTheBoundWaitsForAnEmptyKernel) {
     // held back so did not count).
     EXPECT_LE(budget.Budget(), 1500 * 5 / 4);
 }
+
+}  // namespace
